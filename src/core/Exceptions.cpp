@@ -1,0 +1,21 @@
+#include "core/Exceptions.h"
+
+#include "core/text/Cp1252.h"
+
+namespace qd {
+
+EReadError::EReadError() : Exception("Stream-Lesefehler") {}
+
+EWriteError::EWriteError() : Exception("Stream-Schreibfehler") {}
+
+EFOpenError::EFOpenError(const std::string& fileName, const std::string& reason)
+    : Exception(ansi("Datei '") + fileName + ansi("' kann nicht geöffnet werden. ") + reason)
+{
+}
+
+EAssertionFailed::EAssertionFailed(const std::string& text, const std::string& unit)
+    : Exception(text + " (" + unit + ")")
+{
+}
+
+} // namespace qd

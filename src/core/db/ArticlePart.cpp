@@ -1,0 +1,93 @@
+#include "core/db/ArticlePart.h"
+
+#include "core/Exceptions.h"
+#include "core/db/Paths.h"
+#include "core/text/Cp1252.h"
+
+namespace qd {
+namespace {
+constexpr int64_t kCountsSize = 12; // reference, author and history counts
+}
+
+std::string articleNotFoundMessage(int32_t id)
+{
+    return ansi("Der Artikel mit der ID ") + std::to_string(id) +
+           ansi(" konnte nicht gefunden werden. Wahrscheinlich ist die Datenbank beschädigt.\r\n\r\n"
+                "Versuchen Sie die Datenbank neu zu installieren. Sollte der Fehler danach immer noch bestehen, "
+                "wenden Sie sich an den Herausgeber der Datenbank.");
+}
+
+std::string databaseMissingMessage(const std::string& dbName)
+{
+    return "Die Datenbank '" + dbName + "' ist nicht vorhanden. Bitte installieren Sie sie neu.";
+}
+
+TQDArticlePart::TQDArticlePart(const std::string& dbName) : DBName(dbName)
+{
+    open(ArticlesFile(dbName));
+}
+
+TQDArticlePart::TQDArticlePart(const std::string& dbName, const std::string& fileName) : DBName(dbName)
+{
+    open(fileName);
+}
+
+void TQDArticlePart::open(const std::string& fileName)
+{
+    container_ = std::make_unique<TQDStream>(fileName, true, omReadShared);
+    if (!container_->Exists) throw EQDDatabaseException(databaseMissingMessage(DBName));
+    container_->ReadHead(Head);
+}
+
+bool TQDArticlePart::blockInsideFile() const
+{
+    return static_cast<int64_t>(Head.DataStart) + Header.DataOffset + kCountsSize <= container_->Size();
+}
+
+void TQDArticlePart::Load(int32_t id)
+{
+    ID = id;
+    const bool known = container_->ReadArticleByID(id, Header, false);
+    // An article whose data were never downloaded may point past the end of
+    // the file (normal after an update without fetching); it is present
+    // without data. A loaded article outside the file means damage.
+    Found = known && (Header.Loaded == 0 || blockInsideFile());
+    if (!Found) throw EQDArticleException(articleNotFoundMessage(id));
+
+    Verlauf.Clear();
+    Verweise.Clear();
+    Autoren.Clear();
+    Body.clear();
+    if (Header.Loaded == 0) return;
+
+    TQDStream& s = *container_;
+    s.Seek(static_cast<int64_t>(Head.DataStart) + Header.DataOffset, 0);
+    const int32_t refCount = s.ReadInteger();
+    if (refCount > 0 && static_cast<int64_t>(refCount) * 4 > s.Remaining()) throw EReadError();
+    for (int32_t i = 0; i < refCount; ++i) {
+        TVerweisEntry entry;
+        entry.ID = s.ReadInteger();
+        TArticleHeader referenced;
+        // A reference to an id the index does not know is listed with empty texts.
+        if (s.ReadArticleByID(entry.ID, referenced, true)) {
+            entry.Title = referenced.Title;
+            entry.Description = referenced.Description;
+        }
+        Verweise.Add(std::move(entry));
+    }
+    const int32_t authorCount = s.ReadInteger();
+    for (int32_t i = 0; i < authorCount; ++i) {
+        TAutorInfo autor;
+        s.ReadAutor(autor);
+        Autoren.Add(std::move(autor));
+    }
+    const int32_t historyCount = s.ReadInteger();
+    for (int32_t i = 0; i < historyCount; ++i) {
+        TVerlaufInfo verlauf;
+        s.ReadVerlauf(verlauf);
+        Verlauf.Add(std::move(verlauf));
+    }
+    Body = s.ReadString(Header.BodyLength);
+}
+
+} // namespace qd

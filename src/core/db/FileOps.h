@@ -1,0 +1,21 @@
+#pragma once
+// Small file-system helpers shared by the writers of the core.
+#include <optional>
+#include <string>
+
+namespace qd {
+
+bool directoryExists(const std::string& path);
+
+// The whole file as bytes; nullopt when it cannot be read.
+std::optional<std::string> readWholeFile(const std::string& fileName);
+
+// Flushes `from` to the disk and renames it over `to` in one step, so a
+// reader sees either the old or the new file. Throws qd::Exception with the
+// system's reason; `to` is untouched then.
+void replaceFileAtomically(const std::string& from, const std::string& to);
+
+// Writes bytes to a temporary beside fileName, then replaces fileName.
+void writeFileAtomically(const std::string& fileName, const std::string& bytes);
+
+} // namespace qd

@@ -1,0 +1,55 @@
+#pragma once
+// The header reader: identifies a database file, hands out article header
+// records by id, and fills the article and keyword trees.
+#include <memory>
+#include <string>
+
+#include "core/db/QDStream.h"
+#include "core/db/VirtualTree.h"
+
+namespace qd {
+
+class TQDCustomHeaderPart {
+public:
+    // Opens FileName read-shared; reads the frame blocks and the editorial
+    // when the file exists.
+    TQDCustomHeaderPart(const std::string& fileName, bool loadIndex);
+    virtual ~TQDCustomHeaderPart() = default;
+
+    // False when the file is missing or holds another name; throws
+    // EQDDatabaseException for another format version.
+    bool CheckDatabase(const std::string& name) const;
+    // Leaves header unchanged when the id is not in the index.
+    void GetArticleHeader(int32_t id, TArticleHeader& header);
+
+    void SetArticleTree(TVirtualTree* tree) { ArticleTree = tree; }
+    void SetKeyWordTree(TVirtualTree* tree) { KeyWordTree = tree; }
+
+    bool Exists = false;
+    TStatistik Statistik;
+    TDatenbankInfo Info;
+    TFileHead Head;
+    std::string Editorial;
+    TVirtualTree* ArticleTree = nullptr;
+    TVirtualTree* KeyWordTree = nullptr;
+
+protected:
+    std::unique_ptr<TQDStream> container_;
+};
+
+class TQDHeaderPart : public TQDCustomHeaderPart {
+public:
+    using TQDCustomHeaderPart::TQDCustomHeaderPart;
+
+    // Clears and fills both trees from the category tree. A category with
+    // more than 2000 articles or sub-categories stops the filling with EAbort.
+    void FillTrees();
+};
+
+// Ascending byte order of captions; the keyword tree's sort order.
+bool keyWordCaptionLess(const TNodeObj& a, const TNodeObj& b);
+
+// The version-mismatch message of a database file.
+std::string incompatibleVersionMessage(const std::string& dbName, int32_t version);
+
+} // namespace qd

@@ -1,0 +1,45 @@
+#pragma once
+// Every file name of the installation and how its path is formed: plain
+// concatenation onto the program directory, never resolved against the
+// current working directory.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qd {
+
+// The program directory in force for this process (with a trailing '/').
+// The app and the tool set it once at start; tests set temporary directories.
+void SetProgramDir(const std::string& directory);
+const std::string& ProgramDir();
+
+// The directory of the running executable, or, when that one is not writable
+// for the user (a system-wide installation), $XDG_DATA_HOME/quilldex/
+// (default ~/.local/share/quilldex/), created on first use.
+std::string DefaultProgramDir();
+
+std::string OptionsFile();
+std::string ChangelogFile();
+std::string StyleFile(const std::string& dbName); // empty name: the shared one
+std::string ArticlesFile(const std::string& dbName);
+std::string HeaderFile(const std::string& dbName);
+std::string HeaderTmpFile(const std::string& dbName);
+std::string ArticlesTmpFile(const std::string& dbName);
+std::string NoticesFile(const std::string& dbName);
+std::string NoticesTmpFile(const std::string& dbName);
+std::string FavoritesFile(const std::string& dbName);
+
+bool DirectoryExists(const std::string& path);
+
+// A name from outside (a chosen file, a server) may become a directory only
+// when it is one path component: not empty, no '\', '/' or ':', not "." or "..".
+bool IsSafeDatabaseName(const std::string& name);
+
+// Reports a version mismatch of one database; the scan goes on.
+using VersionMismatchReporter = std::function<void(const std::string& message)>;
+
+// Appends every installed, compatible database of the program directory, in
+// directory order. Other failures propagate; names appended before stay.
+void GetInstalledDatabases(std::vector<std::string>& list, const VersionMismatchReporter& reportMismatch);
+
+} // namespace qd

@@ -1,0 +1,307 @@
+#include "core/db/QDStream.h"
+
+#include <zlib.h>
+
+#include "core/Exceptions.h"
+
+namespace qd {
+namespace {
+constexpr const char* kUnit = "CommonUnits/uQDStream";
+}
+
+// ---- TQDCustomStream ---------------------------------------------------------
+
+ByteStream& TQDCustomStream::stream() const
+{
+    qdAssert(Stream != nullptr, "Kein Stream erstellt!", kUnit);
+    return *Stream;
+}
+
+int64_t TQDCustomStream::Seek(int64_t offset, int origin)
+{
+    ByteStream& s = stream();
+    int64_t base = 0;
+    if (origin == 1) base = s.position();
+    else if (origin == 2) base = s.size();
+    s.setPosition(base + offset);
+    return s.position();
+}
+
+int64_t TQDCustomStream::Position() const { return stream().position(); }
+
+void TQDCustomStream::SetPosition(int64_t position) { stream().setPosition(position); }
+
+int64_t TQDCustomStream::Size() const { return stream().size(); }
+
+int64_t TQDCustomStream::Remaining() const
+{
+    const ByteStream& s = stream();
+    return s.position() >= s.size() ? 0 : s.size() - s.position();
+}
+
+std::string TQDCustomStream::ReadBytes(size_t count)
+{
+    if (count == 0) return {};
+    if (static_cast<uint64_t>(Remaining()) < count) throw EReadError();
+    std::string bytes(count, '\0');
+    if (stream().read(bytes.data(), count) != count) throw EReadError();
+    return bytes;
+}
+
+void TQDCustomStream::WriteBytes(const std::string& bytes)
+{
+    if (!bytes.empty()) stream().write(bytes.data(), bytes.size());
+}
+
+int32_t TQDCustomStream::ReadInteger()
+{
+    return RecordReader(ReadBytes(4)).int32();
+}
+
+void TQDCustomStream::WriteInteger(int32_t value)
+{
+    RecordWriter w;
+    w.int32(value);
+    WriteBytes(w.bytes());
+}
+
+std::string TQDCustomStream::ReadString(int64_t length)
+{
+    if (length <= 0) return {};
+    if (length > Remaining()) throw EReadError();
+    return ReadBytes(static_cast<size_t>(length));
+}
+
+void TQDCustomStream::WriteString(const std::string& text) { WriteBytes(text); }
+
+void TQDCustomStream::CopyFrom(TQDCustomStream& source, int64_t count)
+{
+    constexpr int64_t kChunk = 1 << 20;
+    while (count > 0) {
+        const int64_t take = count < kChunk ? count : kChunk;
+        WriteBytes(source.ReadBytes(static_cast<size_t>(take)));
+        count -= take;
+    }
+}
+
+// ---- TQDStream ---------------------------------------------------------------
+
+TQDStream::TQDStream(const std::string& fileName, bool loadIndex, TOpenMode mode)
+{
+    Exists = fileExists(fileName);
+    if (Exists || mode == omCreate) open(fileName, loadIndex, mode);
+}
+
+std::unique_ptr<TQDStream> TQDStream::CreateInMemory()
+{
+    std::unique_ptr<TQDStream> s(new TQDStream());
+    qdAssert(s->Stream == nullptr, "Stream darf nochnicht erstellt sein", kUnit);
+    s->Stream = std::make_unique<MemoryByteStream>();
+    return s;
+}
+
+void TQDStream::open(const std::string& fileName, bool withIndex, TOpenMode mode)
+{
+    qdAssert(IndexList == nullptr, "Liste darf nochnicht erstellt sein", kUnit);
+    if (!Stream) Stream = std::make_unique<FileByteStream>(fileName, mode);
+    IndexList = std::make_shared<TQDIndexList>();
+    if (withIndex) loadIndex();
+    Stream->setPosition(0);
+}
+
+void TQDStream::loadIndex()
+{
+    Seek(kStatistikPosition, 0);
+    const TStatistik statistik = decodeStatistik(ReadBytes(TStatistik::kSize));
+    // The whole index must be in the file before anything is reserved for it.
+    const int64_t count = statistik.ArticleCount < 0 ? 0 : statistik.ArticleCount;
+    if (count * kIndexEntrySize > Remaining()) throw EReadError();
+    const std::string raw = ReadBytes(static_cast<size_t>(count * kIndexEntrySize));
+    IndexList->Reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        RecordReader r(std::string_view(raw).substr(static_cast<size_t>(i * kIndexEntrySize), kIndexEntrySize));
+        TIndexListEntry entry;
+        entry.ID = r.int32();
+        entry.Position = r.int32();
+        IndexList->Add(entry);
+    }
+}
+
+bool TQDStream::FindArticle(int32_t id, int& index) const
+{
+    int lo = 0;
+    int hi = IndexList ? IndexList->Count() - 1 : -1;
+    bool found = false;
+    while (hi >= lo) {
+        const int mid = (lo + hi) / 2;
+        const int32_t midId = IndexList->Items(static_cast<size_t>(mid)).ID;
+        if (midId < id) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (midId == id) {
+                found = true;
+                lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+bool TQDStream::ReadArticleByID(int32_t id, TArticleHeader& header, bool keepPosition)
+{
+    qdAssert(Stream != nullptr, "Kein Stream erstellt!", kUnit);
+    qdAssert(IndexList != nullptr, "Keine Liste vorhanden!", kUnit);
+    int index = 0;
+    if (!FindArticle(id, index)) return false;
+    const int64_t saved = Position();
+    Seek(IndexList->Items(static_cast<size_t>(index)).Position, 0);
+    TArticleHeader read;
+    try {
+        read = decodeArticleHeader(ReadBytes(TArticleHeader::kSize));
+    } catch (...) {
+        if (keepPosition) SetPosition(saved);
+        throw;
+    }
+    header = read;
+    if (keepPosition) SetPosition(saved);
+    return true;
+}
+
+bool TQDStream::WriteArticleByID(int32_t id, const TArticleHeader& header, bool keepPosition)
+{
+    qdAssert(Stream != nullptr, "Kein Stream erstellt!", kUnit);
+    qdAssert(IndexList != nullptr, "Keine Liste vorhanden!", kUnit);
+    int index = 0;
+    if (!FindArticle(id, index)) return false;
+    const int64_t saved = Position();
+    Seek(IndexList->Items(static_cast<size_t>(index)).Position, 0);
+    WriteBytes(encode(header));
+    if (keepPosition) SetPosition(saved);
+    return true;
+}
+
+void TQDStream::moveTo(int64_t position)
+{
+    if (Position() != position) SetPosition(position);
+}
+
+void TQDStream::ReadHead(TFileHead& head)
+{
+    // Never fails: a short file leaves what could be read, unswapped.
+    try {
+        moveTo(kHeadPosition);
+        std::string bytes(TFileHead::kSize, '\0');
+        const size_t got = stream().read(bytes.data(), bytes.size());
+        if (got < TFileHead::kSize) {
+            RecordReader r(bytes);
+            if (got >= 4) head.FormatVersion = r.int32();
+            if (got >= 8) head.Reserved = r.int32();
+            return;
+        }
+        head = decodeFileHead(bytes);
+        head.Digest = swapDigestHalves(head.Digest);
+    } catch (const Exception&) {
+    }
+}
+
+void TQDStream::ReadInfo(TDatenbankInfo& info)
+{
+    moveTo(kInfoPosition);
+    info = decodeDatenbankInfo(ReadBytes(TDatenbankInfo::kSize));
+}
+
+void TQDStream::ReadStatistik(TStatistik& statistik)
+{
+    moveTo(kStatistikPosition);
+    statistik = decodeStatistik(ReadBytes(TStatistik::kSize));
+}
+
+void TQDStream::ReadArticleHeader(TArticleHeader& header)
+{
+    header = decodeArticleHeader(ReadBytes(TArticleHeader::kSize));
+}
+
+void TQDStream::ReadKeyWord(TKeyWord& keyWord)
+{
+    keyWord = decodeKeyWord(ReadBytes(TKeyWord::kSize));
+}
+
+void TQDStream::ReadKategorie(TKategorie& kategorie)
+{
+    TKategorie k = decodeKategorie(ReadBytes(TKategorie::kSize));
+    k.Description = k.DescriptionLength > 0 ? ReadString(k.DescriptionLength) : std::string();
+    kategorie = std::move(k);
+}
+
+void TQDStream::ReadAutor(TAutorInfo& autor)
+{
+    autor = decodeAutorInfo(ReadBytes(TAutorInfo::kSize));
+}
+
+void TQDStream::WriteAutor(const TAutorInfo& autor) { WriteBytes(encode(autor)); }
+
+void TQDStream::ReadVerlauf(TVerlaufInfo& verlauf)
+{
+    verlauf = decodeVerlaufInfo(ReadBytes(TVerlaufInfo::kSize));
+}
+
+void TQDStream::WriteVerlauf(const TVerlaufInfo& verlauf) { WriteBytes(encode(verlauf)); }
+
+void TQDStream::DecompressTo(const std::string& fileName)
+{
+    FileByteStream target(fileName, omCreate);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("zlib: inflateInit");
+    struct InflateGuard {
+        z_stream* zs;
+        ~InflateGuard() { inflateEnd(zs); }
+    } guard{&zs};
+
+    SetPosition(0);
+    std::string in(64 * 1024, '\0');
+    std::string out(256 * 1024, '\0');
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const size_t got = stream().read(in.data(), in.size());
+        if (got == 0) break; // input ended early: keep what was inflated
+        zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        zs.avail_in = static_cast<uInt>(got);
+        while (zs.avail_in > 0 && status != Z_STREAM_END) {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&zs, Z_NO_FLUSH);
+            if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR)
+                throw EZDecompressionError(zs.msg ? zs.msg : zError(status));
+            const size_t produced = out.size() - zs.avail_out;
+            if (produced) target.write(out.data(), produced);
+            if (status == Z_BUF_ERROR && zs.avail_in > 0 && produced == 0)
+                throw EZDecompressionError(zError(status));
+        }
+    }
+}
+
+// ---- TQDAdditionalStream -----------------------------------------------------
+
+TQDAdditionalStream::TQDAdditionalStream(const std::string& fileName, TOpenMode mode)
+{
+    Exists = fileExists(fileName);
+    if (Exists || mode == omCreate) Stream = std::make_unique<FileByteStream>(fileName, mode);
+}
+
+bool TQDAdditionalStream::CheckTag(const std::string& tag)
+{
+    if (Position() != 0) SetPosition(0);
+    const int32_t length = ReadInteger();
+    return ReadString(length) == tag;
+}
+
+void TQDAdditionalStream::WriteTag(const std::string& tag)
+{
+    if (Position() != 0) SetPosition(0);
+    WriteInteger(static_cast<int32_t>(tag.size()));
+    WriteString(tag);
+}
+
+} // namespace qd

@@ -1,0 +1,114 @@
+#pragma once
+// The stream classes: the only way the program reads and writes database,
+// notes and favourites files.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/db/ByteStream.h"
+#include "core/db/Records.h"
+
+namespace qd {
+
+struct TIndexListEntry {
+    int32_t ID = 0;
+    int32_t Position = 0;
+};
+
+// The article index in memory (also the notes store's own table).
+class TQDIndexList {
+public:
+    void Add(const TIndexListEntry& entry) { entries_.push_back(entry); }
+    const TIndexListEntry& Items(size_t i) const { return entries_.at(i); }
+    TIndexListEntry& Items(size_t i) { return entries_.at(i); }
+    int Count() const { return static_cast<int>(entries_.size()); }
+    void Reserve(size_t n) { entries_.reserve(n); }
+    const std::vector<TIndexListEntry>& entries() const { return entries_; }
+    std::vector<TIndexListEntry>& entries() { return entries_; }
+
+private:
+    std::vector<TIndexListEntry> entries_;
+};
+
+class TQDCustomStream {
+public:
+    virtual ~TQDCustomStream() = default;
+
+    // Null when the file did not exist and was not to be created.
+    std::unique_ptr<ByteStream> Stream;
+    bool Exists = false;
+
+    // Origin 0 = from the start, 1 = from the current position, 2 = from the end.
+    int64_t Seek(int64_t offset, int origin);
+    int64_t Position() const;
+    void SetPosition(int64_t position);
+    int64_t Size() const;
+
+    int32_t ReadInteger();
+    void WriteInteger(int32_t value);
+    std::string ReadString(int64_t length);
+    void WriteString(const std::string& text);
+    void CopyFrom(TQDCustomStream& source, int64_t count);
+
+    // Exactly count bytes or EReadError. Counts from files are checked
+    // against the bytes left before any memory is reserved for them.
+    std::string ReadBytes(size_t count);
+    void WriteBytes(const std::string& bytes);
+    // Bytes left from the current position to the end.
+    int64_t Remaining() const;
+
+protected:
+    ByteStream& stream() const;
+};
+
+class TQDStream : public TQDCustomStream {
+public:
+    // Opens FileName when it exists or Mode is omCreate; with LoadIndex the
+    // article index is read into IndexList.
+    TQDStream(const std::string& fileName, bool loadIndex, TOpenMode mode);
+    // A scratch stream over an empty memory block, without index list.
+    static std::unique_ptr<TQDStream> CreateInMemory();
+
+    // Shared: the update hands one index to its working copies.
+    std::shared_ptr<TQDIndexList> IndexList;
+
+    bool FindArticle(int32_t id, int& index) const;
+    bool ReadArticleByID(int32_t id, TArticleHeader& header, bool keepPosition);
+    bool WriteArticleByID(int32_t id, const TArticleHeader& header, bool keepPosition);
+
+    void ReadHead(TFileHead& head);
+    void ReadInfo(TDatenbankInfo& info);
+    void ReadStatistik(TStatistik& statistik);
+    void ReadArticleHeader(TArticleHeader& header);
+    void ReadKeyWord(TKeyWord& keyWord);
+    void ReadKategorie(TKategorie& kategorie);
+    void ReadAutor(TAutorInfo& autor);
+    void WriteAutor(const TAutorInfo& autor);
+    void ReadVerlauf(TVerlaufInfo& verlauf);
+    void WriteVerlauf(const TVerlaufInfo& verlauf);
+
+    void SetIndexList(std::shared_ptr<TQDIndexList> list) { IndexList = std::move(list); }
+
+    // Inflates the whole file (one zlib stream) into another file.
+    void DecompressTo(const std::string& fileName);
+
+private:
+    TQDStream() = default;
+    void open(const std::string& fileName, bool loadIndex, TOpenMode mode);
+    void loadIndex();
+    void moveTo(int64_t position);
+};
+
+// A side file that starts with the name of its database as a long string.
+class TQDAdditionalStream : public TQDCustomStream {
+public:
+    TQDAdditionalStream(const std::string& fileName, TOpenMode mode);
+
+    bool CheckTag(const std::string& tag);
+    void WriteTag(const std::string& tag);
+    std::string ReadBuffer(size_t count) { return ReadBytes(count); }
+    void WriteBuffer(const std::string& bytes) { WriteBytes(bytes); }
+};
+
+} // namespace qd

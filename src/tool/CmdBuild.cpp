@@ -1,0 +1,24 @@
+// quilldex-tool build MANIFEST OUT [--header-only]
+#include <iostream>
+
+#include "ToolCommand.h"
+#include "core/db/DatabaseWriter.h"
+
+namespace qdtool {
+namespace {
+
+int runBuild(const Args& args)
+{
+    ArgReader reader(args);
+    qd::WriteOptions options;
+    options.HeaderOnly = reader.flag("--header-only");
+    const Args rest = reader.positional();
+    if (rest.size() != 2) throw UsageError{"MANIFEST und OUT angeben"};
+    qd::writeDatabaseFile(qd::loadManifestFile(rest[0]), rest[1], options);
+    return 0;
+}
+
+const ToolCommandRegistration registration({"build", "build MANIFEST OUT [--header-only]", runBuild});
+
+} // namespace
+} // namespace qdtool
