@@ -1,6 +1,7 @@
 #include "core/db/HeaderPart.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -14,12 +15,53 @@ constexpr int kTagTopCategory = 0;
 constexpr int kTagSubCategory = 1;
 constexpr int kTagArticle = 2;
 
-std::unique_ptr<TNodeObj> articleObject(const TArticleHeader& h)
+TNodeObj articleObject(TArticleHeader&& h)
 {
-    auto obj = std::make_unique<TNodeObj>(h.ID, h.Title, h.Description, h.Date);
-    obj->SetLoaded(h.Loaded != 0);
+    TNodeObj obj(h.ID, std::move(h.Title), std::move(h.Description), h.Date);
+    obj.SetLoaded(h.Loaded != 0);
     return obj;
 }
+
+// The keyword nodes by caption: open addressing over a flat table, since a
+// chained hash map costs a cache miss per link and there is one lookup per
+// stored keyword.
+class KeyWordIndex {
+public:
+    TVirtualNode*& find(const std::string& caption)
+    {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        const size_t hash = std::hash<std::string>()(caption);
+        for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+            Slot& slot = slots_[i];
+            if (!slot.node) {
+                slot.hash = hash;
+                ++used_;
+                return slot.node;
+            }
+            if (slot.hash == hash && slot.node->Data()->Caption == caption) return slot.node;
+        }
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        TVirtualNode* node = nullptr;
+    };
+    size_t mask() const { return slots_.size() - 1; }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(1024, slots_.size() * 2));
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (!slot.node) continue;
+            size_t i = slot.hash & mask();
+            while (slots_[i].node) i = (i + 1) & mask();
+            slots_[i] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
 
 // Reads the category tree into the two trees. Iterative, so that a file with
 // absurdly deep nesting cannot exhaust the stack.
@@ -82,34 +124,41 @@ private:
     Frame openCategory(TVirtualNode* parent, const TKategorie& k, uint8_t kind)
     {
         if (k.Articles > kMaxItemsPerCategory || k.SubCategories > kMaxItemsPerCategory) throw EAbort();
-        TVirtualNode* node = articles_.AddChild(parent, std::make_unique<TNodeObj>(k.Name, k.Description, kind));
+        TVirtualNode* node = articles_.AddChild(parent, TNodeObj(k.Name, k.Description, kind));
         return Frame{node, k.Articles, k.SubCategories};
     }
 
+    // The article's keyword nodes and its article node share one payload:
+    // a large database lists every article under three keywords or more,
+    // and one object per node would triple the memory and the time to open
+    // it. The shared object also keeps the trees agreeing when an article
+    // is fetched later. The article tree's pool owns it.
     void addArticle(TVirtualNode* category)
     {
         TArticleHeader h;
         stream_.ReadArticleHeader(h);
-        for (int32_t i = 0; i < h.KeyWordCount; ++i) {
+        const int32_t keyWordCount = h.KeyWordCount;
+        TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
+        for (int32_t i = 0; i < keyWordCount; ++i) {
             TKeyWord w;
             stream_.ReadKeyWord(w);
-            addKeyWord(w, h);
+            addKeyWord(w, article);
         }
-        articles_.AddChild(category, articleObject(h));
+        articles_.AddBorrowedChild(category, article);
     }
 
     // The first top-level node with this caption, found in constant time.
-    void addKeyWord(const TKeyWord& w, const TArticleHeader& h)
+    void addKeyWord(TKeyWord& w, TNodeObj* article)
     {
-        auto [it, inserted] = keyWordNodes_.try_emplace(w.Text, nullptr);
-        if (inserted) it->second = keyWords_.AddChild(nullptr, std::make_unique<TNodeObj>(w.Text, "", nkMainCategory));
-        keyWords_.AddChild(it->second, articleObject(h));
+        TVirtualNode*& keyWord = keyWordNodes_.find(w.Text);
+        if (!keyWord) keyWord = keyWords_.AddChild(nullptr, TNodeObj(std::move(w.Text), "", nkMainCategory));
+        keyWords_.AddBorrowedChild(keyWord, article);
     }
 
     TQDStream& stream_;
     TVirtualTree& articles_;
     TVirtualTree& keyWords_;
-    std::unordered_map<std::string, TVirtualNode*> keyWordNodes_;
+    KeyWordIndex keyWordNodes_;
 };
 
 } // namespace

@@ -42,10 +42,18 @@ int64_t TQDCustomStream::Remaining() const
 std::string TQDCustomStream::ReadBytes(size_t count)
 {
     if (count == 0) return {};
-    if (static_cast<uint64_t>(Remaining()) < count) throw EReadError();
+    // Small records are simply read; a large count must fit in the file
+    // before it is allocated.
+    constexpr size_t kCheckedAbove = 64 * 1024;
+    if (count > kCheckedAbove && static_cast<uint64_t>(Remaining()) < count) throw EReadError();
     std::string bytes(count, '\0');
     if (stream().read(bytes.data(), count) != count) throw EReadError();
     return bytes;
+}
+
+void TQDCustomStream::ReadInto(char* buffer, size_t count)
+{
+    if (count && stream().read(buffer, count) != count) throw EReadError();
 }
 
 void TQDCustomStream::WriteBytes(const std::string& bytes)
@@ -55,7 +63,9 @@ void TQDCustomStream::WriteBytes(const std::string& bytes)
 
 int32_t TQDCustomStream::ReadInteger()
 {
-    return RecordReader(ReadBytes(4)).int32();
+    char bytes[4];
+    ReadInto(bytes, sizeof bytes);
+    return RecordReader(std::string_view(bytes, sizeof bytes)).int32();
 }
 
 void TQDCustomStream::WriteInteger(int32_t value)
@@ -220,17 +230,23 @@ void TQDStream::ReadStatistik(TStatistik& statistik)
 
 void TQDStream::ReadArticleHeader(TArticleHeader& header)
 {
-    header = decodeArticleHeader(ReadBytes(TArticleHeader::kSize));
+    char bytes[TArticleHeader::kSize];
+    ReadInto(bytes, sizeof bytes);
+    header = decodeArticleHeader(std::string_view(bytes, sizeof bytes));
 }
 
 void TQDStream::ReadKeyWord(TKeyWord& keyWord)
 {
-    keyWord = decodeKeyWord(ReadBytes(TKeyWord::kSize));
+    char bytes[TKeyWord::kSize];
+    ReadInto(bytes, sizeof bytes);
+    keyWord = decodeKeyWord(std::string_view(bytes, sizeof bytes));
 }
 
 void TQDStream::ReadKategorie(TKategorie& kategorie)
 {
-    TKategorie k = decodeKategorie(ReadBytes(TKategorie::kSize));
+    char bytes[TKategorie::kSize];
+    ReadInto(bytes, sizeof bytes);
+    TKategorie k = decodeKategorie(std::string_view(bytes, sizeof bytes));
     k.Description = k.DescriptionLength > 0 ? ReadString(k.DescriptionLength) : std::string();
     kategorie = std::move(k);
 }

@@ -54,6 +54,8 @@ public:
     // Exactly count bytes or EReadError. Counts from files are checked
     // against the bytes left before any memory is reserved for them.
     std::string ReadBytes(size_t count);
+    // Exactly count bytes into buffer or EReadError; no allocation.
+    void ReadInto(char* buffer, size_t count);
     void WriteBytes(const std::string& bytes);
     // Bytes left from the current position to the end.
     int64_t Remaining() const;

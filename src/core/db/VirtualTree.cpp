@@ -13,45 +13,44 @@ int TVirtualNode::Level() const
 
 TVirtualTree::TVirtualTree() = default;
 
-TVirtualTree::~TVirtualTree()
-{
-    // Release deep trees level by level; the default recursion is fine for
-    // the shallow category trees, but a clear is cheap either way.
-    roots_.clear();
-}
+TVirtualTree::~TVirtualTree() = default;
 
-TVirtualNode* TVirtualTree::append(TVirtualNode* parent, std::unique_ptr<TVirtualNode> node)
+TVirtualNode* TVirtualTree::append(TVirtualNode* parent, TNodeObj* data)
 {
     Children& children = childrenOf(parent);
-    node->parent_ = parent;
-    node->index_ = static_cast<int>(children.size());
+    const int row = static_cast<int>(children.size());
     const bool report = observer_ && !InUpdate();
-    if (report) observer_->beginInsert(parent, node->index_);
-    children.push_back(std::move(node));
+    if (report) observer_->beginInsert(parent, row);
+    TVirtualNode& node = nodes_.emplace();
+    node.parent_ = parent;
+    node.index_ = row;
+    node.data_ = data;
+    children.push_back(&node);
     ++total_;
     if (report) observer_->endInsert();
-    return children.back().get();
+    return &node;
 }
 
-TVirtualNode* TVirtualTree::AddChild(TVirtualNode* parent, std::unique_ptr<TNodeObj> data)
+TVirtualNode* TVirtualTree::AddChild(TVirtualNode* parent, TNodeObj data)
 {
-    auto node = std::make_unique<TVirtualNode>();
-    node->data_ = data.get();
-    node->owned_ = std::move(data);
-    return append(parent, std::move(node));
+    return append(parent, &objects_.emplace(std::move(data)));
 }
 
 TVirtualNode* TVirtualTree::AddBorrowedChild(TVirtualNode* parent, TNodeObj* data)
 {
-    auto node = std::make_unique<TVirtualNode>();
-    node->data_ = data;
-    return append(parent, std::move(node));
+    return append(parent, data);
 }
 
 size_t TVirtualTree::countNodes(const TVirtualNode& node)
 {
     size_t n = 1;
-    for (const auto& child : node.children_) n += countNodes(*child);
+    std::vector<const TVirtualNode*> pending(node.children_.begin(), node.children_.end());
+    while (!pending.empty()) {
+        const TVirtualNode* next = pending.back();
+        pending.pop_back();
+        ++n;
+        pending.insert(pending.end(), next->children_.begin(), next->children_.end());
+    }
     return n;
 }
 
@@ -69,11 +68,29 @@ void TVirtualTree::DeleteNode(TVirtualNode* node)
     if (report) observer_->endRemove();
 }
 
+void TVirtualTree::RemoveChildrenIf(TVirtualNode* parent, const std::function<bool(TVirtualNode*)>& remove)
+{
+    const bool report = observer_ && !InUpdate();
+    if (report) observer_->beginReset();
+    Children& children = childrenOf(parent);
+    Children kept;
+    kept.reserve(children.size());
+    for (TVirtualNode* child : children) {
+        if (remove(child)) total_ -= countNodes(*child);
+        else kept.push_back(child);
+    }
+    children.swap(kept);
+    renumber(children);
+    if (report) observer_->endReset();
+}
+
 void TVirtualTree::Clear()
 {
     const bool report = observer_ && !InUpdate();
     if (report) observer_->beginReset();
     roots_.clear();
+    nodes_.clear();
+    objects_.clear();
     total_ = 0;
     if (report) observer_->endReset();
 }
@@ -83,18 +100,18 @@ void TVirtualTree::renumber(Children& children)
     for (size_t i = 0; i < children.size(); ++i) children[i]->index_ = static_cast<int>(i);
 }
 
-void TVirtualTree::sortLevel(Children& children, const Less& less, bool descending, bool recurse)
+void TVirtualTree::sortLevel(Children& children, Less less, bool descending, bool recurse)
 {
-    auto before = [&](const std::unique_ptr<TVirtualNode>& a, const std::unique_ptr<TVirtualNode>& b) {
+    auto before = [&](const TVirtualNode* a, const TVirtualNode* b) {
         return descending ? less(*b->data_, *a->data_) : less(*a->data_, *b->data_);
     };
-    std::stable_sort(children.begin(), children.end(), before);
+    if (children.size() > 1) std::stable_sort(children.begin(), children.end(), before);
     renumber(children);
     if (recurse)
-        for (auto& child : children) sortLevel(child->children_, less, descending, true);
+        for (TVirtualNode* child : children) sortLevel(child->children_, less, descending, true);
 }
 
-void TVirtualTree::SortAll(const Less& less, bool descending)
+void TVirtualTree::SortAll(Less less, bool descending)
 {
     const bool report = observer_ && !InUpdate();
     if (report) observer_->beginReset();
@@ -102,7 +119,7 @@ void TVirtualTree::SortAll(const Less& less, bool descending)
     if (report) observer_->endReset();
 }
 
-void TVirtualTree::SortChildren(TVirtualNode* parent, const Less& less, bool descending)
+void TVirtualTree::SortChildren(TVirtualNode* parent, Less less, bool descending)
 {
     const bool report = observer_ && !InUpdate();
     if (report) observer_->beginReset();
@@ -113,11 +130,11 @@ void TVirtualTree::SortChildren(TVirtualNode* parent, const Less& less, bool des
 TVirtualNode* TVirtualTree::GetNext(TVirtualNode* node) const
 {
     if (!node) return nullptr;
-    if (!node->children_.empty()) return node->children_.front().get();
+    if (!node->children_.empty()) return node->children_.front();
     while (node) {
         const Children& siblings = node->parent_ ? node->parent_->children_ : roots_;
         const auto next = static_cast<size_t>(node->index_) + 1;
-        if (next < siblings.size()) return siblings[next].get();
+        if (next < siblings.size()) return siblings[next];
         node = node->parent_;
     }
     return nullptr;
