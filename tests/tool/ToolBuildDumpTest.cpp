@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/TestSupport.h"
+#include "tool/ToolRunner.h"
+
+using nlohmann::json;
+using qdtest::runTool;
+using qdtest::TempDir;
+
+namespace {
+
+json dump(const std::string& file)
+{
+    const auto result = runTool({"dump", file});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return json::parse(result.out);
+}
+
+} // namespace
+
+TEST(ToolBuildDump, ManifestRoundTripsThroughTheFile)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("m.json"), qdtest::demoManifest());
+    ASSERT_EQ(runTool({"build", dir.file("m.json"), dir.file("a.db")}).exitCode, 0);
+    const json d = dump(dir.file("a.db"));
+
+    EXPECT_EQ(d["head"]["FormatVersion"], 101);
+    EXPECT_EQ(d["head"]["Digest"], "0123456789abcdefFEDCBA9876543210");
+    EXPECT_EQ(d["info"]["DBName"], "Demo");
+    EXPECT_EQ(d["statistik"]["ArticleCount"], 5);
+    EXPECT_EQ(d["statistik"]["Stand"], 38047.0);
+    EXPECT_EQ(d["editorial"], "<p>Willkommen</p>");
+    EXPECT_EQ(d["articleTree"][0]["Description"], "Alles über Netze");
+    EXPECT_EQ(d["articleTree"][0]["children"][1]["children"][0]["Caption"], "TCP");
+    EXPECT_EQ(d["keywordTree"][0]["Caption"], "Hardware");
+    EXPECT_FALSE(d.contains("aborted"));
+
+    // Articles in index order, with what loading them gives.
+    std::vector<int> ids;
+    for (const json& a : d["articles"]) ids.push_back(a["ID"]);
+    EXPECT_EQ(ids, (std::vector<int>{3, 7, 9, 12, 15}));
+    const json& router = d["articles"][1];
+    EXPECT_EQ(router["Loaded"], 1);
+    EXPECT_EQ(router["KeyWordCount"], 2);
+    EXPECT_EQ(router["load"]["body"], "<p>Ein Router verbindet Netze.</p>");
+    EXPECT_EQ(router["load"]["refs"].size(), 3u);
+    EXPECT_EQ(router["load"]["refs"][0]["Title"], "TCP");
+    EXPECT_EQ(router["load"]["refs"][1]["ID"], 7);
+    EXPECT_EQ(router["load"]["refs"][2], json({{"ID", 42}, {"Title", ""}, {"Description", ""}}));
+    EXPECT_EQ(router["load"]["authors"][0]["Mail"], "anna@example.org");
+    EXPECT_EQ(router["load"]["history"][0]["Kommentar"], "Erstfassung");
+    EXPECT_EQ(d["articles"][2]["load"]["body"], "<b>TCP</b> ist zuverlässig.");
+    // Not downloaded yet: present without data.
+    EXPECT_EQ(d["articles"][0]["Loaded"], 0);
+    EXPECT_EQ(d["articles"][0]["BodyLength"], 120);
+    EXPECT_EQ(d["articles"][0]["load"]["body"], "");
+    EXPECT_EQ(d["articles"][3]["load"]["body"], "");
+}
+
+TEST(ToolBuildDump, HeaderOnlyKeepsTheTreeAndDropsTheData)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("m.json"), qdtest::demoManifest());
+    ASSERT_EQ(runTool({"build", dir.file("m.json"), dir.file("h.db"), "--header-only"}).exitCode, 0);
+    ASSERT_EQ(runTool({"build", dir.file("m.json"), dir.file("a.db")}).exitCode, 0);
+    const json header = dump(dir.file("h.db"));
+    const json full = dump(dir.file("a.db"));
+    EXPECT_EQ(header["articleTree"], full["articleTree"]);
+    EXPECT_EQ(header["head"]["DataStart"], full["head"]["DataStart"]);
+    EXPECT_EQ(qdtest::readFile(dir.file("h.db")).size(), static_cast<size_t>(header["head"]["DataStart"].get<int>()));
+    // A loaded article whose block lies outside the file is the damaged-database error.
+    EXPECT_EQ(header["articles"][1]["load"]["error"].get<std::string>().rfind("Der Artikel mit der ID 7 konnte nicht gefunden werden.", 0), 0u);
+}
+
+TEST(ToolBuildDump, ReportsAbortAndBadInputClearly)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("abort.json"), R"({"info": {"DBName": "X"}, "categories": [
+        {"category": {"name": "A", "items": [{"article": {"id": 1, "title": "Eins", "loaded": true}}]}},
+        {"category": {"name": "B", "articles_count": 2001, "items": []}}]})");
+    ASSERT_EQ(runTool({"build", dir.file("abort.json"), dir.file("abort.db")}).exitCode, 0);
+    const json aborted = dump(dir.file("abort.db"));
+    EXPECT_EQ(aborted["aborted"], true);
+    EXPECT_EQ(aborted["articleTree"].size(), 1u);
+
+    struct Case {
+        const char* manifest;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {R"({"info": {"DBName": "X"}, "categories": [{"category": {"name": "Ω"}}]})", "categories[0].category.name"},
+        {R"({"info": {}, "categories": []})", "info.DBName"},
+        {R"({"info": {"DBName": "X"}, "categories": [{"category": {"items": [{"article": {"id": 1}}, {"article": {"id": 1}}]}}]})",
+         "mehrfach"},
+        {R"({"info": )", "JSON"},
+    };
+    for (const Case& c : cases) {
+        qdtest::writeFile(dir.file("bad.json"), c.manifest);
+        const auto result = runTool({"build", dir.file("bad.json"), dir.file("bad.db")});
+        EXPECT_EQ(result.exitCode, 1) << c.manifest;
+        EXPECT_NE(result.err.find(c.messagePart), std::string::npos) << result.err;
+    }
+
+    qdtest::writeFile(dir.file("short.db"), std::string(300, '\0'));
+    const auto shortFile = runTool({"dump", dir.file("short.db")});
+    EXPECT_EQ(shortFile.exitCode, 1);
+    EXPECT_NE(shortFile.err.find("Stream-Lesefehler"), std::string::npos) << shortFile.err;
+    EXPECT_EQ(runTool({"dump", dir.file("missing.db")}).exitCode, 1);
+}
