@@ -1,0 +1,158 @@
+#include "core/db/ArticleNotice.h"
+
+#include <cstdio>
+
+#include "core/Exceptions.h"
+#include "core/db/FileOps.h"
+#include "core/db/Paths.h"
+#include "core/text/Cp1252.h"
+
+namespace qd {
+namespace {
+
+constexpr int64_t kEntrySize = 8; // article id, relative position
+
+std::string notSavedMessage(const std::string& reason)
+{
+    return ansi("Die Notiz konnte nicht gespeichert werden. Die bisher gespeicherten Notizen bleiben "
+                "unverändert.\r\n\r\n") +
+           reason;
+}
+
+int32_t checkedInt32(int64_t value)
+{
+    if (value > INT32_MAX) throw Exception(ansi("Die Notizen sind zu groß, um gespeichert zu werden."));
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+TQDArticleNotice::TQDArticleNotice(const std::string& dbName) : DBName(dbName)
+{
+    if (fileExists(NoticesFile(DBName))) openNotes();
+}
+
+void TQDArticleNotice::openNotes()
+{
+    notes_ = std::make_unique<TQDAdditionalStream>(NoticesFile(DBName), omReadDenyWrite);
+    if (!notes_->Stream) { // gone since it was looked for
+        closeNotes();
+        return;
+    }
+    try {
+        if (!notes_->CheckTag(DBName)) {
+            closeNotes();
+            return;
+        }
+        const int32_t count = notes_->ReadInteger();
+        // A table that ends inside the file's end is a file cut short.
+        if (count < 0 || count * kEntrySize > notes_->Remaining()) throw EReadError();
+        auto list = std::make_unique<TQDIndexList>();
+        list->Reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            TIndexListEntry entry;
+            entry.ID = notes_->ReadInteger();
+            entry.Position = notes_->ReadInteger();
+            list->Add(entry);
+        }
+        notesArea_ = notes_->Position();
+        indexList_ = std::move(list);
+    } catch (const Exception&) {
+        // Damaged: the database has no usable notes, without a message.
+        closeNotes();
+    }
+}
+
+void TQDArticleNotice::closeNotes()
+{
+    indexList_.reset();
+    notes_.reset();
+    notesArea_ = 0;
+}
+
+bool TQDArticleNotice::readNote(const TIndexListEntry& entry, std::string& text)
+{
+    text.clear();
+    if (entry.Position < 0) return false;
+    try {
+        notes_->Seek(notesArea_ + entry.Position, 0);
+        const int32_t length = notes_->ReadInteger();
+        if (length < 0 || length > notes_->Remaining()) return false;
+        text = notes_->ReadString(length);
+        return true;
+    } catch (const Exception&) {
+        text.clear();
+        return false;
+    }
+}
+
+void TQDArticleNotice::GetNotice(int32_t id, std::string& text)
+{
+    text.clear();
+    if (!indexList_) return;
+    for (const TIndexListEntry& entry : indexList_->entries())
+        if (entry.ID == id) readNote(entry, text);
+}
+
+std::string TQDArticleNotice::GetNotice(int32_t id)
+{
+    std::string text;
+    GetNotice(id, text);
+    return text;
+}
+
+void TQDArticleNotice::SaveNotice(int32_t id, const std::string& text)
+{
+    try {
+        writeAndReplace(id, text);
+    } catch (const Exception& e) {
+        throw EQDDatabaseException(notSavedMessage(e.what()));
+    }
+    closeNotes();
+    openNotes();
+}
+
+// Writes the complete new notes file as "Notices.tmp", forces it to the disk
+// and renames it over "Notices.db" while still holding its lock, so no other
+// saver can start on the same temporary in between. Until the rename the old
+// notes file is untouched; a failure removes the temporary.
+void TQDArticleNotice::writeAndReplace(int32_t id, const std::string& text)
+{
+    const std::string temporary = NoticesTmpFile(DBName);
+    TQDAdditionalStream out(temporary, omCreate); // refused when another save holds it
+    try {
+        auto scratch = TQDStream::CreateInMemory();
+        out.WriteTag(DBName);
+        out.WriteInteger(0); // the count follows once the table is written
+        if (indexList_) {
+            std::string note;
+            for (const TIndexListEntry& entry : indexList_->entries()) {
+                // Notes of length 0 are dropped; so is a note that cannot be
+                // read any more, which GetNotice already shows as empty.
+                if (entry.ID == id || !readNote(entry, note) || note.empty()) continue;
+                out.WriteInteger(entry.ID);
+                out.WriteInteger(checkedInt32(scratch->Position()));
+                scratch->WriteInteger(checkedInt32(static_cast<int64_t>(note.size())));
+                scratch->WriteString(note);
+            }
+        }
+        out.WriteInteger(id);
+        out.WriteInteger(checkedInt32(scratch->Position()));
+        scratch->WriteInteger(checkedInt32(static_cast<int64_t>(text.size())));
+        scratch->WriteString(text);
+
+        const int64_t tagSize = 4 + static_cast<int64_t>(DBName.size());
+        out.Seek(tagSize, 0);
+        out.WriteInteger(checkedInt32((out.Size() - 4 - tagSize) / kEntrySize));
+        out.Seek(0, 2);
+        scratch->SetPosition(0);
+        out.CopyFrom(*scratch, scratch->Size());
+        out.Stream->flush();
+        replaceFileAtomically(temporary, NoticesFile(DBName));
+    } catch (...) {
+        std::remove(temporary.c_str());
+        throw;
+    }
+}
+
+} // namespace qd

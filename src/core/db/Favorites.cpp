@@ -1,0 +1,80 @@
+#include "core/db/Favorites.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/Exceptions.h"
+#include "core/db/Paths.h"
+#include "core/db/QDStream.h"
+
+namespace qd {
+namespace {
+
+int64_t tagSize(const std::string& dbName) { return 4 + static_cast<int64_t>(dbName.size()); }
+
+// The tag is the database's name, and behind it lie the count and at least
+// one id, all whole int32 values. A file too short to hold its tag is no
+// valid file either.
+bool validLayout(TQDAdditionalStream& file, const std::string& dbName)
+{
+    try {
+        if (!file.CheckTag(dbName)) return false;
+    } catch (const EReadError&) {
+        return false;
+    }
+    const int64_t rest = file.Size() - tagSize(dbName);
+    return rest - 8 >= 0 && rest % 4 == 0;
+}
+
+} // namespace
+
+TQDFavorites::TQDFavorites(const std::string& dbName) : DBName(dbName)
+{
+    if (fileExists(FavoritesFile(DBName))) load();
+}
+
+void TQDFavorites::load()
+{
+    TQDAdditionalStream file(FavoritesFile(DBName), omReadDenyWrite);
+    if (!file.Stream) return; // gone since it was looked for
+    valid_ = validLayout(file, DBName);
+    if (!valid_) return;
+    TQDStream database(ArticlesFile(DBName), true, omReadDenyWrite);
+    file.SetPosition(tagSize(DBName));
+    const int32_t count = file.ReadInteger();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = file.ReadInteger();
+        int index = 0;
+        if (database.Exists && database.FindArticle(id, index)) items_.push_back(std::to_string(id));
+    }
+}
+
+bool TQDFavorites::IsFavorite(int32_t id) const
+{
+    return std::find(items_.begin(), items_.end(), std::to_string(id)) != items_.end();
+}
+
+void TQDFavorites::Add(int32_t id)
+{
+    if (IsFavorite(id)) return;
+    auto file = std::make_unique<TQDAdditionalStream>(FavoritesFile(DBName), valid_ ? omWriteDenyWrite : omCreate);
+    if (!file->Stream) // a valid file that vanished in between
+        file = std::make_unique<TQDAdditionalStream>(FavoritesFile(DBName), omCreate);
+    if (file->Size() == 0) {
+        file->WriteTag(DBName);
+        file->WriteInteger(1);
+        file->WriteInteger(id);
+    } else {
+        // The id goes first and the count, derived from the size, after it:
+        // a write cut short leaves a count that is too small, which the next
+        // Add repairs, never one that points past the end of the file.
+        file->Seek(0, 2);
+        file->WriteInteger(id);
+        file->SetPosition(tagSize(DBName));
+        file->WriteInteger(static_cast<int32_t>((file->Size() - tagSize(DBName)) / 4 - 1));
+    }
+    items_.push_back(std::to_string(id));
+    valid_ = true;
+}
+
+} // namespace qd

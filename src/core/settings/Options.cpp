@@ -1,0 +1,147 @@
+#include "core/settings/Options.h"
+
+#include <sys/stat.h>
+
+#include "core/db/ByteStream.h"
+#include "core/db/FileOps.h"
+#include "core/db/Paths.h"
+#include "core/settings/IniFile.h"
+#include "core/text/Cp1252.h"
+
+namespace qd {
+namespace {
+
+constexpr const char* kAllgemein = "Allgemein";
+constexpr const char* kArtikel = "Artikel";
+constexpr const char* kUpdate = "Update";
+constexpr const char* kDatenbanken = "Datenbanken";
+constexpr const char* kPosition = "Position";
+
+constexpr TDateTime kDefaultLastUpdate = 35065.0; // 1 January 1996
+
+// Reads the settings file, lets fill change its keys and writes it back.
+// Lines the caller does not write stay as they were, so an existing file that
+// cannot be read is not written either.
+template <class Fill>
+bool updateOptionsFile(Fill fill)
+{
+    if (OptionsFileReadOnly()) return false;
+    const std::string fileName = OptionsFile();
+    IniFile ini;
+    if (fileExists(fileName)) {
+        const auto content = readWholeFile(fileName);
+        if (!content) return false;
+        ini = IniFile::fromText(*content);
+    }
+    fill(ini);
+    return ini.WriteTo(fileName);
+}
+
+} // namespace
+
+TQDOptionen::TQDOptionen(LocaleFormats formats) : formats_(std::move(formats)) {}
+
+void TQDOptionen::Load()
+{
+    const IniFile ini(OptionsFile());
+
+    RatioLeftRight_ = ini.ReadBool(kAllgemein, "RatioLeftRight", false);
+    LeftRatio_ = ini.ReadInteger(kAllgemein, "LeftRatio", 0);
+    ShowSchnelleinstieg_ = ini.ReadBool(kAllgemein, "ShowSchnelleinstieg", true);
+    SortFavs_ = ini.ReadBool(kAllgemein, "SortFavs", true);
+    Symbolleiste_ = ini.ReadBool(kAllgemein, "Symbolleiste", false);
+    HighlightNewArticles_ = ini.ReadBool(kAllgemein, "HighlightNewArticles", true);
+    MaxHistoryCount_ = ini.ReadInteger(kAllgemein, "MaxHistoryCount", 10);
+
+    UseCSS_ = ini.ReadBool(kArtikel, "UseCSS", true);
+    CSSFilename_ = ini.ReadString(kArtikel, "CSSFilename", "");
+    UseCSSInDBDir_ = ini.ReadBool(kArtikel, "UseCSSInDBDir", false);
+    // Without a style sheet of its own, a page uses the program's shared
+    // one when it is installed, and none otherwise.
+    if (CSSFilename_.empty() && UseCSS_ && !UseCSSInDBDir_) {
+        const std::string shared = StyleFile("");
+        if (fileExists(shared)) CSSFilename_ = shared;
+        else UseCSS_ = false;
+    }
+    JumpToArticle_ = ini.ReadBool(kArtikel, "JumpToArticle", true);
+    OpenNewWindow_ = ini.ReadBool(kArtikel, "OpenNewWindow", false);
+
+    UseProxy_ = ini.ReadBool(kUpdate, "UseProxy", false);
+    ProxyServer_ = ini.ReadString(kUpdate, "ProxyServer", "");
+    ProxyPort_ = ini.ReadInteger(kUpdate, "ProxyPort", 1010);
+    LoadArticlesDirectly_ = ini.ReadBool(kUpdate, "LoadArticlesDirectly", true);
+    UpdateFrequenz_ = ini.ReadInteger(kUpdate, "UpdateFrequenz", 0);
+    LastUpdate_ = ini.ReadFloat(kUpdate, "LastUpdate", kDefaultLastUpdate, formats_.decimalSeparator());
+
+    StartDB_ = ini.ReadString(kDatenbanken, "StartDB", "");
+    LoadLastDB_ = ini.ReadBool(kDatenbanken, "LoadLastDB", true);
+
+    Left_ = ini.ReadInteger(kPosition, "Left", -1);
+    Top_ = ini.ReadInteger(kPosition, "Top", -1);
+    Height_ = ini.ReadInteger(kPosition, "Height", -1);
+    Width_ = ini.ReadInteger(kPosition, "Width", -1);
+    Maximized_ = ini.ReadBool(kPosition, "Maximized", false);
+}
+
+bool TQDOptionen::Save()
+{
+    return updateOptionsFile([this](IniFile& ini) {
+        ini.WriteBool(kAllgemein, "RatioLeftRight", RatioLeftRight_);
+        ini.WriteInteger(kAllgemein, "LeftRatio", LeftRatio_);
+        ini.WriteBool(kAllgemein, "ShowSchnelleinstieg", ShowSchnelleinstieg_);
+        ini.WriteBool(kAllgemein, "SortFavs", SortFavs_);
+        ini.WriteBool(kAllgemein, "Symbolleiste", Symbolleiste_);
+        ini.WriteBool(kAllgemein, "HighlightNewArticles", HighlightNewArticles_);
+        ini.WriteInteger(kAllgemein, "MaxHistoryCount", MaxHistoryCount_);
+
+        ini.WriteBool(kArtikel, "UseCSS", UseCSS_);
+        ini.WriteString(kArtikel, "CSSFilename", CSSFilename_);
+        ini.WriteBool(kArtikel, "UseCSSInDBDir", UseCSSInDBDir_);
+        ini.WriteBool(kArtikel, "JumpToArticle", JumpToArticle_);
+        ini.WriteBool(kArtikel, "OpenNewWindow", OpenNewWindow_);
+
+        ini.WriteBool(kUpdate, "UseProxy", UseProxy_);
+        ini.WriteString(kUpdate, "ProxyServer", ProxyServer_);
+        ini.WriteInteger(kUpdate, "ProxyPort", ProxyPort_);
+        ini.WriteBool(kUpdate, "LoadArticlesDirectly", LoadArticlesDirectly_);
+        ini.WriteFloat(kUpdate, "LastUpdate", LastUpdate_, formats_.decimalSeparator());
+        ini.WriteInteger(kUpdate, "UpdateFrequenz", UpdateFrequenz_);
+
+        ini.WriteString(kDatenbanken, "StartDB", StartDB_);
+        ini.WriteBool(kDatenbanken, "LoadLastDB", LoadLastDB_);
+    });
+}
+
+bool TQDOptionen::SavePosition()
+{
+    return updateOptionsFile([this](IniFile& ini) {
+        ini.WriteInteger(kPosition, "Left", Left_);
+        ini.WriteInteger(kPosition, "Top", Top_);
+        ini.WriteInteger(kPosition, "Height", Height_);
+        ini.WriteInteger(kPosition, "Width", Width_);
+        ini.WriteBool(kPosition, "Maximized", Maximized_);
+    });
+}
+
+bool OptionsFileReadOnly()
+{
+    // The permission bits, not access(): for root every file is writable,
+    // yet a file without any write bit is what the user marked read-only.
+    struct stat st {};
+    if (::stat(OptionsFile().c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+TQDOptionen& Optionen()
+{
+    static TQDOptionen instance(LocaleFormats::fromSystem());
+    return instance;
+}
+
+std::string optionsNotSavedMessage()
+{
+    return ansi("Die Einstellungen konnten nicht gespeichert werden. Möglicherweise ist die Optionen.ini "
+                "schreibgeschützt.");
+}
+
+} // namespace qd
