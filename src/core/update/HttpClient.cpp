@@ -1,0 +1,246 @@
+#include "core/update/HttpClient.h"
+
+#include <curl/curl.h>
+#include <exception>
+#include <mutex>
+
+#include "core/text/Cp1252.h"
+
+namespace qd {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ensureGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void freeCurl(void* handle) { curl_easy_cleanup(static_cast<CURL*>(handle)); }
+void freeHeaders(void* list) { curl_slist_free_all(static_cast<curl_slist*>(list)); }
+
+CURL* handleOf(const std::unique_ptr<void, void (*)(void*)>& p) { return static_cast<CURL*>(p.get()); }
+
+std::string statusLineOf(const std::string& line)
+{
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+} // namespace
+
+const char* const THttpClient::kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+const char* const THttpClient::kAccept = "text/html, */*";
+
+EHTTPProtocolError::EHTTPProtocolError(long code, const std::string& statusLine)
+    : Exception(statusLine.empty() ? "HTTP-Status " + std::to_string(code) : statusLine), code_(code)
+{
+}
+
+// State of one request, reached from libcurl's callbacks.
+struct THttpClient::Transfer {
+    const BodySink* sink = nullptr;
+    int64_t maxBytes = 0;
+    int64_t received = 0;
+    bool tooLarge = false;
+    bool idle = false;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastUploaded = 0;
+    std::chrono::milliseconds idleTimeout{0};
+    std::string statusLine;
+    std::exception_ptr sinkError;
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto& t = *static_cast<Transfer*>(self);
+        const size_t bytes = size * count;
+        t.lastActivity = Clock::now();
+        if (t.received + static_cast<int64_t>(bytes) > t.maxBytes) {
+            t.tooLarge = true;
+            return 0;
+        }
+        t.received += static_cast<int64_t>(bytes);
+        try {
+            (*t.sink)(data, bytes);
+        } catch (...) {
+            t.sinkError = std::current_exception();
+            return 0;
+        }
+        return bytes;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        auto& t = *static_cast<Transfer*>(self);
+        const size_t bytes = size * count;
+        t.lastActivity = Clock::now();
+        const std::string line(data, bytes);
+        if (line.rfind("HTTP/", 0) == 0) t.statusLine = statusLineOf(line);
+        return bytes;
+    }
+
+    // Called by libcurl at least once a second, also while nothing arrives.
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+    {
+        auto& t = *static_cast<Transfer*>(self);
+        const auto now = Clock::now();
+        if (uploaded != t.lastUploaded) {
+            t.lastUploaded = uploaded;
+            t.lastActivity = now;
+        }
+        if (now - t.lastActivity > t.idleTimeout) {
+            t.idle = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+THttpClient::THttpClient(HttpSettings settings)
+    : settings_(std::move(settings)), curl_(nullptr, freeCurl), headers_(nullptr, freeHeaders)
+{
+    ensureGlobalInit();
+    curl_.reset(curl_easy_init());
+    if (!curl_) throw Exception("Der HTTP-Client konnte nicht angelegt werden.");
+    configure();
+}
+
+THttpClient::~THttpClient() = default;
+
+void THttpClient::configure()
+{
+    CURL* curl = handleOf(curl_);
+    curl_slist* list = nullptr;
+    list = curl_slist_append(list, (std::string("Accept: ") + kAccept).c_str());
+    list = curl_slist_append(list, "Expect:"); // no 100-continue round trip for posts
+    headers_.reset(list);
+
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, settings_.FollowRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings_.MaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.ConnectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings_.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.CaFile.c_str());
+    if (settings_.UseProxy) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, settings_.ProxyServer.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(settings_.ProxyPort));
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    } else {
+        // An empty proxy also ignores the environment's http_proxy.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+void THttpClient::perform(const std::string& url, Transfer& transfer)
+{
+    CURL* curl = handleOf(curl_);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    transfer.idleTimeout = settings_.IdleTimeout;
+    transfer.lastActivity = Clock::now();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
+
+    const std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    if (transfer.tooLarge)
+        throw ESocketError(ansi("Die Antwort des Servers ist zu groß (mehr als ") + std::to_string(transfer.maxBytes) +
+                           " Bytes).");
+    if (transfer.idle)
+        throw ESocketError(ansi("Zeitüberschreitung: Der Server hat ") +
+                           std::to_string(settings_.IdleTimeout.count() / 1000) +
+                           ansi(" Sekunden lang keine Daten gesendet."));
+    switch (code) {
+    case CURLE_OK: break;
+    case CURLE_OPERATION_TIMEDOUT:
+        throw ESocketError(ansi("Zeitüberschreitung beim Verbindungsaufbau: ") + detail);
+    case CURLE_COULDNT_CONNECT:
+        throw ESocketError(ansi("Die Verbindung zum Server konnte nicht hergestellt werden: ") + detail);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        throw ESocketError(ansi("Der Name des Servers konnte nicht aufgelöst werden: ") + detail);
+    case CURLE_TOO_MANY_REDIRECTS:
+        throw ESocketError(ansi("Zu viele Weiterleitungen (mehr als ") + std::to_string(settings_.MaxRedirects) +
+                           "): " + detail);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+        throw ESocketError(ansi("Die sichere Verbindung wurde abgelehnt: ") + detail);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        throw ESocketError(ansi("Die Adresse wird nicht unterstützt: ") + detail);
+    default:
+        throw ESocketError(ansi("Die Verbindung wurde unterbrochen: ") + detail);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) throw EHTTPProtocolError(status, transfer.statusLine);
+}
+
+void THttpClient::Get(const std::string& url, const BodySink& sink, int64_t maxBytes)
+{
+    Transfer transfer;
+    transfer.sink = &sink;
+    transfer.maxBytes = maxBytes;
+    curl_easy_setopt(handleOf(curl_), CURLOPT_HTTPGET, 1L);
+    perform(url, transfer);
+}
+
+std::string THttpClient::Get(const std::string& url)
+{
+    std::string body;
+    Get(url, [&body](const char* data, size_t size) { body.append(data, size); }, settings_.MaxTextBytes);
+    return body;
+}
+
+void THttpClient::Post(const std::string& url, const std::string& body, const std::string& contentType,
+                       std::string& response)
+{
+    CURL* curl = handleOf(curl_);
+    curl_slist* list = nullptr;
+    list = curl_slist_append(list, (std::string("Accept: ") + kAccept).c_str());
+    list = curl_slist_append(list, "Expect:");
+    list = curl_slist_append(list, ("Content-Type: " + contentType).c_str());
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> postHeaders(list, curl_slist_free_all);
+
+    response.clear();
+    const BodySink sink = [&response](const char* data, size_t size) { response.append(data, size); };
+    Transfer transfer;
+    transfer.sink = &sink;
+    transfer.maxBytes = settings_.MaxTextBytes;
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    struct Restore {
+        CURL* curl;
+        curl_slist* headers;
+        ~Restore()
+        {
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        }
+    } restore{curl, static_cast<curl_slist*>(headers_.get())};
+    perform(url, transfer);
+}
+
+} // namespace qd

@@ -1,0 +1,88 @@
+#pragma once
+// The HTTP client of the update protocol and the feedback post: one libcurl
+// handle per object, so consecutive requests to one server reuse the
+// connection. A failed request ends in one of two exceptions: the server
+// answered with an error status (EHTTPProtocolError), or the transfer itself
+// failed (ESocketError: refused, reset, timed out, certificate refused, too
+// many redirects, answer too large).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/Exceptions.h"
+
+namespace qd {
+
+struct HttpSettings {
+    // Proxy of the settings store: host and port, no authentication.
+    bool UseProxy = false;
+    std::string ProxyServer;
+    int32_t ProxyPort = 1010;
+
+    bool FollowRedirects = true;
+    long MaxRedirects = 15;
+    // A connection that cannot be made in this time, or that delivers no
+    // byte for IdleTimeout, fails at the socket level.
+    std::chrono::milliseconds ConnectTimeout{30000};
+    std::chrono::milliseconds IdleTimeout{60000};
+    // Upper bounds of an answer; a larger one fails at the socket level.
+    int64_t MaxTextBytes = int64_t{64} << 20; // answers kept in memory
+    int64_t MaxFileBytes = int64_t{1} << 30;  // answers written to a file
+    // Extra certificate authorities for https (a file in PEM format); empty:
+    // the system's store. Certificates are always verified.
+    std::string CaFile;
+};
+
+// The server answered with a status outside 200-299.
+class EHTTPProtocolError : public Exception {
+public:
+    EHTTPProtocolError(long code, const std::string& statusLine);
+    long Code() const { return code_; }
+
+private:
+    long code_;
+};
+
+// The request failed below HTTP; the message names the reason in German.
+class ESocketError : public Exception {
+    using Exception::Exception;
+};
+
+class THttpClient {
+public:
+    // Receives the body piece by piece; may throw, which ends the transfer
+    // and reaches the caller of the request unchanged.
+    using BodySink = std::function<void(const char* data, size_t size)>;
+
+    explicit THttpClient(HttpSettings settings = {});
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    const HttpSettings& Settings() const { return settings_; }
+
+    // GET; the whole body as bytes (at most MaxTextBytes).
+    std::string Get(const std::string& url);
+    // GET into a sink; at most maxBytes of body.
+    void Get(const std::string& url, const BodySink& sink, int64_t maxBytes);
+    // POST body with the content type; the answer's bytes go to response as
+    // they arrive, so after a failure it holds what came before it.
+    void Post(const std::string& url, const std::string& body, const std::string& contentType, std::string& response);
+
+    // The user agent and accept header every request carries.
+    static const char* const kUserAgent;
+    static const char* const kAccept;
+
+private:
+    struct Transfer;
+    void configure();
+    void perform(const std::string& url, Transfer& transfer);
+
+    HttpSettings settings_;
+    std::unique_ptr<void, void (*)(void*)> curl_;
+    std::unique_ptr<void, void (*)(void*)> headers_;
+};
+
+} // namespace qd

@@ -1,0 +1,138 @@
+#pragma once
+// The client of a publisher's update protocol for one database: asks for a
+// newer edition, downloads and verifies the new header, builds the new
+// database file (unchanged articles copied, new and changed ones fetched)
+// and fetches single missing articles.
+//
+// Replacing "Articles.db": the new file is always built completely beside it,
+// flushed to the disk and renamed over it, so another process sees either the
+// old or the new database, never half of one. A reader that has the file open
+// (TQDHeaderPart, TQDArticlePart) keeps seeing the old file after a successful
+// ApplyUpdate, UpdateArticle or EndArticleUpdate: callers must open a new
+// reader to see the fetched data.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/db/QDStream.h"
+#include "core/update/HttpClient.h"
+
+namespace qd {
+
+enum TUpdateMessage : int {
+    umHeaderLoaded = 0,
+    umArticleLoaded = 1,
+    umTransmissionError = 2,
+    umIncompatibleVersion = 3,
+    umWrongDatabase = 4,
+    umError = 5,
+    umUpdateStarted = 6,
+    umUpdateFinished = 7,
+    umHashInvalid = 8,
+    umHashValid = 9,
+    umNoUpdates = 10,
+    umAlreadyInstalled = 11,
+    umProxyInfo = 12,
+    umURLMissing = 13,
+    umDecompressionFailed = 14,
+    umInconsistentData = 15,
+};
+
+// One argument of a notice: an integer or a (Windows-1252) text.
+using UpdateArg = std::variant<int64_t, std::string>;
+using UpdateArgs = std::vector<UpdateArg>;
+
+// Where each article's data block may lie: the header gives every article a
+// DataOffset, and a block must end before the next one begins.
+class TDataRegionLayout {
+public:
+    TDataRegionLayout() = default;
+    explicit TDataRegionLayout(std::vector<int32_t> offsets);
+    // Reads the DataOffset of every article of a stream with its index.
+    static TDataRegionLayout FromIndex(TQDStream& stream);
+    // Bytes from offset to the next block's offset; nullopt for the last one.
+    std::optional<int64_t> SpaceAt(int32_t offset) const;
+
+private:
+    std::vector<int32_t> offsets_; // ascending, unique
+};
+
+class TQDUpdate {
+public:
+    using MessageHandler = std::function<void(TQDUpdate& sender, TUpdateMessage notice, const UpdateArgs& args)>;
+    using ProgressHandler = std::function<void(TQDUpdate& sender, int position, int maximum)>;
+
+    // The HTTP client takes the proxy of the settings store (Optionen).
+    explicit TQDUpdate(const std::string& databaseName);
+    // With explicit client settings (tests, the tool).
+    TQDUpdate(const std::string& databaseName, const HttpSettings& settings);
+    ~TQDUpdate();
+    TQDUpdate(const TQDUpdate&) = delete;
+    TQDUpdate& operator=(const TQDUpdate&) = delete;
+
+    // The name the server gave, after DownloadHeader on an object created
+    // without a name.
+    const std::string& DatabaseName() const { return DatabaseName_; }
+    // Edition date of the installed database; 0 without "Articles.db";
+    // 35065.0 (1996-01-01) for an object created without a name.
+    TDateTime DatabaseDate() const { return DatabaseDate_; }
+
+    // Address of the update script, without query; set before any request.
+    std::string UpdateURL;
+    MessageHandler OnMessage;
+    ProgressHandler OnProgress;
+
+    // Whether a newer edition exists; its date and the digest of its header.
+    bool CheckForUpdates(TDateTime& newDate, std::string& digest);
+    // Downloads, inflates and checks "Header.db"; true when it is in place.
+    bool DownloadHeader(const std::string& digest);
+    // Builds the new database from "Header.db" and puts it in place of
+    // "Articles.db". Returns the number of fetched articles once the new file
+    // is in place, 0 when nothing was replaced.
+    int ApplyUpdate(bool fetchArticles);
+    // Fetches one article's data block into target at its DataOffset. Nothing
+    // is written when the answer is inconsistent or the block would not fit.
+    bool FetchArticle(TQDStream& target, const TFileHead& head, const TArticleHeader& record,
+                      const TDataRegionLayout& layout);
+
+    // Whether the article's data block is present afterwards. Outside a batch
+    // every call copies the database once and renames it back.
+    bool UpdateArticle(int32_t id);
+    void BeginArticleUpdate();
+    // Puts the working copy in place; raises EQDDatabaseException when that fails.
+    void EndArticleUpdate();
+
+    THttpClient& HTTP() { return *http_; }
+
+private:
+    struct SingleFetch;
+
+    bool GetText(const std::string& url, std::string& text);
+    void notify(TUpdateMessage notice, UpdateArgs args = {});
+    void progress(int position, int maximum);
+    void transmissionError(const Exception& e);
+
+    bool requestDatabaseName();
+    bool verifyHeader(const std::string& digest);
+    bool copyOldBlock(TQDStream& installedData, const TFileHead& oldHead, const TArticleHeader& oldRecord,
+                      TQDStream& target, const TFileHead& newHead, const TArticleHeader& newRecord,
+                      const TDataRegionLayout& layout);
+
+    void openSingleFetch();
+    void closeSingleFetch();
+
+    std::unique_ptr<THttpClient> http_;
+    std::string DatabaseName_;
+    TDateTime DatabaseDate_ = 0;
+    bool batch_ = false;
+    std::unique_ptr<SingleFetch> single_;
+};
+
+// "Die Datei '%s' konnte nicht mit der Datei '%s' überschrieben werden.\r\n\r\nFehlercode: %s"
+std::string fileNotReplacedMessage(const std::string& file, const std::string& by, const std::string& reason);
+
+} // namespace qd

@@ -1,0 +1,116 @@
+#include "core/update/Routines.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <openssl/evp.h>
+
+#include "core/Exceptions.h"
+#include "core/db/ByteStream.h"
+#include "core/text/Cp1252.h"
+
+namespace qd {
+namespace {
+
+constexpr double kUnixEpochDays = 25569.0;
+constexpr double kSecondsPerDay = 86400.0;
+
+struct DigestContext {
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+
+    DigestContext()
+    {
+        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
+            throw Exception(ansi("MD5 steht nicht zur Verfügung"));
+    }
+    void update(const char* data, size_t size) { EVP_DigestUpdate(ctx.get(), data, size); }
+    std::string hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(ctx.get(), digest, &length);
+        static const char kDigits[] = "0123456789abcdef";
+        std::string text;
+        text.reserve(length * 2);
+        for (unsigned int i = 0; i < length; ++i) {
+            text += kDigits[digest[i] >> 4];
+            text += kDigits[digest[i] & 0x0f];
+        }
+        return text;
+    }
+};
+
+} // namespace
+
+int32_t DateToUnixSeconds(TDateTime value)
+{
+    // nearbyint rounds half to even in the default rounding mode.
+    const double seconds = std::nearbyint((value - kUnixEpochDays) * kSecondsPerDay);
+    if (!(seconds >= INT32_MIN && seconds <= INT32_MAX))
+        throw Exception(ansi("Das Datum liegt außerhalb des übertragbaren Bereichs."));
+    return static_cast<int32_t>(seconds);
+}
+
+TDateTime UnixSecondsToDate(int64_t seconds)
+{
+    return static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochDays;
+}
+
+std::string FileMD5Hex(const std::string& fileName)
+{
+    DigestContext digest;
+    try {
+        FileByteStream file(fileName, omReadShared);
+        std::string buffer(1 << 20, '\0');
+        size_t got;
+        while ((got = file.read(buffer.data(), buffer.size())) > 0) digest.update(buffer.data(), got);
+    } catch (const EFOpenError&) {
+        // A file that cannot be opened counts as no data.
+    }
+    return digest.hex();
+}
+
+std::string MD5Hex(std::string_view bytes)
+{
+    DigestContext digest;
+    digest.update(bytes.data(), bytes.size());
+    return digest.hex();
+}
+
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+std::optional<int32_t> ParseInteger(std::string_view text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    }
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+std::string notAnIntegerMessage(std::string_view text)
+{
+    return ansi("'") + std::string(text) + ansi("' ist kein gültiger Integerwert");
+}
+
+} // namespace qd

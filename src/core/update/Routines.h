@@ -1,0 +1,38 @@
+#pragma once
+// Conversions between the file format's dates and the wire's Unix seconds,
+// the MD5 digest of a file, and the splitting and number parsing of the
+// update server's text answers.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/text/DateTime.h"
+
+namespace qd {
+
+// (d - 25569) * 86400 to the nearest whole second (a half goes to the even
+// one), without time-zone conversion. Throws qd::Exception when the value
+// does not fit a signed 32-bit number.
+int32_t DateToUnixSeconds(TDateTime value);
+// s / 86400 + 25569.
+TDateTime UnixSecondsToDate(int64_t seconds);
+
+// MD5 of the whole file as 32 lowercase hex digits; a file that cannot be
+// opened or is empty gives the digest of no data.
+std::string FileMD5Hex(const std::string& fileName);
+// The same for bytes in memory.
+std::string MD5Hex(std::string_view bytes);
+
+// Splits a text answer into lines at CR, LF and CR LF (one break each). A
+// final break does not start an empty line; a NUL character ends the text.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// A decimal integer as the server sends it (optional sign, digits only,
+// 32-bit range); nullopt otherwise.
+std::optional<int32_t> ParseInteger(std::string_view text);
+// The conversion's message for a text that is not an integer.
+std::string notAnIntegerMessage(std::string_view text);
+
+} // namespace qd
