@@ -1,0 +1,66 @@
+// quilldex-tool favorites [--dir PROGRAMDIR] DB list | add ID
+// list: one favourite per line, its id, a tab and its title (UTF-8).
+#include <iostream>
+
+#include "ProgramDirOption.h"
+#include "ToolCommand.h"
+#include "core/Exceptions.h"
+#include "core/db/Favorites.h"
+#include "core/db/HeaderPart.h"
+#include "core/db/Paths.h"
+#include "core/db/QDStream.h"
+#include "core/text/Cp1252.h"
+
+namespace qdtool {
+namespace {
+
+int listFavorites(const std::string& db)
+{
+    const qd::TQDFavorites favorites(db);
+    qd::TQDHeaderPart header(qd::ArticlesFile(db), true);
+    for (const std::string& item : favorites.Items()) {
+        qd::TArticleHeader article;
+        header.GetArticleHeader(std::stoi(item), article);
+        std::cout << item << "\t" << utf8(article.Title) << "\n";
+    }
+    return 0;
+}
+
+int addFavorite(const std::string& db, int32_t id)
+{
+    {
+        qd::TQDStream database(qd::ArticlesFile(db), true, qd::omReadShared);
+        int index = 0;
+        if (!database.FindArticle(id, index))
+            throw qd::EQDArticleException("Die Datenbank '" + db + qd::ansi("' enthält keinen Artikel mit der ID ") +
+                                          std::to_string(id) + ".");
+    }
+    qd::TQDFavorites favorites(db);
+    favorites.Add(id);
+    return 0;
+}
+
+int runFavorites(const Args& args)
+{
+    ArgReader reader(args);
+    applyProgramDirOption(reader);
+    const Args rest = reader.positional();
+    if (rest.size() < 2) throw UsageError{"DB und Unterbefehl angeben"};
+    const std::string& action = rest[1];
+    if (action == "list") {
+        if (rest.size() != 2) throw UsageError{"list erwartet keine weiteren Argumente"};
+        return listFavorites(installedDatabaseArgument(rest[0]));
+    }
+    if (action == "add") {
+        if (rest.size() != 3) throw UsageError{"add braucht eine Artikel-ID"};
+        const int32_t id = articleIdArgument(rest[2]);
+        return addFavorite(installedDatabaseArgument(rest[0]), id);
+    }
+    throw UsageError{"Unbekannter Unterbefehl " + action};
+}
+
+const ToolCommandRegistration registration(
+    {"favorites", "favorites [--dir PROGRAMDIR] DB list | add ID", runFavorites});
+
+} // namespace
+} // namespace qdtool

@@ -1,0 +1,26 @@
+// quilldex-tool list [--dir PROGRAMDIR]: the installed databases, one name
+// per line; a database of another format version is reported on stderr.
+#include <iostream>
+
+#include "ProgramDirOption.h"
+#include "ToolCommand.h"
+#include "core/db/Paths.h"
+
+namespace qdtool {
+namespace {
+
+int runList(const Args& args)
+{
+    ArgReader reader(args);
+    applyProgramDirOption(reader);
+    if (!reader.positional().empty()) throw UsageError{"list erwartet keine weiteren Argumente"};
+    std::vector<std::string> names;
+    qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << utf8(message) << "\n"; });
+    for (const std::string& name : names) std::cout << utf8(name) << "\n";
+    return 0;
+}
+
+const ToolCommandRegistration registration({"list", "list [--dir PROGRAMDIR]", runList});
+
+} // namespace
+} // namespace qdtool
