@@ -1,0 +1,79 @@
+#pragma once
+// Runs one search over the articles of a database: depth-first over the
+// article tree (or over an earlier result list), each article's body read
+// and stripped only when the body is searched and the article's data are
+// present, hit counts stored in the article objects, results optionally
+// ordered by hits. The viewer's search tab and the tool share it; cursor,
+// repainting and messages stay with the caller.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "core/db/ArticlePart.h"
+#include "core/db/VirtualTree.h"
+#include "core/search/Search.h"
+#include "core/search/StripHTMLTags.h"
+
+namespace qd {
+
+// What a run does with the result list it is given.
+enum class TResultMode {
+    Replace, // clear the list, then list every match
+    Append,  // keep the earlier results and append the new matches after them
+    Narrow,  // match the listed results again; those that fail leave the list
+};
+
+// Called every few articles with the number examined so far; returning false
+// cancels the run, which keeps what it has found (or kept) up to then.
+using TSearchProgress = std::function<bool(size_t examined)>;
+
+struct TSearchRunResult {
+    size_t Examined = 0;  // articles matched against the query
+    size_t Count = 0;     // entries of the result list afterwards
+    bool Cancelled = false;
+};
+
+class TQDSearchDriver {
+public:
+    // reader: the run's one article reader, on the database whose trees are
+    // searched; used only when the options search the body, and may be null
+    // otherwise. options must hold a query (the engine asserts it).
+    TQDSearchDriver(const TSearchOptions& options, TQDArticlePart* reader);
+
+    const TSearchOptions& Options() const { return options_; }
+
+    void SetProgress(TSearchProgress progress, size_t interval = 256);
+
+    // Matches one article; on a match its hit count goes to the object's Hits.
+    bool MatchArticle(TNodeObj& article);
+
+    // One search. Replace and Append visit the article nodes of articles in
+    // depth-first order (categories are skipped) and append each match to
+    // the top level of results as a node that borrows the article's object;
+    // Narrow re-matches the top-level nodes of results in order and removes
+    // the failures. With OrderByHits the list is then ordered by hits, most
+    // first, equal counts keeping their order. An error from reading an
+    // article ends the run with the results found so far left in place.
+    TSearchRunResult Run(const TVirtualTree& articles, TVirtualTree& results, TResultMode mode);
+
+    // The stable ordering of the result list: most hits first.
+    static void OrderResultsByHits(TVirtualTree& results);
+
+private:
+    std::string_view bodyText(const TNodeObj& article);
+    bool examined(); // counts one article; false when the caller cancels
+    void appendMatches(const TVirtualTree& articles, TVirtualTree& results);
+    void narrow(TVirtualTree& results);
+
+    TSearchOptions options_; // as given, SearchText not upper-cased
+    TQDArticlePart* reader_;
+    TQDSearch engine_;
+    bool searchBody_;
+    std::string body_; // the plain text of the current body, reused
+    TSearchProgress progress_;
+    size_t interval_ = 256;
+    size_t examined_ = 0;
+    bool cancelled_ = false;
+};
+
+} // namespace qd
