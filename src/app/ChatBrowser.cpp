@@ -1,0 +1,251 @@
+#include "ChatBrowser.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <exception>
+#include <memory>
+
+#include "Application.h"
+#include "PageSchemes.h"
+#include "QtText.h"
+#include "core/Exceptions.h"
+
+namespace {
+
+// Shows a failure of a navigation callback once the browser's own call
+// stack is left: exceptions must not unwind through the browser engine.
+void showLater(std::exception_ptr failure)
+{
+    QTimer::singleShot(0, qApp, [failure] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            showCurrentException();
+        }
+    });
+}
+
+} // namespace
+
+// The page of every TBrowserView: hands navigations and new windows to its view.
+class TBrowserPage : public QWebEnginePage {
+public:
+    TBrowserPage(QWebEngineProfile* profile, TBrowserView* view) : QWebEnginePage(profile, view), view_(view)
+    {
+        settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        return view_->navigationRequested(url, isMainFrame, type == NavigationTypeLinkClicked);
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return view_->openWindow()->page(); }
+
+private:
+    TBrowserView* view_;
+};
+
+void registerQdScheme()
+{
+    pageschemes::registerSchemes();
+}
+
+TBrowserView::TBrowserView(QWidget* parent) : QWebEngineView(parent)
+{
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    pageschemes::prepareProfile(profile);
+    auto* page = new TBrowserPage(profile, this);
+    setPage(page);
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        const auto status = info.status();
+        onLoadingChanged(info.url(), status == QWebEngineLoadingInfo::LoadStartedStatus,
+                         status == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
+}
+
+TBrowserView::~TBrowserView()
+{
+    if (serial_) pageschemes::forgetPage(serial_);
+}
+
+void TBrowserView::showDocument(const QByteArray& cp1252Html)
+{
+    if (serial_) pageschemes::forgetPage(serial_);
+    serial_ = pageschemes::nextSerial();
+    awaited_ = pageschemes::storePage(serial_, cp1252Html);
+    finished_ = false;
+    lastOk_ = false;
+    // Composed pages never run scripts of their own.
+    page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // Loading is started from the event loop: the caller may sit inside a
+    // navigation callback of this very page.
+    const quint64 serial = serial_;
+    QMetaObject::invokeMethod(this, [this, serial] { startPendingLoad(serial); }, Qt::QueuedConnection);
+}
+
+void TBrowserView::startPendingLoad(quint64 serial)
+{
+    if (serial != serial_) return; // a newer document came in the meantime
+    load(awaited_);
+}
+
+void TBrowserView::onLoadingChanged(QUrl url, bool started, bool ok)
+{
+    const bool awaitingOwnPage = !finished_ && pageschemes::isPageUrl(awaited_);
+    if (started) {
+        // A navigation of the page itself becomes the awaited load, unless
+        // one of our documents is on its way (it replaces whatever starts now).
+        if (!awaitingOwnPage) {
+            awaited_ = url;
+            finished_ = false;
+        }
+        return;
+    }
+    if (finished_) return;
+    if (awaitingOwnPage && url != awaited_) return; // the end of a load that ours replaced
+    finished_ = true;
+    lastOk_ = ok;
+    if (ok) hasDocument_ = true;
+    emit documentLoaded(ok);
+}
+
+bool TBrowserView::navigationRequested(const QUrl& url, bool isMainFrame, bool isLinkClick)
+{
+    if (pageschemes::isPageUrl(url)) return !isLinkClick; // our own documents, never a link target
+    const bool link = pageschemes::isLinkUrl(url);
+    if (!isMainFrame) return !link;
+
+    const QString written = pageschemes::writtenForm(url);
+    if (link) {
+        // There is nothing to load behind a qd:// link: refuse at once and
+        // let the callback run outside the browser's call stack, where it
+        // may show pages and ask questions.
+        QPointer<TBrowserView> self(this);
+        const bool closeAfter = popup_ && !hasDocument_;
+        QTimer::singleShot(0, qApp, [self, written, closeAfter] {
+            if (!self) return;
+            BeforeNavigate callback = self->beforeNavigate;
+            if (closeAfter) self->close(); // a window opened only for this link stays empty
+            if (!callback) return;
+            bool cancel = false;
+            try {
+                callback(written, cancel);
+            } catch (...) {
+                showCurrentException();
+            }
+        });
+        return false;
+    }
+
+    bool cancel = false;
+    if (beforeNavigate) {
+        try {
+            beforeNavigate(written, cancel);
+        } catch (...) {
+            showLater(std::current_exception());
+            cancel = true;
+        }
+    }
+    if (cancel) {
+        if (popup_ && !hasDocument_) QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
+    // Pages from elsewhere behave as in any browser.
+    page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    return true;
+}
+
+TBrowserView* TBrowserView::openWindow()
+{
+    auto* window = new TBrowserView(nullptr);
+    window->popup_ = true;
+    window->beforeNavigate = beforeNavigate;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size().expandedTo(QSize(640, 480)));
+    connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+    window->show();
+    emit windowOpened(window);
+    return window;
+}
+
+void TBrowserView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Our documents live in memory: history, reload, source and saving make
+    // no sense for them, and developer tools none for the user.
+    QMenu* menu = createStandardContextMenu();
+    const QWebEnginePage::WebAction hidden[] = {
+        QWebEnginePage::Back,         QWebEnginePage::Forward,          QWebEnginePage::Reload,
+        QWebEnginePage::ViewSource,   QWebEnginePage::SavePage,         QWebEnginePage::InspectElement,
+        QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewBackgroundTab,
+        QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+    };
+    for (QWebEnginePage::WebAction action : hidden) menu->removeAction(pageAction(action));
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+TChatBrowser::TChatBrowser(TBrowserView* browser) : browser_(browser)
+{
+    qd::qdAssert(browser != nullptr, "Kein Browser angegeben", "ChatBrowser");
+}
+
+void TChatBrowser::LoadHTML(const std::string& cp1252Html)
+{
+    browser_->showDocument(cp1252Bytes(cp1252Html));
+}
+
+bool waitForLoad(TBrowserView* browser, int timeoutMs)
+{
+    if (!browser) return false;
+    if (browser->loadFinishedState()) return browser->lastLoadOk();
+    QPointer<TBrowserView> guard(browser);
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(browser, &TBrowserView::documentLoaded, &loop, &QEventLoop::quit);
+    QObject::connect(browser, &QObject::destroyed, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    loop.exec();
+    return guard && guard->loadFinishedState() && guard->lastLoadOk();
+}
+
+QString pageText(TBrowserView* browser, int timeoutMs)
+{
+    if (!browser || !waitForLoad(browser, timeoutMs)) return {};
+    struct Result {
+        QString text;
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    auto result = std::make_shared<Result>();
+    QEventLoop loop;
+    result->loop = &loop;
+    browser->page()->toPlainText([result](const QString& text) {
+        result->text = text;
+        result->done = true;
+        if (result->loop) result->loop->quit();
+    });
+    if (!result->done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return result->text;
+}

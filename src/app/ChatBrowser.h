@@ -1,0 +1,107 @@
+#pragma once
+// The browser host: the embedded web view wbArticle, the object that pushes
+// a page composed in memory into it, and printing.
+//
+// Pages travel as Windows-1252 bytes through a scheme handler of our own
+// (setHtml fails silently near 1 MB and knows no charset). Every navigation
+// the page starts reaches beforeNavigate first, with the URL as written in
+// the page: Qt would turn qd://57/ into qd://0.0.0.57/, so the links are
+// read from the document itself before the click reaches Qt.
+#include <QByteArray>
+#include <QUrl>
+#include <QWebEngineView>
+#include <functional>
+#include <string>
+
+class QPrinter;
+
+// Registers the qd:// link scheme and the scheme of composed pages. Call
+// once before the QApplication exists.
+void registerQdScheme();
+
+class TBrowserView : public QWebEngineView {
+    Q_OBJECT
+public:
+    // cancel starts false; setting it true stops the navigation. qd:// URLs
+    // never navigate, whatever the answer (there is nothing to load there).
+    using BeforeNavigate = std::function<void(const QString& urlAsWritten, bool& cancel)>;
+
+    explicit TBrowserView(QWidget* parent = nullptr);
+    ~TBrowserView() override;
+
+    // Called before every navigation of a link, a form or a redirect in the
+    // top frame; not for the pages given with showDocument. Windows opened
+    // by target="_blank" get a copy of it.
+    BeforeNavigate beforeNavigate;
+
+    // Replaces the document by the HTML bytes (Windows-1252). Returns at
+    // once; the page loads while events are processed (see waitForLoad).
+    void showDocument(const QByteArray& cp1252Html);
+
+    // Whether the last document given or the last navigation has ended,
+    // and whether it loaded.
+    bool loadFinishedState() const { return finished_; }
+    bool lastLoadOk() const { return lastOk_; }
+    // Whether any document has been shown yet.
+    bool hasDocument() const { return hasDocument_; }
+    bool isPrinting() const { return printing_; }
+
+signals:
+    // The awaited load (showDocument or a navigation) ended.
+    void documentLoaded(bool ok);
+    // A link with target="_blank" opened this new top-level window.
+    void windowOpened(TBrowserView* window);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    friend class TBrowserPage;
+    friend void PrintBrowser(TBrowserView* browser);
+
+    // The navigation hook of the page; returns whether to navigate.
+    bool navigationRequested(const QUrl& url, bool isMainFrame, bool isLinkClick);
+    TBrowserView* openWindow();
+    void onLoadingChanged(QUrl url, bool started, bool ok);
+    void startPendingLoad(quint64 serial);
+
+    QUrl awaited_;
+    quint64 serial_ = 0;
+    bool finished_ = true;
+    bool lastOk_ = true;
+    bool hasDocument_ = false;
+    bool printing_ = false;
+    bool popup_ = false;
+};
+
+// The host object of one page: it never owns the view.
+class TChatBrowser {
+public:
+    explicit TChatBrowser(TBrowserView* browser);
+    ~TChatBrowser() = default;
+    TChatBrowser(const TChatBrowser&) = delete;
+    TChatBrowser& operator=(const TChatBrowser&) = delete;
+
+    // Replaces the document by Text (Windows-1252 HTML, any size).
+    void LoadHTML(const std::string& cp1252Html);
+
+    TBrowserView* Browser() const { return browser_; }
+
+private:
+    TBrowserView* browser_;
+};
+
+// Prints the document shown after the print dialog. Outcomes go through
+// prompt(): "Drucken nicht möglich", "Abbruch durch User", "Fehler!!!".
+void PrintBrowser(TBrowserView* browser);
+
+// The print dialog: fills in the printer and returns false when cancelled.
+using PrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* parent)>;
+// Installs another print dialog (tests); an empty runner restores QPrintDialog.
+void setPrintDialogRunner(PrintDialogRunner runner);
+
+// Processes events until the awaited load has ended; false on timeout or a
+// failed load.
+bool waitForLoad(TBrowserView* browser, int timeoutMs);
+// The text of the document shown (toPlainText), waited for; empty on timeout.
+QString pageText(TBrowserView* browser, int timeoutMs = 10000);

@@ -1,0 +1,87 @@
+#include "support/AppTestSupport.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <memory>
+
+namespace apptest {
+
+void initEnvironment()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+    registerQdScheme();
+}
+
+bool waitForPage(TBrowserView* view, int timeoutMs)
+{
+    return waitForLoad(view, timeoutMs);
+}
+
+QString text(TBrowserView* view)
+{
+    return pageText(view, 20000);
+}
+
+QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs)
+{
+    struct Result {
+        QVariant value;
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    auto result = std::make_shared<Result>();
+    QEventLoop loop;
+    result->loop = &loop;
+    view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result](const QVariant& value) {
+        result->value = value;
+        result->done = true;
+        if (result->loop) result->loop->quit();
+    });
+    if (!result->done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return result->value;
+}
+
+QPoint elementCentre(TBrowserView* view, const QString& elementId)
+{
+    const QVariant box = runScript(view, QStringLiteral("(function(){var e=document.getElementById('%1');"
+                                                        "if(!e)return null;e.scrollIntoView();var r=e.getBoundingClientRect();"
+                                                        "return [r.left+r.width/2, r.top+r.height/2];})()")
+                                             .arg(elementId));
+    const QVariantList xy = box.toList();
+    if (xy.size() != 2) return {-1, -1};
+    return {qRound(xy[0].toDouble()), qRound(xy[1].toDouble())};
+}
+
+bool clickElement(TBrowserView* view, const QString& elementId)
+{
+    const QPoint centre = elementCentre(view, elementId);
+    if (centre.x() < 0) return false;
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, centre);
+    return true;
+}
+
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!predicate()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+} // namespace apptest

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers of the GUI tests: the test environment, waiting for the browser
+// without QTest::qWaitFor (it slows the engine down a hundredfold), reading
+// the page back, clicking into it.
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+#include <QtTest>
+
+#include "Application.h"
+#include "ChatBrowser.h"
+#include "support/TestSupport.h" // qdtest::TempDir, database fixtures
+
+class QWidget;
+
+namespace apptest {
+
+// Offscreen platform, no sandbox (tests run as root), quiet start-up, the
+// qd:// scheme registered. Runs before the QApplication is created.
+void initEnvironment();
+
+// Waits for the awaited load of the view; fails the test on timeout.
+bool waitForPage(TBrowserView* view, int timeoutMs = 20000);
+// The page's text (toPlainText).
+QString text(TBrowserView* view);
+// Runs a script in the application world (page JavaScript may be off) and
+// returns its result.
+QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs = 10000);
+// The centre of the element with the id, in view coordinates; (-1,-1) if absent.
+QPoint elementCentre(TBrowserView* view, const QString& elementId);
+// A real mouse click on the element, through the render widget.
+bool clickElement(TBrowserView* view, const QString& elementId);
+
+// Processes events until the predicate holds (QEventLoop based, 10 ms steps).
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
+
+} // namespace apptest
+
+// QTEST_MAIN with our application object and environment.
+#define QUILLDEX_TEST_MAIN(TestClass)                          \
+    int main(int argc, char** argv)                            \
+    {                                                          \
+        apptest::initEnvironment();                            \
+        QuilldexApplication app(argc, argv);                   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);               \
+        TestClass test;                                        \
+        return QTest::qExec(&test, argc, argv);                \
+    }
