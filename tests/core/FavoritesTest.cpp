@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "core/Exceptions.h"
+#include "core/db/Favorites.h"
+#include "core/db/Paths.h"
+#include "support/TestSupport.h"
+
+using namespace qd;
+using qdtest::TempDir;
+
+namespace {
+
+std::string int32(int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
+}
+
+std::string favoritesFile(const std::vector<int32_t>& ids, const std::string& tag = "Demo",
+                          std::optional<int32_t> count = std::nullopt)
+{
+    std::string bytes = int32(static_cast<int32_t>(tag.size())) + tag +
+                        int32(count.value_or(static_cast<int32_t>(ids.size())));
+    for (int32_t id : ids) bytes += int32(id);
+    return bytes;
+}
+
+using Items = std::vector<std::string>;
+
+class FavoritesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramDir(dir.path());
+        // Articles 3, 7, 9, 12 and 15 exist in the demo database.
+        qdtest::installDatabase(dir.path(), "Demo", qdtest::demoManifest());
+    }
+    std::string stored() const { return qdtest::readFile(FavoritesFile("Demo")); }
+    void store(const std::string& bytes) const { qdtest::writeFile(FavoritesFile("Demo"), bytes); }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(FavoritesTest, AddsGiveTheWorkedExampleBytes)
+{
+    {
+        TQDFavorites favorites("Demo");
+        EXPECT_FALSE(favorites.Valid());
+        EXPECT_TRUE(favorites.Items().empty());
+        favorites.Add(7);
+        EXPECT_EQ(stored().size(), 4u + 12u); // L + 12
+        EXPECT_TRUE(favorites.Valid());
+        favorites.Add(12);
+        favorites.Add(7); // already a favourite: nothing changes
+        EXPECT_EQ(favorites.Items(), (Items{"7", "12"}));
+    }
+    EXPECT_EQ(stored(), std::string("\x04\x00\x00\x00" "Demo" "\x02\x00\x00\x00" "\x07\x00\x00\x00"
+                                    "\x0C\x00\x00\x00", 20));
+    const TQDFavorites reopened("Demo");
+    EXPECT_TRUE(reopened.Valid());
+    EXPECT_EQ(reopened.Items(), (Items{"7", "12"}));
+    EXPECT_TRUE(reopened.IsFavorite(12));
+    EXPECT_FALSE(reopened.IsFavorite(9));
+}
+
+TEST_F(FavoritesTest, IdsOfVanishedArticlesStayInTheFileButAreNotOffered)
+{
+    store(favoritesFile({7, 99, 12}));
+    TQDFavorites favorites("Demo");
+    EXPECT_EQ(favorites.Items(), (Items{"7", "12"}));
+    favorites.Add(99); // not offered, so it is appended again
+    favorites.Add(15);
+    EXPECT_EQ(stored(), favoritesFile({7, 99, 12, 99, 15}));
+    EXPECT_EQ(favorites.Items(), (Items{"7", "12", "99", "15"}));
+}
+
+TEST_F(FavoritesTest, StoredCountSmallerThanTheIdsIsRepairedByTheNextAdd)
+{
+    store(favoritesFile({7, 12}, "Demo", 1));
+    TQDFavorites favorites("Demo");
+    EXPECT_EQ(favorites.Items(), (Items{"7"}));
+    favorites.Add(15);
+    EXPECT_EQ(stored(), favoritesFile({7, 12, 15}));
+}
+
+TEST_F(FavoritesTest, InvalidFilesShowNothingAndAreReplacedByTheNextAdd)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty file", ""},
+        {"cut inside the tag", std::string("\x04\x00\x00\x00" "De", 6)},
+        {"absurd tag length", int32(0x7FFFFFF0) + "Demo"},
+        {"negative tag length", int32(-1) + favoritesFile({7})},
+        {"tag and count 0 without an id", favoritesFile({})},
+        {"tag of another database", favoritesFile({7}, "demo")},
+        {"size not a multiple of four", favoritesFile({7}) + "xy"},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        store(bytes);
+        TQDFavorites favorites("Demo");
+        EXPECT_FALSE(favorites.Valid());
+        EXPECT_TRUE(favorites.Items().empty());
+        favorites.Add(9);
+        EXPECT_EQ(stored(), favoritesFile({9}));
+    }
+}
+
+TEST_F(FavoritesTest, CountBeyondTheStoredIdsIsAReadError)
+{
+    for (const int32_t count : {3, 0x7FFFFFFF}) {
+        store(favoritesFile({7, 12}, "Demo", count));
+        EXPECT_THROW(TQDFavorites favorites("Demo"), EReadError) << count;
+    }
+}
+
+TEST_F(FavoritesTest, MissingDatabaseFileOffersNoFavourites)
+{
+    std::filesystem::remove(ArticlesFile("Demo"));
+    store(favoritesFile({7, 12}));
+    TQDFavorites favorites("Demo");
+    EXPECT_TRUE(favorites.Valid());
+    EXPECT_TRUE(favorites.Items().empty());
+}
+
+TEST_F(FavoritesTest, NegativeCountReadsNoIdsAndAddRepairsIt)
+{
+    store(favoritesFile({7}, "Demo", -5));
+    TQDFavorites favorites("Demo");
+    EXPECT_TRUE(favorites.Valid());
+    EXPECT_TRUE(favorites.Items().empty());
+    favorites.Add(12);
+    EXPECT_EQ(stored(), favoritesFile({7, 12}));
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <unistd.h>
+
+#include "core/Exceptions.h"
+#include "core/db/Paths.h"
+#include "support/TestSupport.h"
+
+using namespace qd;
+using qdtest::TempDir;
+
+namespace {
+
+std::string namedManifest(const std::string& name, int version = 101)
+{
+    return R"({"format_version": )" + std::to_string(version) + R"(, "info": {"DBName": ")" + name +
+           R"("}, "categories": [{"category": {"name": "K", "items": [{"article": {"id": 1, "loaded": true}}]}}]})";
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(Paths, RoutinesConcatenateOntoTheProgramDirectory)
+{
+    SetProgramDir("/opt/qd"); // the trailing separator is added
+    EXPECT_EQ(ProgramDir(), "/opt/qd/");
+    const std::pair<std::string, std::string> cases[] = {
+        {OptionsFile(), "/opt/qd/Optionen.ini"},
+        {ChangelogFile(), "/opt/qd/Changelog.txt"},
+        {StyleFile(""), "/opt/qd/Style.css"},
+        {StyleFile("Demo"), "/opt/qd/Demo/Style.css"},
+        {ArticlesFile("Demo"), "/opt/qd/Demo/Articles.db"},
+        {HeaderFile("Demo"), "/opt/qd/Demo/Header.db"},
+        {HeaderTmpFile("Demo"), "/opt/qd/Demo/Header.tmp"},
+        {ArticlesTmpFile("Demo"), "/opt/qd/Demo/Articles.tmp"},
+        {NoticesFile("Demo"), "/opt/qd/Demo/Notices.db"},
+        {NoticesTmpFile("Demo"), "/opt/qd/Demo/Notices.tmp"},
+        {FavoritesFile("Meine Datenbank"), "/opt/qd/Meine Datenbank/Favorites.db"},
+    };
+    for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
+    SetProgramDir("/opt/qd/");
+    EXPECT_EQ(ArticlesFile("Demo"), "/opt/qd/Demo/Articles.db");
+}
+
+TEST(Paths, OnlySinglePathComponentsAreSafeNames)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"Demo", true},      {"Meine Datenbank", true}, {"B\xFC" "cher", true}, {".hidden", true},
+        {"", false},         {".", false},              {"..", false},          {"a/b", false},
+        {"a\\b", false},     {"C:", false},             {"../Demo", false},     {std::string("a\0b", 3), false},
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeDatabaseName(name), safe) << name;
+}
+
+TEST(Paths, DirectoryExistsOnlyForDirectories)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("plain"), "x");
+    EXPECT_TRUE(DirectoryExists(dir.path()));
+    EXPECT_TRUE(DirectoryExists(dir.file("")));
+    EXPECT_FALSE(DirectoryExists(dir.file("plain")));
+    EXPECT_FALSE(DirectoryExists(dir.file("missing")));
+    EXPECT_FALSE(DirectoryExists(""));
+}
+
+TEST(Paths, DefaultProgramDirIsTheWritableExecutableDirectory)
+{
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string path(exe, static_cast<size_t>(n));
+    ASSERT_EQ(::access(path.substr(0, path.rfind('/')).c_str(), W_OK), 0) << "build directory not writable";
+    EXPECT_EQ(DefaultProgramDir(), path.substr(0, path.rfind('/') + 1));
+}
+
+TEST(InstalledDatabases, ListsMatchingCompatibleDatabasesAndReportsVersionMismatches)
+{
+    TempDir dir;
+    qdtest::installDatabase(dir.path(), "Demo", namedManifest("Demo"));
+    qdtest::installDatabase(dir.path(), "B\xFC" "cher", namedManifest("B\xC3\xBC" "cher"));
+    qdtest::installDatabase(dir.path(), "Other", namedManifest("other")); // case differs: skipped silently
+    qdtest::installDatabase(dir.path(), "Alt", namedManifest("Alt", 100));
+    qdtest::writeFile(dir.file("Leer/readme.txt"), "kein Articles.db");
+    qdtest::writeFile(dir.file("Plain"), qdtest::buildFromJson(namedManifest("Plain")));
+    qdtest::writeFile(dir.file("Dir/Articles.db/x"), ""); // Articles.db is a directory
+    SetProgramDir(dir.path());
+
+    std::vector<std::string> list{"schon da"};
+    std::vector<std::string> reports;
+    GetInstalledDatabases(list, [&](const std::string& m) { reports.push_back(m); });
+
+    EXPECT_EQ(sorted(list), sorted({"schon da", "Demo", "B\xFC" "cher"}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Die Datenbank 'Alt' (Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101).");
+}
+
+TEST(InstalledDatabases, EmptyOrMissingProgramDirectoryAddsNothing)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("Optionen.ini"), "[Allgemein]\n");
+    for (const std::string& programDir : {dir.path(), dir.file("fehlt/")}) {
+        SetProgramDir(programDir);
+        std::vector<std::string> list{"X"};
+        int reports = 0;
+        GetInstalledDatabases(list, [&](const std::string&) { ++reports; });
+        EXPECT_EQ(list, std::vector<std::string>{"X"}) << programDir;
+        EXPECT_EQ(reports, 0);
+    }
+}
+
+TEST(InstalledDatabases, DamagedDatabaseFileEndsTheScanWithAnError)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("Kaputt/Articles.db"), std::string(10, '\x01'));
+    SetProgramDir(dir.path());
+    std::vector<std::string> list;
+    EXPECT_THROW(GetInstalledDatabases(list, {}), qd::Exception);
+}
