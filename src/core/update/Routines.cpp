@@ -46,9 +46,11 @@ int32_t DateToUnixSeconds(TDateTime value)
 {
     // nearbyint rounds half to even in the default rounding mode.
     const double seconds = std::nearbyint((value - kUnixEpochDays) * kSecondsPerDay);
-    if (!(seconds >= INT32_MIN && seconds <= INT32_MAX))
+    if (!(std::fabs(seconds) < 0x1p62))
         throw Exception(ansi("Das Datum liegt außerhalb des übertragbaren Bereichs."));
-    return static_cast<int32_t>(seconds);
+    // The wire carries 32 bits: dates outside 1901-2038 wrap around, on the
+    // server's side as on ours, so both still compare equal.
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(seconds)));
 }
 
 TDateTime UnixSecondsToDate(int64_t seconds)

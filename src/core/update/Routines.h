@@ -13,8 +13,9 @@
 namespace qd {
 
 // (d - 25569) * 86400 to the nearest whole second (a half goes to the even
-// one), without time-zone conversion. Throws qd::Exception when the value
-// does not fit a signed 32-bit number.
+// one), without time-zone conversion, as a signed 32-bit number (values
+// outside its range wrap around). Throws qd::Exception for a value that is
+// not a number or lies beyond any date.
 int32_t DateToUnixSeconds(TDateTime value);
 // s / 86400 + 25569.
 TDateTime UnixSecondsToDate(int64_t seconds);

@@ -1,0 +1,51 @@
+// quilldex-tool serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]
+// The publisher's update service for one database. The first line on
+// standard output is the port (useful with --port 0); the service runs until
+// SIGINT or SIGTERM.
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+
+#include "ToolCommand.h"
+#include "UpdateServer.h"
+#include "core/update/Routines.h"
+
+namespace qdtool {
+namespace {
+
+int runServe(const Args& args)
+{
+    ArgReader reader(args);
+    const std::string portText = reader.option("--port");
+    const std::string bind = reader.option("--bind", "127.0.0.1");
+    const std::string feedbackLog = reader.option("--feedback-log");
+    const Args rest = reader.positional();
+    if (rest.size() != 1) throw UsageError{"SOURCE angeben (Manifest oder Datenbankdatei)"};
+    const auto port = qd::ParseInteger(portText);
+    if (!port || *port < 0 || *port > 65535) throw UsageError{"--port N angeben (0 bis 65535)"};
+
+    // Every thread started from here on inherits the blocked signals, so only
+    // sigwait below receives them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    const auto server = UpdateServer::FromPath(rest[0]);
+    if (!feedbackLog.empty()) server->SetFeedbackLog(feedbackLog);
+    const int chosen = server->Start(bind, *port);
+    std::cout << chosen << std::endl;
+    std::cerr << "Update-Dienst der Datenbank '" << utf8(server->DatabaseName()) << "' unter "
+              << "http://" << bind << ":" << chosen << "/update.php" << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+    server->Stop();
+    return 0;
+}
+
+const ToolCommandRegistration registration(
+    {"serve", "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]", runServe});
+
+} // namespace
+} // namespace qdtool

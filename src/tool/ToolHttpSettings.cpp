@@ -1,0 +1,7 @@
+#include "ToolHttpSettings.h"
+
+namespace qdtool {
+
+qd::HttpSettings toolHttpSettings() { return {}; }
+
+} // namespace qdtool

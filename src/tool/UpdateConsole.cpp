@@ -1,0 +1,106 @@
+#include "UpdateConsole.h"
+
+#include <ctime>
+#include <iostream>
+
+#include "ToolCommand.h"
+#include "core/update/UpdateLog.h"
+
+namespace qdtool {
+namespace {
+
+qd::TDateTime now()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&t, &local);
+    qd::DateParts parts;
+    parts.year = local.tm_year + 1900;
+    parts.month = local.tm_mon + 1;
+    parts.day = local.tm_mday;
+    parts.hour = local.tm_hour;
+    parts.minute = local.tm_min;
+    parts.second = local.tm_sec;
+    return qd::encodeDateTime(parts);
+}
+
+} // namespace
+
+// What the notices of one database's run said.
+struct UpdateConsole::RunState {
+    bool noUpdates = false;
+    bool finished = false;
+};
+
+UpdateConsole::UpdateConsole(std::ostream& out, qd::HttpSettings settings)
+    : out_(out), settings_(std::move(settings)), formats_(qd::LocaleFormats::fromSystem())
+{
+}
+
+void UpdateConsole::PrintNotice(qd::TUpdateMessage notice, const qd::UpdateArgs& args, const std::string& dbName)
+{
+    for (const qd::TUpdateLogRow& row : qd::UpdateMessageRows(notice, args, dbName, now(), formats_, settings_))
+        out_ << utf8(row.Text) << "\n";
+    out_.flush();
+}
+
+void UpdateConsole::PrintProxyInfo() { PrintNotice(qd::umProxyInfo, {}, ""); }
+
+void UpdateConsole::attach(qd::TQDUpdate& update, RunState& state, const std::string& fallbackName)
+{
+    update.OnMessage = [this, &state, fallbackName](qd::TQDUpdate& sender, qd::TUpdateMessage notice,
+                                                    const qd::UpdateArgs& args) {
+        if (notice == qd::umNoUpdates) state.noUpdates = true;
+        if (notice == qd::umUpdateFinished) state.finished = true;
+        if (notice == qd::umAlreadyInstalled) // the log has no row for it; a run from cron needs one
+            out_ << utf8("[" + sender.DatabaseName() + "] Die Datenbank '" + std::get<std::string>(args.at(0)) +
+                         "' ist bereits installiert.")
+                 << "\n";
+        PrintNotice(notice, args, sender.DatabaseName().empty() ? fallbackName : sender.DatabaseName());
+    };
+}
+
+bool UpdateConsole::applyHeader(qd::TQDUpdate& update, RunState& state, const std::string& digest, bool fetchArticles)
+{
+    if (!update.DownloadHeader(digest)) return false;
+    update.ApplyUpdate(fetchArticles);
+    return state.finished;
+}
+
+bool UpdateConsole::UpdateDatabase(const std::string& name, const std::string& updateURL, bool fetchArticles)
+{
+    RunState state;
+    try {
+        qd::TQDUpdate update(name, settings_);
+        update.UpdateURL = updateURL;
+        attach(update, state, name);
+        qd::TDateTime newDate = 0;
+        std::string digest;
+        if (!update.CheckForUpdates(newDate, digest)) return state.noUpdates;
+        return applyHeader(update, state, digest, fetchArticles);
+    } catch (const qd::Exception& e) {
+        PrintNotice(qd::umError, {std::string(e.what())}, name);
+        return false;
+    }
+}
+
+bool UpdateConsole::InstallDatabase(const std::string& updateURL, bool fetchArticles, std::string& installedName)
+{
+    RunState state;
+    try {
+        qd::TQDUpdate update("", settings_);
+        update.UpdateURL = updateURL;
+        attach(update, state, updateURL);
+        qd::TDateTime newDate = 0;
+        std::string digest;
+        if (!update.CheckForUpdates(newDate, digest)) return false;
+        const bool done = applyHeader(update, state, digest, fetchArticles);
+        installedName = update.DatabaseName();
+        return done;
+    } catch (const qd::Exception& e) {
+        PrintNotice(qd::umError, {std::string(e.what())}, installedName.empty() ? updateURL : installedName);
+        return false;
+    }
+}
+
+} // namespace qdtool
