@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sys/stat.h>
+
+#include "core/db/Paths.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Options.h"
+#include "support/TestSupport.h"
+
+using namespace qd;
+using qdtest::TempDir;
+
+namespace {
+
+const LocaleFormats kGerman("dd.MM.yyyy", ',');
+const LocaleFormats kEnglish("MM/dd/yyyy", '.');
+
+const std::string kGeneralSections = "[Allgemein]\n"
+                                     "RatioLeftRight=0\n"
+                                     "LeftRatio=0\n"
+                                     "ShowSchnelleinstieg=1\n"
+                                     "SortFavs=1\n"
+                                     "Symbolleiste=0\n"
+                                     "HighlightNewArticles=1\n"
+                                     "MaxHistoryCount=10\n"
+                                     "[Artikel]\n"
+                                     "UseCSS=0\n"
+                                     "CSSFilename=\n"
+                                     "UseCSSInDBDir=0\n"
+                                     "JumpToArticle=1\n"
+                                     "OpenNewWindow=0\n"
+                                     "[Update]\n"
+                                     "UseProxy=0\n"
+                                     "ProxyServer=\n"
+                                     "ProxyPort=1010\n"
+                                     "LoadArticlesDirectly=1\n"
+                                     "LastUpdate=38047,5\n"
+                                     "UpdateFrequenz=0\n"
+                                     "[Datenbanken]\n"
+                                     "StartDB=\n"
+                                     "LoadLastDB=1\n";
+
+// Every property by name, as text, so whole settings objects can be compared.
+std::map<std::string, std::string> properties(const TQDOptionen& o)
+{
+    auto b = [](bool v) { return std::string(v ? "1" : "0"); };
+    auto i = [](int32_t v) { return std::to_string(v); };
+    return {{"Symbolleiste", b(o.Symbolleiste())},
+            {"Maximized", b(o.Maximized())},
+            {"UseCSS", b(o.UseCSS())},
+            {"LoadArticlesDirectly", b(o.LoadArticlesDirectly())},
+            {"OpenNewWindow", b(o.OpenNewWindow())},
+            {"RatioLeftRight", b(o.RatioLeftRight())},
+            {"SortFavs", b(o.SortFavs())},
+            {"ShowSchnelleinstieg", b(o.ShowSchnelleinstieg())},
+            {"UseProxy", b(o.UseProxy())},
+            {"LoadLastDB", b(o.LoadLastDB())},
+            {"JumpToArticle", b(o.JumpToArticle())},
+            {"UseCSSInDBDir", b(o.UseCSSInDBDir())},
+            {"HighlightNewArticles", b(o.HighlightNewArticles())},
+            {"MaxHistoryCount", i(o.MaxHistoryCount())},
+            {"Left", i(o.Left())},
+            {"Top", i(o.Top())},
+            {"UpdateFrequenz", i(o.UpdateFrequenz())},
+            {"Height", i(o.Height())},
+            {"LeftRatio", i(o.LeftRatio())},
+            {"ProxyPort", i(o.ProxyPort())},
+            {"Width", i(o.Width())},
+            {"StartDB", o.StartDB()},
+            {"ProxyServer", o.ProxyServer()},
+            {"CSSFilename", o.CSSFilename()},
+            {"LastUpdate", formatIniFloat(o.LastUpdate(), '.')}};
+}
+
+const std::map<std::string, std::string> kDefaults = {
+    {"Symbolleiste", "0"},   {"Maximized", "0"},        {"UseCSS", "0"},         {"LoadArticlesDirectly", "1"},
+    {"OpenNewWindow", "0"},  {"RatioLeftRight", "0"},   {"SortFavs", "1"},       {"ShowSchnelleinstieg", "1"},
+    {"UseProxy", "0"},       {"LoadLastDB", "1"},       {"JumpToArticle", "1"},  {"UseCSSInDBDir", "0"},
+    {"HighlightNewArticles", "1"}, {"MaxHistoryCount", "10"}, {"Left", "-1"},    {"Top", "-1"},
+    {"UpdateFrequenz", "0"}, {"Height", "-1"},          {"LeftRatio", "0"},      {"ProxyPort", "1010"},
+    {"Width", "-1"},         {"StartDB", ""},           {"ProxyServer", ""},     {"CSSFilename", ""},
+    {"LastUpdate", "35065"}};
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetProgramDir(dir.path()); }
+    void writeOptions(const std::string& text) const { qdtest::writeFile(OptionsFile(), text); }
+    std::string optionsText() const { return qdtest::readFile(OptionsFile()); }
+    static TQDOptionen loaded(const LocaleFormats& formats = kGerman)
+    {
+        TQDOptionen o(formats);
+        o.Load();
+        return o;
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(OptionsTest, WithoutAFileEverySettingHasItsDefault)
+{
+    EXPECT_EQ(properties(loaded()), kDefaults); // no shared style sheet: UseCSS off
+    EXPECT_FALSE(OptionsFileReadOnly());
+}
+
+TEST_F(OptionsTest, StyleSheetFallback)
+{
+    struct Case {
+        const char* file;
+        bool sharedSheet;
+        bool useCss;
+        std::string cssFilename;
+    };
+    const std::string shared = dir.path() + "Style.css";
+    const Case cases[] = {
+        {"", true, true, shared},
+        {"", false, false, ""},
+        {"[Artikel]\nUseCSS=1\nUseCSSInDBDir=1\n", true, true, ""}, // the database's sheet comes later
+        {"[Artikel]\nUseCSS=1\nUseCSSInDBDir=1\n", false, true, ""},
+        {"[Artikel]\nUseCSS=1\nCSSFilename=/eigen.css\n", false, true, "/eigen.css"},
+        {"[Artikel]\nUseCSS=0\n", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.sharedSheet ? " with Style.css" : " without Style.css"));
+        std::filesystem::remove(OptionsFile());
+        std::filesystem::remove(StyleFile(""));
+        if (*c.file) writeOptions(c.file);
+        if (c.sharedSheet) qdtest::writeFile(StyleFile(""), "body {}");
+        const TQDOptionen o = loaded();
+        EXPECT_EQ(o.UseCSS(), c.useCss);
+        EXPECT_EQ(o.CSSFilename(), c.cssFilename);
+    }
+}
+
+TEST_F(OptionsTest, GarbageValuesAndMissingSectionsGiveDefaults)
+{
+    writeOptions("\x01\x02\xFF garbage line without anything\n"
+                 "[Update]\n"
+                 "ProxyPort=abc\n"
+                 "UseProxy=true\n"
+                 "UpdateFrequenz=0x10\n"
+                 "LastUpdate=gestern\n"
+                 "[allgemein]\n"
+                 "maxhistorycount= 0x1F90 \n"
+                 "LeftRatio=" + std::string(100000, '7') + "\n"
+                 "SortFavs=2\n"
+                 "[Position\n"
+                 "Left=5\n");
+    const TQDOptionen o = loaded();
+    auto expected = kDefaults;
+    expected["UpdateFrequenz"] = "16";
+    expected["MaxHistoryCount"] = "8080";
+    expected["Left"] = "5"; // a section line without its bracket still opens the section
+    EXPECT_EQ(properties(o), expected);
+}
+
+TEST_F(OptionsTest, SaveWritesTheFourSectionsInOrderAndSavePositionTheFifth)
+{
+    TQDOptionen o = loaded();
+    o.SetLastUpdate(38047.5);
+    ASSERT_TRUE(o.Save());
+    EXPECT_EQ(optionsText(), kGeneralSections);
+    ASSERT_TRUE(o.SavePosition());
+    EXPECT_EQ(optionsText(), kGeneralSections + "[Position]\nLeft=-1\nTop=-1\nHeight=-1\nWidth=-1\nMaximized=0\n");
+    o.SetMaxHistoryCount(3);
+    ASSERT_TRUE(o.Save());
+    std::string expected = kGeneralSections + "[Position]\nLeft=-1\nTop=-1\nHeight=-1\nWidth=-1\nMaximized=0\n";
+    expected.replace(expected.find("MaxHistoryCount=10"), 18, "MaxHistoryCount=3");
+    EXPECT_EQ(optionsText(), expected); // updated in place, nothing appended
+}
+
+TEST_F(OptionsTest, EverySettingRoundTripsThroughTheFile)
+{
+    TQDOptionen o(kGerman);
+    o.SetSymbolleiste(true);
+    o.SetMaximized(true);
+    o.SetUseCSS(true);
+    o.SetLoadArticlesDirectly(false);
+    o.SetOpenNewWindow(true);
+    o.SetRatioLeftRight(true);
+    o.SetSortFavs(false);
+    o.SetShowSchnelleinstieg(false);
+    o.SetUseProxy(true);
+    o.SetLoadLastDB(false);
+    o.SetJumpToArticle(false);
+    o.SetUseCSSInDBDir(true);
+    o.SetHighlightNewArticles(false);
+    o.SetMaxHistoryCount(25);
+    o.SetLeft(-3000);
+    o.SetTop(40);
+    o.SetUpdateFrequenz(7);
+    o.SetHeight(600);
+    o.SetLeftRatio(35);
+    o.SetProxyPort(8080);
+    o.SetWidth(800);
+    o.SetStartDB("B\xFC" "cher");
+    o.SetProxyServer("proxy.example.org");
+    o.SetCSSFilename(dir.path() + "Eigene Datenbank/Style.css");
+    o.SetLastUpdate(45123.456789012);
+    ASSERT_TRUE(o.Save());
+    ASSERT_TRUE(o.SavePosition());
+    EXPECT_EQ(properties(loaded()), properties(o));
+}
+
+TEST_F(OptionsTest, SaveLeavesThePositionSectionAndForeignLinesAlone)
+{
+    const std::string position = "[Position]\nLeft=5\nTop=6\nHeight=7\nWidth=8\nMaximized=1\n";
+    writeOptions("; eigene Notiz\n" + position + "[Fremd]\nSchluessel=Wert\n");
+    TQDOptionen o = loaded();
+    o.SetLeft(99);
+    o.SetLastUpdate(38047.5);
+    ASSERT_TRUE(o.Save());
+    EXPECT_EQ(optionsText(), "; eigene Notiz\n" + position + "[Fremd]\nSchluessel=Wert\n" + kGeneralSections);
+    EXPECT_EQ(loaded().Left(), 5);
+    ASSERT_TRUE(o.SavePosition());
+    EXPECT_EQ(loaded().Left(), 99);
+}
+
+TEST_F(OptionsTest, ReadOnlyOrUnwritableFileIsNotSaved)
+{
+    writeOptions("[Allgemein]\nMaxHistoryCount=4\n");
+    ASSERT_EQ(::chmod(OptionsFile().c_str(), 0444), 0);
+    EXPECT_TRUE(OptionsFileReadOnly()); // also for root, who could write it anyway
+    TQDOptionen o = loaded();
+    o.SetMaxHistoryCount(9);
+    EXPECT_FALSE(o.Save());
+    EXPECT_FALSE(o.SavePosition());
+    EXPECT_EQ(optionsText(), "[Allgemein]\nMaxHistoryCount=4\n");
+    ASSERT_EQ(::chmod(OptionsFile().c_str(), 0644), 0);
+    EXPECT_FALSE(OptionsFileReadOnly());
+
+    SetProgramDir(dir.file("fehlt"));
+    EXPECT_FALSE(o.Save());
+    EXPECT_FALSE(o.SavePosition());
+
+    // A settings file that cannot be read is not overwritten either.
+    SetProgramDir(dir.path());
+    std::filesystem::remove(OptionsFile());
+    std::filesystem::create_directories(OptionsFile());
+    EXPECT_EQ(properties(loaded()), kDefaults);
+    EXPECT_FALSE(o.Save());
+}
+
+TEST_F(OptionsTest, LastUpdateFollowsTheUsersDecimalSeparator)
+{
+    TQDOptionen german(kGerman);
+    german.Load();
+    german.SetLastUpdate(38047.75);
+    ASSERT_TRUE(german.Save());
+    EXPECT_NE(optionsText().find("LastUpdate=38047,75\n"), std::string::npos);
+    EXPECT_EQ(loaded(kGerman).LastUpdate(), 38047.75);
+    EXPECT_EQ(loaded(kEnglish).LastUpdate(), 35065.0); // unreadable there: 1 January 1996
+
+    TQDOptionen english(kEnglish);
+    english.Load();
+    english.SetLastUpdate(38047.75);
+    ASSERT_TRUE(english.Save());
+    EXPECT_NE(optionsText().find("LastUpdate=38047.75\n"), std::string::npos);
+    EXPECT_EQ(loaded(kEnglish).LastUpdate(), 38047.75);
+}
