@@ -303,6 +303,7 @@ ServedRequest UpdateServer::Impl::describe(const httplib::Request& req) const
     r.Target = req.target;
     for (const auto& [key, value] : req.headers) r.Headers.emplace_back(key, value);
     r.Body = req.body;
+    r.RemotePort = req.remote_port;
     auto param = [&req](const char* name) { return req.has_param(name) ? req.get_param_value(name) : std::string(); };
     const std::string kat = param("kat");
     if (req.method == "POST") {

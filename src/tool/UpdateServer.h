@@ -26,6 +26,7 @@ struct ServedRequest {
     std::string Target; // the request line's target as sent (a proxy sees an absolute address)
     std::vector<std::pair<std::string, std::string>> Headers;
     std::string Body;
+    int RemotePort = 0; // the client's port: one value for requests over one connection
 
     std::string Header(const std::string& name) const;
 };
