@@ -53,7 +53,7 @@ TEST_F(UpdateProtocol, InstallFetchesEveryArticleOverOneConnection)
 
     // The assembled file is the publisher's database, byte for byte; the
     // article with an empty body and the empty date came through as well.
-    EXPECT_EQ(qdtest::readFile(articlesFile()), build(v1(url())));
+    EXPECT_EQ(FileMD5Hex(articlesFile()), MD5Hex(build(v1(url()))));
     EXPECT_FALSE(exists(HeaderFile("Demo")));
     EXPECT_FALSE(exists(HeaderTmpFile("Demo")));
 
@@ -82,7 +82,7 @@ TEST_F(UpdateProtocol, UpdateFetchesOnlyNewAndChangedArticles)
     ASSERT_TRUE(update->DownloadHeader(digest));
     EXPECT_EQ(update->ApplyUpdate(true), 2);
     EXPECT_EQ(articleRequests(), (std::vector<int32_t>{7, 20}));
-    EXPECT_EQ(qdtest::readFile(articlesFile()), build(v2(url())));
+    EXPECT_EQ(FileMD5Hex(articlesFile()), MD5Hex(build(v2(url()))));
 
     // Up to date now.
     notices.clear();
@@ -150,8 +150,9 @@ TEST_F(UpdateProtocol, CheckForUpdatesParsesTheTwoLineAnswer)
         } else {
             ASSERT_EQ(notices.size(), 1u) << c.answer;
             EXPECT_EQ(notices[0].kind, c.notice) << c.answer;
-            if (c.notice == umError)
+            if (c.notice == umError) {
                 EXPECT_EQ(notices[0].text(), notAnIntegerMessage(c.answer.substr(0, c.answer.find('\r'))));
+            }
         }
     }
 }
@@ -199,10 +200,11 @@ TEST_F(UpdateProtocol, FailedRequestsAreTransmissionErrorsWithStatusOrReason)
         ASSERT_EQ(notices.size(), 1u) << c.name;
         EXPECT_EQ(notices[0].kind, umTransmissionError) << c.name;
         const std::string detail = cp1252ToUtf8(notices[0].text());
-        if (std::isdigit(static_cast<unsigned char>(c.expected[0])))
+        if (std::isdigit(static_cast<unsigned char>(c.expected[0]))) {
             EXPECT_EQ(detail, c.expected) << c.name;
-        else
+        } else {
             EXPECT_NE(detail.find(c.expected), std::string::npos) << c.name << ": " << detail;
+        }
     }
 
     // One redirect is followed.
