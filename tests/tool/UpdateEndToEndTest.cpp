@@ -1,0 +1,306 @@
+// The update client and the update commands end to end: a killed update,
+// the proxy settings, the feedback post, and the tool's serve, install and
+// update commands.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "ToolRunner.h"
+#include "UpdateTestSupport.h"
+#include "core/db/ArticlePart.h"
+#include "core/db/HeaderPart.h"
+#include "core/text/Cp1252.h"
+#include "core/update/FormPost.h"
+#include "core/update/Routines.h"
+
+using namespace qd;
+using qdtool::RequestKind;
+using qdtool::ServedRequest;
+using qdtool::ServerReply;
+
+namespace {
+
+class UpdateEndToEnd : public qdtest::UpdateFixture {
+protected:
+    // Runs fn in a child process that the parent kills after `delay`, or
+    // that kills itself; returns once the child is gone.
+    template <class Fn>
+    void inChild(Fn fn, std::chrono::microseconds delay)
+    {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            fn();
+            _exit(0);
+        }
+        if (delay.count() > 0) {
+            std::this_thread::sleep_for(delay);
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+
+    // The installed database opens, and it is one of the given editions.
+    void expectWholeDatabase(const std::vector<std::string>& editions)
+    {
+        TQDHeaderPart header(articlesFile(), true);
+        ASSERT_TRUE(header.CheckDatabase("Demo"));
+        const std::string digest = FileMD5Hex(articlesFile());
+        bool known = false;
+        for (const std::string& edition : editions) known = known || MD5Hex(edition) == digest;
+        EXPECT_TRUE(known);
+        TQDArticlePart reader("Demo");
+        for (const auto& entry : reader.Container().IndexList->entries()) reader.Load(entry.ID);
+    }
+};
+
+// A proxy that records the request line's target and answers every GET.
+class RecordingProxy {
+public:
+    RecordingProxy()
+    {
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            targets_.push_back(req.target);
+            res.status = 503;
+            res.set_content("Proxy", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~RecordingProxy()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    std::vector<std::string> targets()
+    {
+        std::lock_guard lock(mutex_);
+        return targets_;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> targets_;
+    int port_ = 0;
+};
+
+std::string slurp(const std::string& fileName) { return qdtest::readFile(fileName); }
+
+} // namespace
+
+TEST_F(UpdateEndToEnd, AKilledUpdateLeavesTheInstalledDatabaseWhole)
+{
+    installV1();
+    publishV2();
+    const std::string v1bytes = build(v1(url())), v2bytes = build(v2(url()));
+    const std::string digest = server->HeaderDigest();
+
+    // Killed in the middle of the article pass, by itself.
+    inChild(
+        [&] {
+            auto update = client("Demo");
+            int loaded = 0;
+            update->OnMessage = [&](TQDUpdate&, TUpdateMessage kind, const UpdateArgs&) {
+                if (kind == umArticleLoaded && ++loaded == 1) ::raise(SIGKILL);
+            };
+            if (update->DownloadHeader(digest)) update->ApplyUpdate(true);
+        },
+        std::chrono::microseconds(0));
+    EXPECT_EQ(FileMD5Hex(articlesFile()), MD5Hex(v1bytes));
+
+    // Killed from outside at arbitrary moments of repeated updates, the
+    // replacement included: the database is always one edition or the other.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 12; ++round) {
+        qdtest::writeFile(articlesFile(), v1bytes);
+        inChild(
+            [&] {
+                for (;;) {
+                    auto update = client("Demo");
+                    if (update->DownloadHeader(digest)) update->ApplyUpdate(true);
+                    qdtest::writeFile(articlesFile() + ".scratch", v1bytes);
+                    std::filesystem::rename(articlesFile() + ".scratch", articlesFile());
+                }
+            },
+            std::chrono::microseconds(2000 + rng() % 40000));
+        expectWholeDatabase({v1bytes, v2bytes});
+    }
+
+    // The next update cleans up after the killed ones.
+    auto update = client("Demo");
+    ASSERT_TRUE(update->DownloadHeader(digest));
+    update->ApplyUpdate(true);
+    EXPECT_EQ(FileMD5Hex(articlesFile()), MD5Hex(v2bytes));
+}
+
+TEST_F(UpdateEndToEnd, RequestsGoThroughTheProxyOnlyWhenItIsSwitchedOn)
+{
+    RecordingProxy proxy;
+    settings.UseProxy = true;
+    settings.ProxyServer = "127.0.0.1";
+    settings.ProxyPort = proxy.port();
+    auto update = client("");
+    update->UpdateURL = "http://quilldex.invalid:8080/update.php";
+    TDateTime newDate = 0;
+    std::string digest;
+    EXPECT_FALSE(update->CheckForUpdates(newDate, digest));
+    EXPECT_EQ(proxy.targets(), std::vector<std::string>{"http://quilldex.invalid:8080/update.php?kat=update&date=820454400"});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text(), "503");
+
+    // Switched off, the proxy of the environment is not used either.
+    const char* saved = std::getenv("http_proxy");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+    settings.UseProxy = false;
+    EXPECT_TRUE(client("")->CheckForUpdates(newDate, digest));
+    if (saved) ::setenv("http_proxy", savedValue.c_str(), 1);
+    else ::unsetenv("http_proxy");
+    EXPECT_EQ(proxy.targets().size(), 1u);
+}
+
+TEST_F(UpdateEndToEnd, FeedbackIsPostedFormEncoded)
+{
+    server->SetFeedbackLog(dir.file("feedback.log"));
+    auto http = std::make_unique<THttpClient>(FeedbackHttpSettings(settings));
+    std::string response;
+    std::vector<std::string> shown;
+    const auto show = [&](const std::string& text) { shown.push_back(text); };
+    const auto fields = FeedbackFormFields("17", ansi("a&b = 100% grün\r\nZeile 2"), encodeDateTime({2004, 1, 1}));
+    PostForm(http.get(), url(), fields, response, show);
+    EXPECT_EQ(response, "OK");
+    EXPECT_TRUE(shown.empty());
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Method, "POST");
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[0].Body, "kat=feedback&id=17&feedback=a%26b+%3D+100%25+gr%FCn%0D%0AZeile+2&date=1072915200&");
+    EXPECT_EQ(slurp(dir.file("feedback.log")),
+              "{\"kat\":\"feedback\",\"id\":\"17\",\"feedback\":\"a&b = 100% grün\\r\\nZeile 2\",\"date\":\"1072915200\"}\n");
+
+    // Redirects are not followed for feedback: a failure, shown once.
+    server->SetHook([](const ServedRequest&, ServerReply& reply) { reply.Location = "http://127.0.0.1:1/"; });
+    PostForm(http.get(), url(), fields, response, show);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(ansi("Fehler bei der Übertragung: "), 0), 0u) << shown[0];
+    EXPECT_NE(response, "OK");
+
+    http = std::make_unique<THttpClient>(FeedbackHttpSettings(settings)); // no open connection keeps the server
+    server->Stop();
+    PostForm(http.get(), url(), fields, response, show);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(response, "");
+}
+
+TEST_F(UpdateEndToEnd, InstallAndUpdateCommandsPrintTheLog)
+{
+    const std::string programDir = dir.path();
+    auto install = qdtest::runTool({"install", "--dir", programDir, url()});
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    EXPECT_NE(install.out.find("Verwende Proxy: Nein\n"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("[Demo] Neuen Header geladen (" + std::to_string(server->CompressedHeader().size()) +
+                               " Bytes)\n"),
+              std::string::npos)
+        << install.out;
+    EXPECT_NE(install.out.find("[Demo] Artikel geladen: Artikel 12\n"), std::string::npos);
+    EXPECT_NE(install.out.find("[Demo] 4 neue Artikel hinzugefügt oder aktualisiert.\n"), std::string::npos);
+    EXPECT_EQ(FileMD5Hex(articlesFile()), MD5Hex(build(v1(url()))));
+
+    auto again = qdtest::runTool({"install", "--dir", programDir, url()});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.out.find("Die Datenbank 'Demo' ist bereits installiert."), std::string::npos) << again.out;
+
+    publishV2();
+    auto update = qdtest::runTool({"update", "--dir", programDir});
+    EXPECT_EQ(update.exitCode, 0) << update.out << update.err;
+    EXPECT_NE(update.out.find("[Demo] 2 neue Artikel hinzugefügt oder aktualisiert.\n"), std::string::npos)
+        << update.out;
+    EXPECT_EQ(FileMD5Hex(articlesFile()), MD5Hex(build(v2(url()))));
+
+    auto current = qdtest::runTool({"update", "--dir", programDir, "Demo"});
+    EXPECT_EQ(current.exitCode, 0);
+    EXPECT_NE(current.out.find("[Demo] Keine Aktualisierungen gefunden\n"), std::string::npos) << current.out;
+
+    server->SetHook([](const ServedRequest&, ServerReply& reply) { reply.Status = 500; });
+    auto failed = qdtest::runTool({"update", "--dir", programDir, "Demo"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.out.find("[Demo] Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\n[Demo] 500\n"),
+              std::string::npos)
+        << failed.out;
+
+    auto missing = qdtest::runTool({"update", "--dir", programDir, "Fehlt"});
+    EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST_F(UpdateEndToEnd, TheCommandsTakeTheProxyFromTheSettingsFile)
+{
+    RecordingProxy proxy;
+    qdtest::writeFile(dir.file("Optionen.ini"), "[Update]\nUseProxy=1\nProxyServer=127.0.0.1\nProxyPort=" +
+                                                    std::to_string(proxy.port()) + "\n");
+    auto install = qdtest::runTool({"install", "--dir", dir.path(), "http://quilldex.invalid/update.php"});
+    EXPECT_EQ(install.exitCode, 1);
+    EXPECT_NE(install.out.find("Verwende Proxy: Ja\nProxy-Server: 127.0.0.1\nProxy-Port: " +
+                               std::to_string(proxy.port()) + "\n"),
+              std::string::npos)
+        << install.out;
+    EXPECT_EQ(proxy.targets(), std::vector<std::string>{"http://quilldex.invalid/update.php?kat=update&date=820454400"});
+}
+
+TEST_F(UpdateEndToEnd, ServeAnswersTheFourRequestsAndFeedback)
+{
+    const std::string manifest = dir.file("demo.json");
+    qdtest::writeFile(manifest, v1("http://example.org/update.php"));
+    const std::string log = dir.file("feedback.log");
+
+    int outPipe[2];
+    ASSERT_EQ(::pipe(outPipe), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(outPipe[1], 1);
+        ::close(outPipe[0]);
+        ::execl(QUILLDEX_TOOL_PATH, QUILLDEX_TOOL_PATH, "serve", manifest.c_str(), "--port", "0", "--feedback-log",
+                log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(outPipe[1]);
+    std::string firstLine;
+    char c;
+    while (::read(outPipe[0], &c, 1) == 1 && c != '\n') firstLine += c;
+    ::close(outPipe[0]);
+    const auto port = ParseInteger(firstLine);
+    ASSERT_TRUE(port.has_value()) << firstLine;
+
+    const std::string base = "http://127.0.0.1:" + std::to_string(*port) + "/update.php";
+    auto client = std::make_unique<THttpClient>(settings);
+    THttpClient& http = *client;
+    qdtool::UpdateServer reference(parseManifest(v1("http://example.org/update.php")));
+    EXPECT_EQ(http.Get(base + "?kat=getdbname"), "Demo");
+    EXPECT_EQ(http.Get(base + "?kat=update&date=820454400"), reference.CheckAnswer());
+    EXPECT_EQ(MD5Hex(http.Get(base + "?kat=update&getheader=1")), MD5Hex(reference.CompressedHeader()));
+    EXPECT_EQ(http.Get(base + "?kat=update&getartikelinfos=7"), reference.ArticleAnswer(7).value());
+    EXPECT_THROW(http.Get(base + "?kat=update&getartikelinfos=8"), EHTTPProtocolError);
+    std::string response;
+    PostForm(&http, base, {"kat=feedback", "id=7", "feedback=gut", "date=1"}, response, nullptr);
+    EXPECT_EQ(response, "OK");
+
+    client.reset(); // an open connection would hold the server for its keep-alive time
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(slurp(log), "{\"kat\":\"feedback\",\"id\":\"7\",\"feedback\":\"gut\",\"date\":\"1\"}\n");
+}
