@@ -15,8 +15,16 @@ int runList(const Args& args)
     applyProgramDirOption(reader);
     if (!reader.positional().empty()) throw UsageError{"list erwartet keine weiteren Argumente"};
     std::vector<std::string> names;
-    qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << utf8(message) << "\n"; });
-    for (const std::string& name : names) std::cout << utf8(name) << "\n";
+    const auto print = [&names] {
+        for (const std::string& name : names) std::cout << utf8(name) << "\n";
+    };
+    try {
+        qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << utf8(message) << "\n"; });
+    } catch (...) {
+        print(); // the databases found before a damaged one
+        throw;
+    }
+    print();
     return 0;
 }
 
