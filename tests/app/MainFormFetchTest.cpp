@@ -1,0 +1,196 @@
+// Fetching articles that are listed but not downloaded yet, from the real
+// update service (quilldex-tool serve) on 127.0.0.1.
+#include <QProcess>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTreeWidget>
+
+#include "MainFormFixture.h"
+#include "core/db/ArticlePart.h"
+#include "core/update/QDUpdate.h"
+
+using namespace mainformtest;
+
+namespace {
+
+// The publisher's side: every article with its data.
+std::string publisherManifest(const std::string& updateURL)
+{
+    std::string json = manifest("Netz", updateURL);
+    const std::string missing = R"("loaded": false, "body_length": 120,)";
+    json.replace(json.find(missing), missing.size(), R"("loaded": true, "body": "<p>UDP kennt keine Verbindung.</p>",)");
+    return json;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// quilldex-tool serve on a manifest, for the lifetime of the object.
+class Service {
+public:
+    Service(const std::string& manifestFile, int port)
+    {
+        process_.setProgram(QStringLiteral(QUILLDEX_TOOL_PATH));
+        process_.setArguments({QStringLiteral("serve"), QString::fromStdString(manifestFile), QStringLiteral("--port"),
+                               QString::number(port)});
+        process_.start();
+        ready_ = process_.waitForStarted(10000) && process_.waitForReadyRead(20000) &&
+                 process_.readLine().trimmed().toInt() == port;
+    }
+    ~Service() { stop(); }
+    bool ready() const { return ready_; }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) process_.kill();
+    }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+bool loadedInFile(const std::string& db, int32_t id)
+{
+    qd::TQDArticlePart reader(db);
+    reader.Load(id);
+    return reader.IsLoaded();
+}
+
+} // namespace
+
+class MainFormFetchTest : public QObject {
+    Q_OBJECT
+
+    // Installs "Netz" from the service without its articles, as an internet
+    // installation without loading the articles leaves it.
+    static void installWithoutArticles(const std::string& url)
+    {
+        qd::TQDUpdate install("");
+        install.UpdateURL = url;
+        qd::TDateTime date = 0;
+        std::string digest;
+        QVERIFY(install.CheckForUpdates(date, digest));
+        QVERIFY(install.DownloadHeader(digest));
+        QCOMPARE(install.DatabaseName(), std::string("Netz"));
+        QCOMPARE(install.ApplyUpdate(false), 0);
+        QVERIFY(!loadedInFile("Netz", 3));
+    }
+
+    struct Setup {
+        Fixture f;
+        std::unique_ptr<Service> service;
+        TMainForm* form = nullptr;
+    };
+
+    static void start(Setup& s)
+    {
+        const int port = freePort();
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/update.php";
+        const std::string manifestFile = s.f.dir->file("publisher.json");
+        qdtest::writeFile(manifestFile, publisherManifest(url));
+        s.service = std::make_unique<Service>(manifestFile, port);
+        QVERIFY(s.service->ready());
+        installWithoutArticles(url);
+        s.f.writeSettings("[Datenbanken]\r\nStartDB=Netz\r\n");
+        s.form = &s.f.start();
+        QCOMPARE(s.form->CurrentDB, std::string("Netz"));
+    }
+
+private slots:
+    void fetchOnDemand()
+    {
+        Setup s;
+        start(s);
+        if (QTest::currentTestFailed()) return;
+        Fixture& f = s.f;
+        TMainForm& form = *s.form;
+        QTreeView* tree = form.vstArticles;
+        const QString question =
+            utf8("Der gewüschte Artikel wurde noch nicht geladen. Soll er nun aktualisiert werden?");
+        QCOMPARE(f.articleIndex(tree, 3).data(TMainForm::ImageIndexRole).toInt(), 15);
+
+        // "Nein": nothing is shown, but the article is the current one.
+        f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::No);
+        f.click(tree, f.articleIndex(tree, 3));
+        QCOMPARE(f.prompt->calls.size(), size_t(1));
+        QCOMPARE(f.prompt->calls[0].kind, ScriptedPrompt::Kind::YesNoAll);
+        QCOMPARE(f.prompt->calls[0].text, question);
+        QCOMPARE(form.CurrentArticleID, 3);
+        QCOMPARE(form.History.Count(), 0);
+        QVERIFY(!loadedInFile("Netz", 3));
+
+        // "Ja": this one article is fetched and shown.
+        f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::Yes);
+        f.showByClick(tree, 9);
+        QVERIFY(f.pageText().contains(utf8("TCP ist zuverlässig.")));
+        QVERIFY(loadedInFile("Netz", 9));
+        QVERIFY(!loadedInFile("Netz", 3));
+        QCOMPARE(f.articleIndex(tree, 9).data(TMainForm::ImageIndexRole).toInt(), 3);
+        QCOMPARE(f.articleIndex(tree, 3).data(TMainForm::ImageIndexRole).toInt(), 15);
+        QVERIFY(!form.Busy);
+
+        // Shown from elsewhere than the tree, the plain question follows.
+        f.prompt->yesNoAnswers.push_back(true);
+        f.dispatch([&] { form.ShowArticle("Netz", 7, qd::TSearchOptions(), false, true); });
+        QVERIFY(f.waitForPage());
+        QCOMPARE(f.prompt->calls.back().kind, ScriptedPrompt::Kind::YesNo);
+        QVERIFY(f.pageText().contains(utf8("Ein Router verbindet Netze.")));
+        QCOMPARE(form.lvAutoren->topLevelItemCount(), 1);
+        QVERIFY(loadedInFile("Netz", 7));
+
+        // "Alle Ja": every missing article comes along.
+        f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::YesToAll);
+        f.showByClick(tree, 15);
+        QVERIFY(f.pageText().contains(utf8("Ein Byte hat acht Bits.")));
+        for (int id : {3, 7, 9, 12, 15}) QVERIFY2(loadedInFile("Netz", id), qPrintable(QString::number(id)));
+        form.ArticleTree().ForEach([](qd::TVirtualNode* node) {
+            if (node->Data()->Kind == qd::nkArticle) QVERIFY(node->Data()->Loaded);
+        });
+        QCOMPARE(form.pbarUpdateStatus->maximum(), int(form.ArticleTree().TotalCount() / 8));
+        QCOMPARE(form.pbarUpdateStatus->value(), 0);
+        QVERIFY(!form.Busy);
+
+        // UDP is now shown without a question.
+        const size_t asked = f.prompt->calls.size();
+        f.showByClick(tree, 3);
+        QVERIFY(f.pageText().contains(utf8("UDP kennt keine Verbindung.")));
+        QCOMPARE(f.prompt->calls.size(), asked);
+        QCOMPARE(f.prompt->unanswered, 0);
+    }
+
+    void fetchFailure()
+    {
+        Setup s;
+        start(s);
+        if (QTest::currentTestFailed()) return;
+        Fixture& f = s.f;
+        TMainForm& form = *s.form;
+        s.service->stop();
+
+        // The tree's fetch fails silently; the second question's fetch fails
+        // with the error box. Page, lists and history stay.
+        const QString before = f.pageText();
+        f.prompt->calls.clear();
+        f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::Yes);
+        f.prompt->yesNoAnswers.push_back(true);
+        f.click(form.vstArticles, f.articleIndex(form.vstArticles, 3));
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
+                 QStringList({utf8("Der Artikel (ID 3) konnte nicht geladen werden.")}));
+        QCOMPARE(f.prompt->calls.size(), size_t(3));
+        QCOMPARE(f.prompt->calls[2].caption, utf8("Quilldex Network - [Netz]"));
+        QVERIFY(!form.Busy);
+        QCOMPARE(f.articleIndex(form.vstArticles, 3).data(TMainForm::ImageIndexRole).toInt(), 15);
+        QCOMPARE(form.History.Count(), 0);
+        QCOMPARE(f.pageText(), before);
+        QVERIFY(!loadedInFile("Netz", 3));
+    }
+};
+
+QUILLDEX_TEST_MAIN(MainFormFetchTest)
+#include "MainFormFetchTest.moc"
