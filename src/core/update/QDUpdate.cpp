@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "core/db/DatabaseWriter.h"
@@ -19,7 +21,6 @@ constexpr const char* kUnit = "Quilldex/uQDUpdate";
 constexpr TDateTime kNoNameDate = 35065.0; // 1996-01-01 00:00
 // A database file addresses its content with 32-bit positions.
 constexpr int64_t kMaxDatabaseBytes = INT32_MAX;
-constexpr int64_t kBlockCountsSize = 12;
 
 // Signals an answer that contradicts itself or the header.
 struct InconsistentAnswer {};
@@ -131,6 +132,76 @@ ArticleLists parseLists(LineCursor& cursor)
         lists.history.push_back(std::move(v));
     }
     return lists;
+}
+
+// Collects the data blocks copied into the new file: consecutive blocks go to
+// the disk in large writes, and the writeback starts while the file is still
+// being built, so the final flush finds little left to do.
+class BlockWriter {
+public:
+    BlockWriter(TQDStream& target, const std::string& fileName)
+        : target_(target), syncFd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~BlockWriter()
+    {
+        if (syncFd_ >= 0) ::close(syncFd_);
+    }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    void write(int64_t position, std::string_view bytes)
+    {
+        if (position != start_ + static_cast<int64_t>(pending_.size()) || pending_.size() >= kChunk) flush();
+        if (pending_.empty()) start_ = position;
+        pending_.append(bytes);
+    }
+    // Before any other write to the target.
+    void flush()
+    {
+        if (pending_.empty()) return;
+        target_.SetPosition(start_);
+        target_.WriteBytes(pending_);
+        unsynced_ += pending_.size();
+        pending_.clear();
+        if (unsynced_ >= kSyncEvery && syncFd_ >= 0) {
+            ::sync_file_range(syncFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+            unsynced_ = 0;
+        }
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 20;
+    static constexpr size_t kSyncEvery = 16 << 20;
+    TQDStream& target_;
+    int syncFd_;
+    std::string pending_;
+    int64_t start_ = 0;
+    size_t unsynced_ = 0;
+};
+
+// The data block of an unchanged article in the installed file, when it lies
+// inside that file and fits into the place the new header gives it.
+std::optional<std::string> reusableBlock(TQDStream& installedData, int64_t fileSize, const TFileHead& oldHead,
+                                         const TArticleHeader& oldRecord, const TArticleHeader& newRecord,
+                                         const TDataRegionLayout& layout)
+{
+    const int64_t start = static_cast<int64_t>(oldHead.DataStart) + oldRecord.DataOffset;
+    if (oldRecord.DataOffset < 0 || oldRecord.BodyLength < 0 || newRecord.DataOffset < 0) return std::nullopt;
+    int64_t length = 0;
+    const int64_t recordSizes[] = {4, TAutorInfo::kSize, TVerlaufInfo::kSize};
+    for (const int64_t recordSize : recordSizes) {
+        if (start + length + 4 > fileSize) return std::nullopt;
+        installedData.SetPosition(start + length);
+        const int32_t count = installedData.ReadInteger();
+        if (count < 0) return std::nullopt;
+        length += 4 + count * recordSize;
+    }
+    length += oldRecord.BodyLength;
+    if (start + length > fileSize) return std::nullopt;
+    if (const auto space = layout.SpaceAt(newRecord.DataOffset); space && length > *space) return std::nullopt;
+    installedData.SetPosition(start);
+    return installedData.ReadBytes(static_cast<size_t>(length));
 }
 
 } // namespace
@@ -342,37 +413,6 @@ bool TQDUpdate::verifyHeader(const std::string& digest)
     return versionOk && nameOk && digestOk;
 }
 
-bool TQDUpdate::copyOldBlock(TQDStream& installedData, const TFileHead& oldHead, const TArticleHeader& oldRecord,
-                             TQDStream& target, const TFileHead& newHead, const TArticleHeader& newRecord,
-                             const TDataRegionLayout& layout)
-{
-    // The old block is measured first: it must lie inside the installed file
-    // and fit into the place the new header gives it.
-    const int64_t start = static_cast<int64_t>(oldHead.DataStart) + oldRecord.DataOffset;
-    const int64_t fileSize = installedData.Size();
-    if (oldRecord.DataOffset < 0 || oldRecord.BodyLength < 0 || newRecord.DataOffset < 0 ||
-        start + kBlockCountsSize > fileSize)
-        return false;
-    int64_t length = 0;
-    installedData.SetPosition(start);
-    const int64_t recordSizes[] = {4, TAutorInfo::kSize, TVerlaufInfo::kSize};
-    for (const int64_t recordSize : recordSizes) {
-        if (start + length + 4 > fileSize) return false;
-        installedData.SetPosition(start + length);
-        const int32_t count = installedData.ReadInteger();
-        if (count < 0) return false;
-        length += 4 + count * recordSize;
-    }
-    length += oldRecord.BodyLength;
-    if (start + length > fileSize) return false;
-    if (const auto space = layout.SpaceAt(newRecord.DataOffset); space && length > *space) return false;
-
-    installedData.SetPosition(start);
-    target.SetPosition(static_cast<int64_t>(newHead.DataStart) + newRecord.DataOffset);
-    target.WriteBytes(installedData.ReadBytes(static_cast<size_t>(length)));
-    return true;
-}
-
 int TQDUpdate::ApplyUpdate(bool fetchArticles)
 {
     const std::string articlesFile = ArticlesFile(DatabaseName_);
@@ -393,6 +433,8 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
         } else {
             TQDStream target(headerTmpFile, false, omWriteDenyWrite);
             target.SetIndexList(header.IndexList);
+            BlockWriter blocks(target, headerTmpFile);
+            const int64_t installedSize = installed.Exists ? installedData.Size() : 0;
             TFileHead newHead, oldHead;
             header.ReadHead(newHead);
             if (installed.Exists) installed.ReadHead(oldHead);
@@ -413,9 +455,13 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                 TArticleHeader& record = records[static_cast<size_t>(i)];
                 TArticleHeader old;
                 if (installed.Exists && installed.ReadArticleByID(record.ID, old, false) && old.Date == record.Date &&
-                    old.Loaded != 0 &&
-                    copyOldBlock(installedData, oldHead, old, target, newHead, record, layout))
-                    continue;
+                    old.Loaded != 0) {
+                    if (const auto block = reusableBlock(installedData, installedSize, oldHead, old, record, layout)) {
+                        blocks.write(static_cast<int64_t>(newHead.DataStart) + record.DataOffset, *block);
+                        continue;
+                    }
+                }
+                blocks.flush();
                 if (fetchArticles) {
                     if (FetchArticle(target, newHead, record, layout)) {
                         ++count;
@@ -427,6 +473,7 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                 record.Loaded = 0;
                 target.WriteArticleByID(record.ID, record, false);
             }
+            blocks.flush();
         }
     }
     if (failed) return 0;

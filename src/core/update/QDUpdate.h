@@ -118,9 +118,6 @@ private:
 
     bool requestDatabaseName();
     bool verifyHeader(const std::string& digest);
-    bool copyOldBlock(TQDStream& installedData, const TFileHead& oldHead, const TArticleHeader& oldRecord,
-                      TQDStream& target, const TFileHead& newHead, const TArticleHeader& newRecord,
-                      const TDataRegionLayout& layout);
 
     void openSingleFetch();
     void closeSingleFetch();
