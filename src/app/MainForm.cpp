@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -312,6 +313,12 @@ void TMainForm::createLeftPane()
 {
     pcLeft = named(new QTabWidget(Splitter3), "pcLeft");
     pcLeft->setMinimumWidth(kMinPaneSize);
+    // The three tabs share the designed width: long captions are shortened
+    // rather than scrolled.
+    pcLeft->setElideMode(Qt::ElideRight);
+    pcLeft->setUsesScrollButtons(false);
+    pcLeft->setIconSize(QSize(14, 14));
+    pcLeft->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px 4px 3px; }"));
     Splitter3->addWidget(pcLeft);
 
     tsTree = named(new QWidget(pcLeft), "tsTree");
@@ -487,6 +494,7 @@ QWidget* TMainForm::createInfoTab()
         QPalette shading = list->palette();
         shading.setColor(QPalette::AlternateBase, QColor(224, 224, 224));
         list->setPalette(shading);
+        list->viewport()->installEventFilter(this);
         layout->addWidget(panel);
         layout->addWidget(list, 1);
     };
@@ -764,6 +772,7 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 
 void TMainForm::FormResize()
 {
+    if (!lvVerlauf || !vstKeyWords || !vstSearchResults) return; // still being built
     auto setColumns = [](QTreeWidget* list, std::initializer_list<int> percents) {
         const int width = list->viewport()->width();
         int column = 0;

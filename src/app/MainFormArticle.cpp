@@ -67,16 +67,6 @@ private:
     int uncaught_ = std::uncaught_exceptions();
 };
 
-// The update client with the proxy of the settings.
-std::unique_ptr<qd::TQDUpdate> updateClient(const std::string& dbName)
-{
-    qd::HttpSettings settings;
-    settings.UseProxy = qd::Optionen().UseProxy();
-    settings.ProxyServer = qd::Optionen().ProxyServer();
-    settings.ProxyPort = qd::Optionen().ProxyPort();
-    return std::make_unique<qd::TQDUpdate>(dbName, settings);
-}
-
 qd::TPageSettings pageSettings()
 {
     qd::TPageSettings settings;
@@ -126,8 +116,7 @@ void TMainForm::TreeClick(QTreeView* sender)
 // Returns whether anything was attempted.
 bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all)
 {
-    const auto client = updateClient(CurrentDB);
-    qd::TQDUpdate& update = *client;
+    qd::TQDUpdate update(CurrentDB);
     qd::TQDHeaderPart header(qd::ArticlesFile(CurrentDB), false);
     if (!header.CheckDatabase(CurrentDB)) return false;
     {
@@ -172,8 +161,7 @@ void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSe
     reader->Load(id);
     if (!reader->IsLoaded()) {
         if (!prompt().yesNo(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion))) return;
-        const auto client = updateClient(dbName);
-        qd::TQDUpdate& update = *client;
+        qd::TQDUpdate update(dbName);
         qd::TQDHeaderPart header(qd::ArticlesFile(dbName), false);
         HourglassGuard hourglass;
         BusyGuard busy(Busy);

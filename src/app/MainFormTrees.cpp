@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include "ImageList.h"
 #include "MainForm.h"
@@ -189,6 +190,13 @@ void TMainForm::TreeMouseDown(QTreeView* view, QMouseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Column widths follow the client width of every tree and list, also
+    // when only a pane or a tab changes size.
+    if (event->type() == QEvent::Resize) {
+        for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{
+                 vstArticles, vstSearchResults, vstKeyWords, lvVerweise, lvAutoren, lvVerlauf})
+            if (watched == view->viewport()) FormResize();
+    }
     for (QTreeView* view : {vstArticles, vstSearchResults, vstKeyWords}) {
         if (watched == view && event->type() == QEvent::KeyRelease)
             return TreeKeyUp(view, static_cast<QKeyEvent*>(event));
