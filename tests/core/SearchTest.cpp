@@ -374,12 +374,35 @@ TEST(TextScan, TermFinderAgreesWithPlainSearch)
     EXPECT_EQ(TermFinder("").find("abc"), std::string::npos);
 }
 
-TEST(TextScan, UpperCaseIntoEqualsTheCodePageTable)
+TEST(TextScan, TermFinderIgnoringCaseFindsWhatTheUpperCasedTextShows)
 {
-    std::string all(256, '\0');
-    for (int c = 0; c < 256; ++c) all[static_cast<size_t>(c)] = static_cast<char>(c);
-    std::string out(all.size(), '\0');
-    upperCaseInto(all, out.data());
-    EXPECT_EQ(out, ansiUpperCase(all));
-    EXPECT_EQ(ansiUpperCase(ansi("äöüß")), ansi("ÄÖÜß"));
+    std::mt19937 rng(13);
+    const std::string alphabet = ansi("aAäÄßsSÿŸšŠéÉ÷×µ");
+    auto random = [&](size_t length) {
+        std::string s(length, ' ');
+        for (char& c : s) c = alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const std::string text = random(rng() % 120);
+        const std::string term = random(1 + rng() % 4);
+        const size_t from = rng() % (text.size() + 1);
+        ASSERT_EQ(TermFinder(term, true).find(text, from), ansiUpperCase(text).find(ansiUpperCase(term), from))
+            << term << " in " << text << " from " << from;
+    }
+    // The same long run as above, with the letter case mixed in.
+    std::string run(100000, 'a');
+    for (size_t i = 0; i < run.size(); i += 3) run[i] = 'A';
+    const TermFinder nearMiss(std::string(50, 'a') + "ba", true);
+    EXPECT_EQ(nearMiss.find(run), std::string::npos);
+    EXPECT_EQ(nearMiss.find(run + "Ba"), run.size() - 50);
+    EXPECT_EQ(nearMiss.term(), std::string(50, 'A') + "BA");
+}
+
+TEST(Search, WordCharsDoNotDependOnLetterCase)
+{
+    // The engine tests whole words on the text as it is, not on its upper
+    // case; that is the same only because of this.
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(IsWordChar(static_cast<char>(c)), IsWordChar(ansiUpper(static_cast<char>(c)))) << c;
 }

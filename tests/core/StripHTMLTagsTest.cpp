@@ -71,15 +71,13 @@ TEST(StripHTMLTags, SourceStaysAndObjectIsReusable)
     EXPECT_EQ(stripper.Strip(), "");
 }
 
-TEST(StripHTMLTags, StripIntoReusesTheBufferAndCanUpperCase)
+TEST(StripHTMLTags, StripIntoReusesTheBuffer)
 {
     std::string out = "alter Inhalt, länger als das Ergebnis";
     TStripHTMLTags::StripInto("<p>ab</p>", out);
     EXPECT_EQ(out, "ab");
-    const std::string html = ansi("<p class=\"x\">Straße &amp; Ärger, œ ÿ</p>&lt;bé");
-    TStripHTMLTags stripper;
-    stripper.SetSource(html);
-    TStripHTMLTags::StripInto(html, out, true);
-    EXPECT_EQ(out, ansiUpperCase(stripper.Strip()));
-    EXPECT_EQ(out, ansi("STRAßE & ÄRGER, Œ Ÿ<BÉ"));
+    TStripHTMLTags::StripInto("", out);
+    EXPECT_EQ(out, "");
+    TStripHTMLTags::StripInto("&lt;x&gt;", out);
+    EXPECT_EQ(out, "<x>");
 }

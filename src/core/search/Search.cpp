@@ -84,31 +84,22 @@ void TQDSearch::SetOptions(const TSearchOptions& options)
 {
     options_ = options;
     if (options_.IgnoreCase) options_.SearchText = ansiUpperCase(options_.SearchText);
-    phrase_ = TermFinder(options_.SearchText);
+    phrase_ = TermFinder(options_.SearchText, options_.IgnoreCase);
     std::vector<std::string> split;
     SplitTerms(options_.SearchText, split);
     finders_.clear();
-    for (std::string& term : split) finders_.emplace_back(std::move(term));
+    for (std::string& term : split) finders_.emplace_back(std::move(term), options_.IgnoreCase);
     terms_.clear();
     termsSplit_ = false;
 }
 
 bool TQDSearch::SearchArticle(std::string_view title, std::string_view description, std::string_view body, int& hits)
 {
-    return SearchArticle(TArticleTexts{title, description, body, false}, hits);
-}
-
-bool TQDSearch::SearchArticle(const TArticleTexts& texts, int& hits)
-{
     hits = 0;
     qdAssert(!options_.SearchText.empty(), "Kein Suchbegriff angegeben", kUnit);
-    const bool fold = options_.IgnoreCase;
-    fields_[srCaption].text = texts.Title;
-    fields_[srCaption].upperCased = !fold;
-    fields_[srDescription].text = texts.Description;
-    fields_[srDescription].upperCased = !fold;
-    fields_[srArticle].text = texts.Body;
-    fields_[srArticle].upperCased = !fold || texts.BodyUpperCased;
+    fields_[srCaption] = title;
+    fields_[srDescription] = description;
+    fields_[srArticle] = body;
     hits_ = 0;
 
     if (options_.Logic != slNone && !termsSplit_) {
@@ -140,24 +131,13 @@ bool TQDSearch::SearchArticle(const TArticleTexts& texts, int& hits)
     return result;
 }
 
-std::string_view TQDSearch::fieldText(Field& field)
-{
-    if (!field.upperCased) {
-        field.buffer.resize(field.text.size());
-        upperCaseInto(field.text, field.buffer.data());
-        field.text = field.buffer;
-        field.upperCased = true;
-    }
-    return field.text;
-}
-
 bool TQDSearch::searchTerm(const TermFinder& term)
 {
     bool found = false;
     for (TSearchRange range : {srCaption, srDescription, srArticle}) {
         if (!options_.Range.Contains(range)) continue;
         if (found && !options_.OrderByHits) continue;
-        const std::string_view text = fieldText(fields_[range]);
+        const std::string_view text = fields_[range];
         const size_t pos = countHits(term, text);
         // Only the first occurrence is tested for being a whole word.
         const bool matches = pos != std::string_view::npos &&
@@ -197,14 +177,8 @@ std::string TQDSearch::Highlight(std::string_view html)
 // scratch; "rest" is the part of result after the last occurrence handled.
 void TQDSearch::highlightTerm(const std::string& term, std::string& result, std::string& scratch) const
 {
-    const TermFinder finder(term);
-    std::string upper;
-    std::string_view compare = result;
-    if (options_.IgnoreCase) {
-        upper = ansiUpperCase(result);
-        compare = upper;
-    }
-    size_t at = finder.find(compare);
+    const TermFinder finder(term, options_.IgnoreCase);
+    size_t at = finder.find(result);
     if (at == std::string_view::npos) return;
 
     const size_t length = term.size();
@@ -222,11 +196,11 @@ void TQDSearch::highlightTerm(const std::string& term, std::string& result, std:
         } else {
             scratch.append(result, restStart, at - restStart);
             scratch += kSpanOpen;
-            scratch.append(result, at, length); // the text's own letter case
+            scratch.append(result, at, length); // in the text's own letter case
             scratch += kSpanClose;
         }
         restStart = at + length;
-        at = finder.find(compare, restStart);
+        at = finder.find(result, restStart);
     }
     scratch.append(result, restStart);
     result.swap(scratch);

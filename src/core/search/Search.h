@@ -77,16 +77,6 @@ bool IsWholeWord(std::string_view text, size_t pos, size_t length);
 // comes before any '<'.
 bool InsideTag(std::string_view text, size_t pos);
 
-// The texts of one article. A caller that already has the body upper-cased
-// (when the options ignore case) says so and spares the engine a copy; the
-// search driver strips and upper-cases a body in one pass.
-struct TArticleTexts {
-    std::string_view Title;
-    std::string_view Description;
-    std::string_view Body;
-    bool BodyUpperCased = false;
-};
-
 class TQDSearch {
 public:
     // Must come before the other operations; a run sets the options once.
@@ -99,7 +89,6 @@ public:
     // selected fields. body is the plain text of the body, or empty when the
     // body is not searched or not available.
     bool SearchArticle(std::string_view title, std::string_view description, std::string_view body, int& hits);
-    bool SearchArticle(const TArticleTexts& texts, int& hits);
 
     // Wraps every qualifying occurrence of every term in
     // <span class="highlight"> and </span>; a text without one comes back unchanged.
@@ -109,23 +98,19 @@ public:
     const std::vector<std::string>& Terms() const { return terms_; }
 
 private:
-    struct Field {
-        std::string_view text;
-        bool upperCased = false;
-        std::string buffer; // the upper-cased copy, reused from article to article
-    };
-
     bool searchTerm(const TermFinder& term);
-    std::string_view fieldText(Field& field);
     size_t countHits(const TermFinder& term, std::string_view text);
     void highlightTerm(const std::string& term, std::string& result, std::string& scratch) const;
 
+    // Texts are never upper-cased here: the finders compare without regard
+    // to case when IgnoreCase is set, which finds the same positions, and
+    // the word characters are the same in either case.
     TSearchOptions options_;
     std::vector<std::string> terms_;
-    bool termsSplit_ = false;        // terms_ holds the split SearchText
+    bool termsSplit_ = false;         // terms_ holds the split SearchText
     std::vector<TermFinder> finders_; // one per split term
     TermFinder phrase_;               // the whole SearchText
-    Field fields_[3];
+    std::string_view fields_[3];      // title, description, body of the current article
     int64_t hits_ = 0;
 };
 

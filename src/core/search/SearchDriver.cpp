@@ -31,16 +31,15 @@ std::string_view TQDSearchDriver::bodyText(const TNodeObj& article)
 {
     if (!searchBody_ || !article.Loaded) return {};
     reader_->Load(article.ID);
-    // Stripped and, for a search that ignores case, upper-cased in one pass.
-    TStripHTMLTags::StripInto(reader_->Body, body_, options_.IgnoreCase);
+    TStripHTMLTags::StripInto(reader_->Body, body_);
     return body_;
 }
 
 bool TQDSearchDriver::MatchArticle(TNodeObj& article)
 {
-    const TArticleTexts texts{article.Caption, article.Description, bodyText(article), true};
+    const std::string_view body = bodyText(article);
     int hits = 0;
-    const bool match = engine_.SearchArticle(texts, hits);
+    const bool match = engine_.SearchArticle(article.Caption, article.Description, body, hits);
     if (match) article.SetHits(hits);
     return match;
 }

@@ -25,7 +25,7 @@ bool isAsciiLetter(char c)
 // as one block when a tag or an entity interrupts it, and at the end.
 class Stripper {
 public:
-    Stripper(std::string_view source, char* out, bool upperCase) : src_(source), out_(out), upperCase_(upperCase) {}
+    Stripper(std::string_view source, char* out) : src_(source), out_(out) {}
 
     size_t run()
     {
@@ -65,8 +65,8 @@ private:
     void skipTag()
     {
         flush(pos_);
-        const void* close = std::memchr(src_.data() + pos_ + 1, '>', src_.size() - pos_ - 1);
-        pos_ = close ? static_cast<size_t>(static_cast<const char*>(close) - src_.data()) + 1 : src_.size();
+        const size_t close = findEither(src_, pos_ + 1, '>', '>'); // tags are short: no library call
+        pos_ = close < src_.size() ? close + 1 : src_.size();
         runStart_ = pos_;
         skipNext_ = false;
     }
@@ -90,16 +90,13 @@ private:
     void flush(size_t to)
     {
         if (to <= runStart_) return;
-        const std::string_view block = src_.substr(runStart_, to - runStart_);
-        if (upperCase_) upperCaseInto(block, out_ + written_);
-        else std::memcpy(out_ + written_, block.data(), block.size());
-        written_ += block.size();
+        std::memcpy(out_ + written_, src_.data() + runStart_, to - runStart_);
+        written_ += to - runStart_;
         runStart_ = to;
     }
 
     std::string_view src_;
     char* out_;
-    bool upperCase_;
     size_t pos_ = 0;
     size_t runStart_ = 0;
     size_t written_ = 0;
@@ -108,7 +105,7 @@ private:
 
 } // namespace
 
-void TStripHTMLTags::StripInto(std::string_view source, std::string& out, bool upperCase)
+void TStripHTMLTags::StripInto(std::string_view source, std::string& out)
 {
     // A NUL ends the text.
     const void* nul = source.empty() ? nullptr : std::memchr(source.data(), '\0', source.size());
@@ -117,7 +114,7 @@ void TStripHTMLTags::StripInto(std::string_view source, std::string& out, bool u
     // The result is never longer than the source: one buffer of that size,
     // cut to what was produced.
     out.resize(source.size());
-    const size_t length = Stripper(source, out.data(), upperCase).run();
+    const size_t length = Stripper(source, out.data()).run();
     out.resize(length);
 }
 

@@ -17,9 +17,8 @@ public:
 
     // Strips source into out, reusing out's memory (at most one allocation,
     // none once out is large enough), so a search run strips every body
-    // without allocating per article. With upperCase the plain text comes
-    // out in Windows-1252 upper case, as a search that ignores case needs it.
-    static void StripInto(std::string_view source, std::string& out, bool upperCase = false);
+    // without allocating per article.
+    static void StripInto(std::string_view source, std::string& out);
 
 private:
     std::string source_;
