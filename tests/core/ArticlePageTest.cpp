@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/page/ArticlePage.h"
-#include "core/page/QuickStart.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -129,13 +128,11 @@ TEST(ArticlePage, ComposedFromTheReaderWithTheStoredOnlineAddress)
               std::string::npos);
 }
 
-TEST(ArticlePage, QuickStartIsAGermanDocumentForTheFrame)
+TEST(ArticlePage, FrameTakesAnyContentUnchanged)
 {
-    const std::string intro = QuickStartPage();
-    for (const char* heading : {"Schnelleinstieg", "Installation einer Datenbank", "Präsentationen der Tipps",
-                                "Aktualisierungen der Datenbank", "Suchfunktion", "Suchbereich", "Suchlogik",
-                                "Suchoptionen", "Favoriten"})
-        EXPECT_NE(intro.find(qd::ansi(heading)), std::string::npos) << heading;
-    EXPECT_EQ(intro.rfind("<html>", 0), 0u);
-    EXPECT_EQ(PageFrame(intro, {}), "<html>\r\n<head>\r\n</head>\r\n<body>\r\n" + intro + "\r\n</body>\r\n</html>");
+    // The editorial and the quick-start page (itself a whole document) go
+    // into the same frame as an article.
+    const std::string document = "<html><body><h1>Quilldex</h1></body></html>";
+    EXPECT_EQ(PageFrame(document, {}), "<html>\r\n<head>\r\n</head>\r\n<body>\r\n" + document + "\r\n</body>\r\n</html>");
+    EXPECT_EQ(PageFrame("", {}), "<html>\r\n<head>\r\n</head>\r\n<body>\r\n\r\n</body>\r\n</html>");
 }
