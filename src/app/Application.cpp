@@ -63,3 +63,6 @@ void showCurrentException()
         prompt().error(QuilldexApplication::title(), QStringLiteral("Unbekannter Fehler"));
     }
 }
+
+// The meta-object code stays with its class (see ChatBrowser.cpp).
+#include "moc_Application.cpp"

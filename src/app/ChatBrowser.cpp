@@ -104,6 +104,12 @@ void TBrowserView::startPendingLoad(quint64 serial)
 
 void TBrowserView::onLoadingChanged(QUrl url, bool started, bool ok)
 {
+    // A navigation we refused still reports a start and a failure; the
+    // document shown stays, so neither counts.
+    if (!rejected_.isEmpty() && url == rejected_) {
+        if (!started) rejected_.clear();
+        return;
+    }
     const bool awaitingOwnPage = !finished_ && pageschemes::isPageUrl(awaited_);
     if (started) {
         // A navigation of the page itself becomes the awaited load, unless
@@ -147,6 +153,7 @@ bool TBrowserView::navigationRequested(const QUrl& url, bool isMainFrame, bool i
                 showCurrentException();
             }
         });
+        rejected_ = url;
         return false;
     }
 
@@ -160,6 +167,7 @@ bool TBrowserView::navigationRequested(const QUrl& url, bool isMainFrame, bool i
         }
     }
     if (cancel) {
+        rejected_ = url;
         if (popup_ && !hasDocument_) QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }
@@ -229,7 +237,9 @@ bool waitForLoad(TBrowserView* browser, int timeoutMs)
 
 QString pageText(TBrowserView* browser, int timeoutMs)
 {
-    if (!browser || !waitForLoad(browser, timeoutMs)) return {};
+    if (!browser) return {};
+    waitForLoad(browser, timeoutMs);
+    if (!browser->loadFinishedState()) return {};
     struct Result {
         QString text;
         bool done = false;
@@ -249,3 +259,7 @@ QString pageText(TBrowserView* browser, int timeoutMs)
     }
     return result->text;
 }
+
+// The meta-object code stays with its class, so that programs linking only
+// this unit from the library do not pull in every other class of it.
+#include "moc_ChatBrowser.cpp"

@@ -66,6 +66,7 @@ private:
     void startPendingLoad(quint64 serial);
 
     QUrl awaited_;
+    QUrl rejected_;
     quint64 serial_ = 0;
     bool finished_ = true;
     bool lastOk_ = true;

@@ -150,3 +150,6 @@ void VirtualTreeModel::endRemove()
 {
     endRemoveRows();
 }
+
+// The meta-object code stays with its class (see ChatBrowser.cpp).
+#include "moc_VirtualTreeModel.cpp"

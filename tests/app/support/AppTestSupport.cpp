@@ -80,6 +80,8 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
+        // Nested loops leave deleteLater() alone; closed windows must go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
