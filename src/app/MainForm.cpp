@@ -113,6 +113,8 @@ TMainForm::TMainForm(QWidget* parent)
     setCentralWidget(Splitter3);
     createStatusBar();
     setUpTrees();
+    connectSearchTab();
+    connectFavorites();
     FormCreate();
 }
 
@@ -695,18 +697,6 @@ void TMainForm::DatabaseMenuItemClick(QAction* item)
     ShowEditorial();
 }
 
-void TMainForm::FillFavoritesMenu()
-{
-    // The favourites themselves come with the favourites menu; the fixed
-    // entries and the placeholder are kept in their state here.
-    const QList<QAction*> entries = miFavorites->actions();
-    for (int i = 4; i < entries.size(); ++i) {
-        miFavorites->removeAction(entries[i]);
-        entries[i]->deleteLater();
-    }
-    miFavDummy->setVisible(miDatenbanken->actions().size() <= 3);
-}
-
 void TMainForm::OpenDatabase(const std::string& name)
 {
     if (Busy || name.empty()) return;
@@ -783,14 +773,7 @@ void TMainForm::FormResize()
     setColumns(lvVerlauf, {20, 79});
     for (QTreeView* tree : {vstArticles, vstKeyWords})
         tree->setColumnWidth(0, std::max(0, tree->viewport()->width() - 20));
-    const int resultWidth = vstSearchResults->viewport()->width();
-    if (LastSearchOptions.OrderByHits) {
-        vstSearchResults->setColumnWidth(0, std::max(0, resultWidth - 50));
-        vstSearchResults->setColumnWidth(1, 30);
-    } else {
-        vstSearchResults->setColumnWidth(0, std::max(0, resultWidth - 20));
-        vstSearchResults->setColumnWidth(1, 1);
-    }
+    SetSearchResultColumns();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

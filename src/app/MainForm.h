@@ -33,6 +33,7 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TBrowserView;
+class TFindDialog;
 class VirtualTreeModel;
 
 namespace qd {
@@ -77,6 +78,25 @@ public:
     void FillHistoryMenus(int index);
     // The before-navigate event of wbArticle (and of windows it opened).
     void wbArticleBeforeNavigate2(const QString& url, bool& cancel);
+
+    // Search and keyword tabs, Ctrl+F and the find dialog (MainFormSearch.cpp).
+    bool CanSearch() const;
+    void edSearchChange();
+    void SuchbereichClick();
+    void pcLeftChange();
+    void cbSearchDeleteResultsClick();
+    void btnSearchClick();
+    void vstSearchResultsDblClick();
+    void edSearchKeyWordChange();
+    // The window's look at every key before the focused control; true when
+    // the key was taken.
+    bool FormKeyDown(QKeyEvent* event);
+    void FindDialog1Find();
+    TFindDialog* FindDialog1 = nullptr;
+
+    // Favourites menu (MainFormFavorites.cpp).
+    void FavoriteMenuItemClick(QAction* item);
+    void acAddToFavoritesExecute();
 
     // The trees behind the views (the article tree owns the payloads the
     // keyword and result trees borrow).
@@ -227,6 +247,12 @@ private:
     void HilfeClick();
     void Update1Click();
     QAction* DatabaseMenuEntry(const std::string& name) const;
+
+    // Search tab and favourites (MainFormSearch.cpp, MainFormFavorites.cpp).
+    void connectSearchTab();
+    void connectFavorites();
+    void SetSearchResultColumns();
+    QTreeView* ActiveLeftTree() const;
 
     // Trees (MainFormTrees.cpp).
     void setUpTrees();
