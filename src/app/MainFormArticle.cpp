@@ -213,7 +213,7 @@ void TMainForm::wbArticleBeforeNavigate2(const QString& url, bool& cancel)
 void TMainForm::lvVerweiseDblClick()
 {
     const QList<QTreeWidgetItem*> selected = lvVerweise->selectedItems();
-    if (selected.isEmpty()) return;
+    if (selected.isEmpty() || Busy) return;
     const QTreeWidgetItem* item = selected.front();
     const int32_t id = item->text(0).toInt();
     const std::string dbName = item->data(0, Qt::UserRole).toByteArray().toStdString();
@@ -247,6 +247,9 @@ void TMainForm::acArticleIncExecute()
 
 void TMainForm::StepHistory(int delta)
 {
+    // While articles are being fetched nothing can be shown, so the history
+    // does not move either (the page and the current article stay together).
+    if (Busy) return;
     const int index = History.ItemIndex + delta;
     if (index < 0 || index >= History.Count()) return;
     History.ItemIndex = index;
@@ -274,7 +277,11 @@ void TMainForm::FillHistoryMenus(int index)
 {
     const int max = qd::Optionen().MaxHistoryCount();
     auto fill = [this](QMenu* menu, const std::vector<int>& indexes, void (TMainForm::*click)(int)) {
-        menu->clear();
+        // The entry that was clicked may be the one emitting right now.
+        for (QAction* item : menu->actions()) {
+            menu->removeAction(item);
+            item->deleteLater();
+        }
         for (int k : indexes) {
             QString text = toQt(History.Items(k).Text());
             QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));

@@ -211,7 +211,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             const QFont font = index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>()
                                                                     : view->font();
             const QRect rect = view->visualRect(index);
-            const int needed = QFontMetrics(font).horizontalAdvance(text) + view->iconSize().width() + 8;
+            const int needed = QFontMetrics(font).horizontalAdvance(text) + 16 + 8;
             if (index.isValid() && needed > rect.width())
                 QToolTip::showText(help->globalPos(), text, view->viewport(), rect);
             else
