@@ -1,8 +1,10 @@
 #include "core/search/SearchDriver.h"
 
 #include <exception>
+#include <optional>
 
 #include "core/Exceptions.h"
+#include "core/search/ReadCache.h"
 
 namespace qd {
 namespace {
@@ -86,6 +88,8 @@ TSearchRunResult TQDSearchDriver::Run(const TVirtualTree& articles, TVirtualTree
 {
     examined_ = 0;
     cancelled_ = false;
+    std::optional<ScopedReadCache> cache;
+    if (searchBody_) cache.emplace(reader_->Container());
     {
         TreeUpdateGuard update(results);
         switch (mode) {
