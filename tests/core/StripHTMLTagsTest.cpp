@@ -1,9 +1,48 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/search/StripHTMLTags.h"
 #include "core/text/Cp1252.h"
 
 using namespace qd;
+
+namespace {
+
+// The rules applied one character at a time, as plainly as they read.
+std::string referenceStrip(const std::string& source)
+{
+    const std::string s = source.substr(0, source.find('\0'));
+    std::string out;
+    bool skipNext = false;
+    auto plain = [&](char c) {
+        if (skipNext) skipNext = false;
+        else out += c;
+    };
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '<' && !(i + 1 < s.size() && s[i + 1] == ' ')) {
+            const size_t close = s.find('>', i + 1);
+            i = close == std::string::npos ? s.size() : close + 1;
+            skipNext = false;
+        } else if (s[i] == '&') {
+            size_t j = i + 1;
+            while (j < s.size() && ((s[j] >= 'a' && s[j] <= 'z') || (s[j] >= 'A' && s[j] <= 'Z'))) ++j;
+            const std::string name = s.substr(i + 1, j - i - 1);
+            if (name == "lt" || name == "gt" || name == "amp") {
+                out += name == "lt" ? '<' : name == "gt" ? '>' : '&';
+                skipNext = true;
+            } else {
+                for (size_t k = i; k < j; ++k) plain(s[k]);
+            }
+            i = j;
+        } else {
+            plain(s[i++]);
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 TEST(StripHTMLTags, TagsEntitiesAndTheDroppedCharacter)
 {
@@ -80,4 +119,22 @@ TEST(StripHTMLTags, StripIntoReusesTheBuffer)
     EXPECT_EQ(out, "");
     TStripHTMLTags::StripInto("&lt;x&gt;", out);
     EXPECT_EQ(out, "<x>");
+}
+
+TEST(StripHTMLTags, EqualsTheCharacterByCharacterRulesOnRandomTexts)
+{
+    std::mt19937 rng(5);
+    const std::string pieces[] = {"<", ">", " ", "&", "lt", "gt", "amp", "LT", ";", "x", "Text ", "<b>", "&lt;",
+                                  std::string(1, '\0'), "abcdefghijklmnopqrstuvwxyz"};
+    TStripHTMLTags stripper;
+    std::string reused;
+    for (int i = 0; i < 5000; ++i) {
+        std::string html;
+        const size_t count = rng() % 40;
+        for (size_t k = 0; k < count; ++k) html += pieces[rng() % std::size(pieces)];
+        stripper.SetSource(html);
+        ASSERT_EQ(stripper.Strip(), referenceStrip(html)) << html;
+        TStripHTMLTags::StripInto(html, reused);
+        ASSERT_EQ(reused, referenceStrip(html)) << html;
+    }
 }

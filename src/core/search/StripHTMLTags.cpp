@@ -4,6 +4,10 @@
 
 #include "core/search/TextScan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qd {
 namespace {
 
@@ -20,85 +24,99 @@ bool isAsciiLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The single pass. Plain characters are not copied one by one: the pending
-// run [runStart, pos) grows while plain text is read and goes to the output
-// as one block when a tag or an entity interrupts it, and at the end.
+// The single pass. Plain text is not copied character by character: it goes
+// to the output sixteen bytes at a time while the same bytes are searched
+// for the next '<' or '&'. The output never runs ahead of the input (no
+// character becomes more than one), so a block stored past the end of the
+// plain text only lands on output that comes later anyway.
 class Stripper {
 public:
-    Stripper(std::string_view source, char* out) : src_(source), out_(out) {}
+    Stripper(std::string_view source, char* out) : src_(source.data()), end_(source.size()), out_(out) {}
 
     size_t run()
     {
-        const size_t end = src_.size();
-        while (pos_ < end) {
+        while (pos_ < end_) {
             const char c = src_[pos_];
             if (c == '<') {
-                if (pos_ + 1 < end && src_[pos_ + 1] == ' ') {
-                    plain(pos_ + 1); // "< " is text, not a tag
-                } else {
-                    skipTag();
-                }
+                if (pos_ + 1 < end_ && src_[pos_ + 1] == ' ') plain(pos_ + 1); // "< " is text, not a tag
+                else skipTag();
             } else if (c == '&') {
                 entityOrText();
             } else {
-                plain(findEither(src_, pos_ + 1, '<', '&'));
+                text();
             }
         }
-        flush(end);
         return written_;
     }
 
 private:
-    // Plain characters from pos_ up to to; the first is dropped when it
-    // directly follows a decoded entity.
+    // The character after a decoded entity is dropped if it is plain text.
+    void dropAfterEntity()
+    {
+        if (!skipNext_) return;
+        ++pos_;
+        skipNext_ = false;
+    }
+
+    // A few plain characters, up to to.
     void plain(size_t to)
     {
-        if (skipNext_) {
-            flush(pos_);
-            runStart_ = pos_ + 1;
-            skipNext_ = false;
+        dropAfterEntity();
+        while (pos_ < to) out_[written_++] = src_[pos_++];
+    }
+
+    // Ordinary text up to the next '<' or '&', or the end.
+    void text()
+    {
+        dropAfterEntity();
+#if defined(__SSE2__)
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i amp = _mm_set1_epi8('&');
+        while (pos_ + 16 <= end_) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_ + pos_));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + written_), bytes);
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp))));
+            if (mask) {
+                const auto length = static_cast<size_t>(__builtin_ctz(mask));
+                pos_ += length;
+                written_ += length;
+                return;
+            }
+            pos_ += 16;
+            written_ += 16;
         }
-        pos_ = to;
+#endif
+        while (pos_ < end_ && src_[pos_] != '<' && src_[pos_] != '&') out_[written_++] = src_[pos_++];
     }
 
     // A tag reaches up to and including the next '>', or to the end.
     void skipTag()
     {
-        flush(pos_);
-        const size_t close = findEither(src_, pos_ + 1, '>', '>'); // tags are short: no library call
-        pos_ = close < src_.size() ? close + 1 : src_.size();
-        runStart_ = pos_;
+        const size_t close = findEither(std::string_view(src_, end_), pos_ + 1, '>', '>');
+        pos_ = close < end_ ? close + 1 : end_;
         skipNext_ = false;
     }
 
     void entityOrText()
     {
         size_t nameEnd = pos_ + 1;
-        while (nameEnd < src_.size() && isAsciiLetter(src_[nameEnd])) ++nameEnd;
-        const std::string_view name = src_.substr(pos_ + 1, nameEnd - pos_ - 1);
+        while (nameEnd < end_ && isAsciiLetter(src_[nameEnd])) ++nameEnd;
+        const std::string_view name(src_ + pos_ + 1, nameEnd - pos_ - 1);
         for (const Entity& entity : kEntities) {
             if (name != entity.name) continue;
-            flush(pos_);
             out_[written_++] = entity.character;
-            pos_ = runStart_ = nameEnd;
+            pos_ = nameEnd;
             skipNext_ = true;
             return;
         }
         plain(nameEnd); // the ampersand and the letters stay as text
     }
 
-    void flush(size_t to)
-    {
-        if (to <= runStart_) return;
-        std::memcpy(out_ + written_, src_.data() + runStart_, to - runStart_);
-        written_ += to - runStart_;
-        runStart_ = to;
-    }
-
-    std::string_view src_;
+    const char* src_;
+    size_t end_;
     char* out_;
     size_t pos_ = 0;
-    size_t runStart_ = 0;
     size_t written_ = 0;
     bool skipNext_ = false;
 };
