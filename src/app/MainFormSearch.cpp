@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,8 @@ void TMainForm::connectSearchTab()
     connect(FindDialog1, &TFindDialog::Find, this, [this] { FindDialog1Find(); });
     new KeyPreview(this);
     sbarSearch->setText(QString());
+    // The hit column is "hidden" by a width of one pixel.
+    vstSearchResults->header()->setMinimumSectionSize(1);
 }
 
 // ---------------------------------------------------------------------------

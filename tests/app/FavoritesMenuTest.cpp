@@ -1,0 +1,241 @@
+// The favourites menu: grouped per database or in one list, opening a
+// favourite (also of another database), and adding one from the tree of
+// the active tab.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "MainFormFixture.h"
+#include "core/db/ArticleHistoryList.h"
+#include "core/db/Favorites.h"
+
+using namespace mainformtest;
+
+namespace {
+
+// The demo's shape; the article Bytes (15) tells the databases apart.
+std::string favoritesManifest(const std::string& name)
+{
+    std::string json = manifest(name);
+    const std::string from = "Ein Byte hat acht Bits.";
+    json.replace(json.find(from), from.size(), "Bytes aus " + name + ".");
+    return json;
+}
+
+void addFavorites(const std::string& dbName, std::initializer_list<int32_t> ids)
+{
+    qd::TQDFavorites favorites(dbName);
+    for (int32_t id : ids) favorites.Add(id);
+}
+
+std::vector<int32_t> storedFavorites(const std::string& dbName)
+{
+    const qd::TQDFavorites favorites(dbName);
+    std::vector<int32_t> ids;
+    for (const std::string& item : favorites.Items()) ids.push_back(std::stoi(item));
+    return ids;
+}
+
+// The names of the database menu, in its order.
+QStringList databaseOrder(TMainForm& form)
+{
+    QStringList names;
+    for (QAction* entry : form.miDatenbanken->actions().mid(3)) names << entry->text();
+    return names;
+}
+
+// The entries FillFavoritesMenu added below the four fixed ones.
+QList<QAction*> favoriteEntries(TMainForm& form)
+{
+    return form.miFavorites->actions().mid(4);
+}
+
+// "caption|id|hint" of each entry.
+QStringList describe(const QList<QAction*>& entries)
+{
+    QStringList out;
+    for (QAction* entry : entries)
+        out << entry->text() + QLatin1Char('|') + entry->data().toString() + QLatin1Char('|') + entry->statusTip();
+    return out;
+}
+
+QAction* entryNamed(const QList<QAction*>& entries, const QString& caption)
+{
+    for (QAction* entry : entries)
+        if (entry->text() == caption) return entry;
+    return nullptr;
+}
+
+} // namespace
+
+class FavoritesMenuTest : public QObject {
+    Q_OBJECT
+
+    // Alpha with the favourites TCP and Router, Beta with Bytes, Gamma with none.
+    void installThree(Fixture& f)
+    {
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) f.install(name, favoritesManifest(name));
+        addFavorites("Alpha", {9, 7});
+        addFavorites("Beta", {15});
+    }
+
+    // What each database contributes, by name.
+    static QStringList expected(const QString& name)
+    {
+        if (name == QLatin1String("Alpha")) return {"TCP|9|Alpha", "Router|7|Alpha"};
+        if (name == QLatin1String("Beta")) return {"Bytes|15|Beta"};
+        return {};
+    }
+
+private slots:
+    void groupedByDatabase()
+    {
+        Fixture f;
+        installThree(f);
+        TMainForm& form = f.start();
+        const QList<QAction*> fixed = form.miFavorites->actions().mid(0, 4);
+        QCOMPARE(fixed[0], form.acFavoritesManager);
+        QCOMPARE(fixed[1], form.acAddToFavorites);
+        QVERIFY(fixed[2]->isSeparator());
+        QCOMPARE(fixed[3], form.miFavDummy);
+        QVERIFY(!form.miFavDummy->isVisible());
+        const QList<QAction*> entries = favoriteEntries(form);
+        const QStringList order = databaseOrder(form);
+        QCOMPARE(order.size(), 3);
+        QCOMPARE(entries.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QMenu* submenu = entries[i]->menu();
+            QVERIFY(submenu);
+            QCOMPARE(entries[i]->text(), order[i]);
+            QCOMPARE(describe(submenu->actions()), expected(order[i]));
+            // The database without favourites shows a disabled submenu.
+            QCOMPARE(entries[i]->isEnabled(), order[i] != QLatin1String("Gamma"));
+        }
+        QVERIFY(f.prompt->calls.empty());
+    }
+
+    void flatListAndNoDatabases()
+    {
+        {
+            Fixture f;
+            installThree(f);
+            f.writeSettings("[Allgemein]\r\nSortFavs=0\r\n");
+            TMainForm& form = f.start();
+            QStringList wanted;
+            for (const QString& name : databaseOrder(form)) wanted << expected(name);
+            const QList<QAction*> entries = favoriteEntries(form);
+            QCOMPARE(describe(entries), wanted);
+            for (QAction* entry : entries) QVERIFY(!entry->menu());
+        }
+        {
+            Fixture f;
+            TMainForm& form = f.start();
+            QVERIFY(form.miFavDummy->isVisible());
+            QVERIFY(!form.miFavDummy->isEnabled());
+            QVERIFY(favoriteEntries(form).isEmpty());
+        }
+    }
+
+    void openingFavourites()
+    {
+        Fixture f;
+        installThree(f);
+        f.writeSettings("[Allgemein]\r\nSortFavs=0\r\n[Datenbanken]\r\nStartDB=Alpha\r\n");
+        TMainForm& form = f.start();
+        QCOMPARE(form.CurrentDB, std::string("Alpha"));
+        f.showByClick(form.vstArticles, 12);
+        QCOMPARE(form.CurrentArticleID, 12);
+        QVERIFY(form.acSendFeedback->isEnabled());
+
+        // A favourite of another database: its article is shown, the window
+        // stays on the open database.
+        f.trigger(entryNamed(favoriteEntries(form), QStringLiteral("Bytes")));
+        QVERIFY(f.waitForPage());
+        QVERIFY(f.pageText().contains(QStringLiteral("Bytes aus Beta.")));
+        QCOMPARE(form.CurrentDB, std::string("Alpha"));
+        QVERIFY(form.windowTitle().startsWith(QStringLiteral("Quilldex Network - [Alpha]")));
+        QCOMPARE(form.CurrentArticleID, 0);
+        QVERIFY(!form.acSendFeedback->isEnabled());
+        const qd::TArticleHistoryEntry last = form.History.Items(form.History.ItemIndex);
+        QCOMPARE(last.DBName, std::string("Beta"));
+        QCOMPARE(last.ArticleID, 15);
+        QCOMPARE(form.History.Count(), 2);
+
+        // One of the open database: shown, but not made the current article.
+        f.trigger(entryNamed(favoriteEntries(form), QStringLiteral("Router")));
+        QVERIFY(f.waitForPage());
+        QVERIFY(f.pageText().contains(QStringLiteral("Ein Router verbindet Netze.")));
+        QCOMPARE(form.CurrentArticleID, 0);
+        QCOMPARE(form.History.Items(form.History.ItemIndex).DBName, std::string("Alpha"));
+        QVERIFY(f.prompt->calls.empty());
+    }
+
+    void addingFromTheActiveTab()
+    {
+        Fixture f;
+        installThree(f);
+        f.writeSettings("[Datenbanken]\r\nStartDB=Alpha\r\n");
+        TMainForm& form = f.start();
+        auto alphaMenu = [&]() -> QStringList {
+            for (QAction* entry : favoriteEntries(form))
+                if (entry->text() == QLatin1String("Alpha")) return describe(entry->menu()->actions());
+            return {};
+        };
+
+        // The article tree: the focused article is added and listed.
+        f.showByClick(form.vstArticles, 12);
+        QVERIFY(form.acAddToFavorites->isEnabled());
+        f.trigger(form.acAddToFavorites);
+        QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12}));
+        QCOMPARE(alphaMenu(), QStringList({"TCP|9|Alpha", "Router|7|Alpha", "Bits|12|Alpha"}));
+        // A favourite already: nothing changes.
+        const std::string file = qdtest::readFile(qd::FavoritesFile("Alpha"));
+        f.trigger(form.acAddToFavorites);
+        QCOMPARE(qdtest::readFile(qd::FavoritesFile("Alpha")), file);
+        QCOMPARE(alphaMenu(), QStringList({"TCP|9|Alpha", "Router|7|Alpha", "Bits|12|Alpha"}));
+
+        // The keyword tab: a focused keyword adds nothing, an article below it does.
+        form.pcLeft->setCurrentWidget(form.tsKeyWords);
+        QTreeView* keys = form.vstKeyWords;
+        f.click(keys, f.captionIndex(keys, "Hardware"));
+        QCOMPARE(form.ModelOf(keys)->nodeFromIndex(keys->currentIndex())->Data()->Caption, std::string("Hardware"));
+        QVERIFY(form.acAddToFavorites->isEnabled()); // from the article tree's focused article
+        f.trigger(form.acAddToFavorites);
+        QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12}));
+        f.showByClick(keys, 15);
+        f.trigger(form.acAddToFavorites);
+        QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12, 15}));
+
+        // The search tab: the focused result.
+        form.pcLeft->setCurrentWidget(form.tsSearch);
+        QVERIFY(!form.acAddToFavorites->isEnabled()); // no result yet
+        form.edSearch->setText(QStringLiteral("Datagramme"));
+        QTest::mouseClick(form.btnSearch, Qt::LeftButton);
+        QCOMPARE(form.SearchResultTree().RootCount(), 1);
+        form.vstSearchResults->setCurrentIndex(form.vstSearchResults->model()->index(0, 0));
+        QVERIFY(form.acAddToFavorites->isEnabled());
+        f.trigger(form.acAddToFavorites);
+        QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12, 15, 3}));
+        QCOMPARE(alphaMenu().last(), QStringLiteral("UDP|3|Alpha"));
+        // Other databases' favourites are untouched.
+        QCOMPARE(storedFavorites("Beta"), std::vector<int32_t>({15}));
+        QVERIFY(f.prompt->calls.empty());
+    }
+
+    void damagedFavouritesFile()
+    {
+        // A count larger than the ids stored: the menu cannot be built, which
+        // is reported; the window opens all the same.
+        Fixture f;
+        f.install("Alpha", favoritesManifest("Alpha"));
+        std::string bytes("\x05\x00\x00\x00" "Alpha" "\x05\x00\x00\x00" "\x07\x00\x00\x00", 17);
+        qdtest::writeFile(qd::FavoritesFile("Alpha"), bytes);
+        TMainForm& form = f.start();
+        QVERIFY(form.isVisible());
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 1);
+        QCOMPARE(qdtest::readFile(qd::FavoritesFile("Alpha")), bytes);
+    }
+};
+
+QUILLDEX_TEST_MAIN(FavoritesMenuTest)
+#include "FavoritesMenuTest.moc"
