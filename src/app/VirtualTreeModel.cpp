@@ -8,13 +8,19 @@ VirtualTreeModel::VirtualTreeModel(QObject* parent) : QAbstractItemModel(parent)
 
 VirtualTreeModel::~VirtualTreeModel()
 {
-    if (tree_) tree_->SetObserver(nullptr);
+    detach();
+}
+
+void VirtualTreeModel::detach()
+{
+    // A tree reports to one observer; leave another model's subscription alone.
+    if (tree_ && tree_->Observer() == this) tree_->SetObserver(nullptr);
 }
 
 void VirtualTreeModel::setTree(qd::TVirtualTree* tree)
 {
     beginResetModel();
-    if (tree_) tree_->SetObserver(nullptr);
+    detach();
     tree_ = tree;
     if (tree_) tree_->SetObserver(this);
     endResetModel();

@@ -3,6 +3,7 @@
 // own: an index carries the node pointer, rows are the nodes' positions, so
 // 100,000 articles cost nothing until the view asks for the visible ones.
 // The tree must outlive the model, or be detached with setTree(nullptr).
+// A tree reports its changes to one model at a time: the last one attached.
 #include <QAbstractItemModel>
 #include <QStringList>
 #include <functional>
@@ -54,6 +55,8 @@ public:
     void endRemove() override;
 
 private:
+    void detach();
+
     qd::TVirtualTree* tree_ = nullptr;
     int columns_ = 1;
     QStringList headers_;

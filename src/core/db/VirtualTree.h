@@ -133,6 +133,7 @@ public:
     bool InUpdate() const { return updateCount_ > 0; }
 
     void SetObserver(TreeObserver* observer) { observer_ = observer; }
+    TreeObserver* Observer() const { return observer_; }
 
 private:
     using Children = std::vector<TVirtualNode*>;

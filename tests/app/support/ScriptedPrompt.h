@@ -44,7 +44,15 @@ public:
     std::optional<QString> inputBox(const QString& caption, const QString& label, const QString&) override
     {
         calls.push_back({Kind::InputBox, caption, label});
-        return take(inputAnswers, std::optional<QString>());
+        if (inputAnswers.empty()) {
+            ++unanswered;
+            return std::nullopt;
+        }
+        const bool cancelled = !inputAnswers.front().has_value();
+        const QString text = inputAnswers.front().value_or(QString());
+        inputAnswers.pop_front();
+        if (cancelled) return std::nullopt;
+        return text;
     }
     QString openFile(const QString& caption, const QString& directory, const QString&) override
     {
