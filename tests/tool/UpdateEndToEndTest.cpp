@@ -6,6 +6,10 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -98,6 +102,23 @@ private:
 };
 
 std::string slurp(const std::string& fileName) { return qdtest::readFile(fileName); }
+
+// A port nobody listens on right now.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
 
 } // namespace
 
@@ -303,4 +324,54 @@ TEST_F(UpdateEndToEnd, ServeAnswersTheFourRequestsAndFeedback)
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(slurp(log), "{\"kat\":\"feedback\",\"id\":\"7\",\"feedback\":\"gut\",\"date\":\"1\"}\n");
+}
+
+// https with the certificate checked: a self-signed server is refused until
+// its certificate is trusted.
+TEST(UpdateHttps, CertificatesAreVerified)
+{
+    qdtest::TempDir dir;
+    const std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                             "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl is not available";
+
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        const std::string accept = "127.0.0.1:" + std::to_string(port);
+        ::execlp("openssl", "openssl", "s_server", "-www", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+                 key.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/";
+    HttpSettings trusting;
+    trusting.CaFile = cert;
+    trusting.ConnectTimeout = std::chrono::seconds(2);
+    trusting.IdleTimeout = std::chrono::seconds(2);
+    std::string page;
+    for (int attempt = 0; attempt < 60 && page.empty(); ++attempt) {
+        try {
+            page = THttpClient(trusting).Get(address);
+        } catch (const Exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_NE(page.find("<HTML>"), std::string::npos) << page;
+    try {
+        HttpSettings systemStore = trusting;
+        systemStore.CaFile.clear();
+        THttpClient(systemStore).Get(address);
+        ADD_FAILURE() << "a self-signed certificate was accepted";
+    } catch (const ESocketError& e) {
+        EXPECT_NE(std::string(e.what()).find("sichere Verbindung"), std::string::npos) << e.what();
+    }
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
 }

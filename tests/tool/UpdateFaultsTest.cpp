@@ -284,3 +284,23 @@ TEST_F(UpdateFaults, FetchingFromAMissingDatabaseRaises)
             << e.what();
     }
 }
+
+TEST_F(UpdateFaults, AFailedReplacementIsAnErrorAndNoSuccess)
+{
+    // A directory stands where the database file belongs: the rename fails.
+    std::filesystem::create_directories(articlesFile() + "/besetzt");
+    auto update = client("Demo");
+    ASSERT_TRUE(update->DownloadHeader(server->HeaderDigest()));
+    notices.clear();
+    EXPECT_EQ(update->ApplyUpdate(true), 0);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().kind, umError);
+    EXPECT_EQ(notices.back().text().rfind("Die Datei '" + HeaderTmpFile("Demo") + "' konnte nicht mit der Datei '" +
+                                              articlesFile() + ansi("' überschrieben werden.\r\n\r\nFehlercode: "),
+                                          0),
+              0u)
+        << notices.back().text();
+    EXPECT_FALSE(noticed(umUpdateFinished));
+    EXPECT_FALSE(exists(HeaderTmpFile("Demo")));
+    EXPECT_TRUE(std::filesystem::is_directory(articlesFile()));
+}
