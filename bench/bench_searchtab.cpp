@@ -1,0 +1,221 @@
+// The search tab against the core's search driver on the 100,000-article
+// benchmark database. BM_SearchDriver/Q/B runs the driver alone (one article
+// reader, the article tree searched into a result tree, as the tool does);
+// BM_SearchTab/Q/B presses "Suchen" in the shown main window with the same
+// query: the same driver run plus the controls, the one reset of the result
+// view and its layout and repaint. BM_TabVsDriver/Q/B alternates the two in
+// one loop and reports the CPU time of each and their ratio, which holds up
+// on a loaded machine where wall times drift. Goal: the tab within 10% of
+// the driver.
+// Q picks the query (see kQueries); B is the average body size in bytes (0:
+// a database without bodies, only titles and descriptions are searched).
+#include <benchmark/benchmark.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Application.h"
+#include "BenchDatabase.h"
+#include "ChatBrowser.h"
+#include "MainForm.h"
+#include "core/db/ArticlePart.h"
+#include "core/db/HeaderPart.h"
+#include "core/db/Paths.h"
+#include "core/search/SearchDriver.h"
+#include "core/text/Cp1252.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Query {
+    const char* text; // UTF-8
+    qd::TSearchLogic logic;
+    bool orderByHits;
+};
+
+// A phrase in about a quarter of the articles; two terms, either of which
+// matches, ordered by hits; two terms that must both match.
+const Query kQueries[] = {
+    {"Router", qd::slNone, false},
+    {"Router Suche", qd::slOr, true},
+    {"Netz Treffer", qd::slAnd, false},
+};
+
+// A program directory holding the benchmark database under its own name.
+std::string installBenchDatabase(size_t bodyBytes)
+{
+    qdbench::BenchDatabaseShape shape;
+    shape.articles = 100000;
+    shape.bodyBytes = bodyBytes;
+    const std::string file = qdbench::benchDatabaseFile(shape);
+    const fs::path dir = fs::temp_directory_path() / ("quilldex-bench-searchtab-" + std::to_string(bodyBytes));
+    std::string name;
+    {
+        qd::TQDCustomHeaderPart header(file, false);
+        name = header.Info.DBName;
+    }
+    fs::create_directories(dir / name);
+    const fs::path target = dir / name / "Articles.db";
+    if (!fs::exists(target) || fs::file_size(target) != fs::file_size(file))
+        fs::copy_file(file, target, fs::copy_options::overwrite_existing);
+    qd::SetProgramDir(dir.string() + "/");
+    return name;
+}
+
+qd::TSearchOptions optionsOf(const Query& q)
+{
+    qd::TSearchOptions options;
+    options.Range = {qd::srCaption, qd::srDescription, qd::srArticle};
+    options.Logic = q.logic;
+    options.IgnoreCase = true;
+    options.OrderByHits = q.orderByHits;
+    options.SearchText = qd::ansi(q.text);
+    return options;
+}
+
+// The driver's side: the trees of the database, filled once as opening it does.
+struct CoreTrees {
+    explicit CoreTrees(const std::string& name) : name(name)
+    {
+        qd::TQDHeaderPart header(qd::ArticlesFile(name), true);
+        header.CheckDatabase(name);
+        header.SetArticleTree(&articles);
+        header.SetKeyWordTree(&keyWords);
+        header.FillTrees();
+    }
+    void search(const qd::TSearchOptions& options)
+    {
+        qd::TQDArticlePart reader(name);
+        qd::TQDSearchDriver driver(options, &reader);
+        driver.Run(articles, results, qd::TResultMode::Replace);
+    }
+    std::string name;
+    qd::TVirtualTree articles, keyWords, results;
+};
+
+// The tab's side: the shown window on the database with the query typed in.
+// False when the search button is not ready.
+bool prepareWindow(TMainForm& form, const std::string& name, const Query& query)
+{
+    form.show();
+    waitForLoad(form.wbArticle, 30000);
+    form.OpenDatabase(name);
+    form.pcLeft->setCurrentWidget(form.tsSearch);
+    form.edSearch->setText(QString::fromUtf8(query.text));
+    for (QCheckBox* area : {form.cbSearchCaption, form.cbSearchBeschreibung, form.cbSearchArtikel})
+        area->setChecked(true);
+    (query.logic == qd::slNone ? form.rbtnSearchNone : query.logic == qd::slOr ? form.rbtnSearchOr
+                                                                                : form.rbtnSearchAnd)
+        ->setChecked(true);
+    form.cbSearchIgnoreCase->setChecked(true);
+    form.cbSearchWholeWord->setChecked(false);
+    form.cbSearchOrderByHits->setChecked(query.orderByHits);
+    form.cbSearchDeleteResults->setChecked(true);
+    QCoreApplication::processEvents();
+    return form.btnSearch->isEnabled();
+}
+
+void pressSearch(TMainForm& form)
+{
+    form.btnSearchClick();
+    // The view lays the new rows out and repaints when events are next processed.
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(form.vstSearchResults->model()->rowCount());
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_SearchDriver(benchmark::State& state)
+{
+    const Query& query = kQueries[state.range(0)];
+    CoreTrees core(installBenchDatabase(static_cast<size_t>(state.range(1))));
+    const qd::TSearchOptions options = optionsOf(query);
+    for (auto _ : state) core.search(options);
+    state.counters["hits"] = core.results.RootCount();
+}
+
+void BM_SearchTab(benchmark::State& state)
+{
+    const Query& query = kQueries[state.range(0)];
+    const std::string name = installBenchDatabase(static_cast<size_t>(state.range(1)));
+    TMainForm form;
+    if (!prepareWindow(form, name, query)) {
+        state.SkipWithError("Suchen ist nicht bereit");
+        return;
+    }
+    for (auto _ : state) pressSearch(form);
+    state.counters["hits"] = form.SearchResultTree().RootCount();
+}
+
+void BM_TabVsDriver(benchmark::State& state)
+{
+    const Query& query = kQueries[state.range(0)];
+    const std::string name = installBenchDatabase(static_cast<size_t>(state.range(1)));
+    CoreTrees core(name);
+    TMainForm form;
+    if (!prepareWindow(form, name, query)) {
+        state.SkipWithError("Suchen ist nicht bereit");
+        return;
+    }
+    const qd::TSearchOptions options = optionsOf(query);
+    double driverCpu = 0, tabCpu = 0;
+    for (auto _ : state) {
+        const double t0 = threadCpuSeconds();
+        core.search(options);
+        const double t1 = threadCpuSeconds();
+        pressSearch(form);
+        tabCpu += threadCpuSeconds() - t1;
+        driverCpu += t1 - t0;
+    }
+    if (core.results.RootCount() != form.SearchResultTree().RootCount()) {
+        state.SkipWithError("Treffer weichen ab");
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["driver_ms"] = driverCpu / n * 1e3;
+    state.counters["tab_ms"] = tabCpu / n * 1e3;
+    state.counters["tab/driver"] = tabCpu / driverCpu;
+    state.counters["hits"] = form.SearchResultTree().RootCount();
+}
+
+void queries(benchmark::internal::Benchmark* b)
+{
+    for (int bodies : {0, 1024})
+        for (int q = 0; q < static_cast<int>(std::size(kQueries)); ++q) b->Args({q, bodies});
+}
+
+BENCHMARK(BM_SearchDriver)->Apply(queries)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTab)->Apply(queries)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabVsDriver)->Apply(queries)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Offscreen unless a display is given; the browser needs no sandbox here.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+    registerQdScheme();
+    QuilldexApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
