@@ -97,7 +97,10 @@ TEST_F(UpdateFaults, HeaderOfAnotherDatabaseOrVersionRunsEveryCheck)
 
 TEST_F(UpdateFaults, ServerNamesThatAreNoPlainDirectoryAreRefused)
 {
-    const std::string parent = std::filesystem::path(dir.path()).parent_path().parent_path();
+    // The program directory one level down, so an escape would show beside it.
+    const std::string programDir = dir.path() + "prog/";
+    std::filesystem::create_directories(programDir);
+    SetProgramDir(programDir);
     for (const std::string name : {"..\\x", "../x", "a/b", "c:", "", "..", "."}) {
         server->SetHook([&](const ServedRequest& r, ServerReply& reply) {
             if (r.Kind == RequestKind::Name) reply.Body = name;
@@ -105,9 +108,9 @@ TEST_F(UpdateFaults, ServerNamesThatAreNoPlainDirectoryAreRefused)
         notices.clear();
         EXPECT_FALSE(client("")->DownloadHeader(server->HeaderDigest())) << name;
         EXPECT_EQ(kinds(), std::vector<TUpdateMessage>{umInconsistentData}) << name;
-        EXPECT_TRUE(directoryEntries(dir.path()).empty()) << name;
+        EXPECT_TRUE(directoryEntries(programDir).empty()) << name;
+        EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"prog"}) << name;
     }
-    EXPECT_FALSE(exists(parent + "/x"));
     EXPECT_EQ(articleRequests().size(), 0u);
 }
 
