@@ -71,15 +71,14 @@ void TQDSearchDriver::narrow(TVirtualTree& results)
     std::exception_ptr failure;
     results.RemoveChildrenIf(nullptr, [&](TVirtualNode* node) {
         if (failure || cancelled_ || !node->Data()) return false;
-        bool remove = false;
         try {
-            remove = !MatchArticle(*node->Data());
+            const bool remove = !MatchArticle(*node->Data());
+            examined(); // the caller's progress handler may throw as well
+            return remove;
         } catch (...) {
             failure = std::current_exception();
             return false;
         }
-        examined();
-        return remove;
     });
     if (failure) std::rethrow_exception(failure);
 }
