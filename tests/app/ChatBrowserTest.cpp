@@ -188,8 +188,7 @@ private slots:
         QFETCH(QString, href);
         showAndWait(framed("<p>Vorher</p><a id=\"link\" href=\"" + fromQt(href) + "\">Verweis</a>"));
         const QUrl shown = view_->url();
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("link")));
-        QVERIFY(apptest::waitUntil([&] { return !log_.urls.isEmpty(); }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return !log_.urls.isEmpty(); }));
         QCOMPARE(log_.urls, QStringList{href});
         // The page stays where it was.
         QCOMPARE(view_->url(), shown);
@@ -204,8 +203,7 @@ private slots:
             TChatBrowser(view_.get()).LoadHTML(framed("<p>Artikel " + fromQt(url.mid(5, url.size() - 6)) + "</p>"));
         };
         showAndWait(framed("<a id=\"link\" href=\"qd://57/\">Verweis</a>"));
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("link")));
-        QVERIFY(apptest::waitUntil([&] { return !log_.urls.isEmpty(); }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return !log_.urls.isEmpty(); }));
         QVERIFY(apptest::waitForPage(view_.get()));
         QCOMPARE(apptest::text(view_.get()), QStringLiteral("Artikel 57"));
         view_->beforeNavigate = log_.callback();
@@ -218,8 +216,7 @@ private slots:
             throw qd::EQDArticleException(ansi("Der Artikel (ID 57) konnte nicht geladen werden. Ä"));
         };
         showAndWait(framed("<a id=\"link\" href=\"qd://57/\">Verweis</a>"));
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("link")));
-        QVERIFY(apptest::waitUntil([&] { return !prompt->calls.empty(); }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return !prompt->calls.empty(); }));
         QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList{QStringLiteral("Der Artikel (ID 57) konnte nicht geladen werden. Ä")});
         QCOMPARE(prompt->calls[0].caption, QuilldexApplication::title());
@@ -233,8 +230,7 @@ private slots:
         showAndWait(framed("<p>Artikel</p><a id=\"link\" href=\"" + fromQt(target) + "\">Online-Version</a>"));
 
         log_.cancelNext = true;
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("link")));
-        QVERIFY(apptest::waitUntil([&] { return !log_.urls.isEmpty(); }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return !log_.urls.isEmpty(); }));
         QCOMPARE(log_.urls, QStringList{target});
         QVERIFY(apptest::waitForPage(view_.get()));
         QCOMPARE(apptest::text(view_.get()), QStringLiteral("Artikel\n\nOnline-Version"));
@@ -242,16 +238,14 @@ private slots:
 
         log_.urls.clear();
         log_.cancelNext = false;
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("link")));
-        QVERIFY(apptest::waitUntil([&] { return view_->url().toString() == target; }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return view_->url().toString() == target; }));
         QVERIFY(apptest::waitForPage(view_.get()));
         QCOMPARE(apptest::text(view_.get()), QStringLiteral("Externe Seite\n\nzurück"));
         QCOMPARE(log_.urls, QStringList{target});
 
         // qd:// links of a page from elsewhere arrive too.
         log_.urls.clear();
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("back")));
-        QVERIFY(apptest::waitUntil([&] { return !log_.urls.isEmpty(); }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("back"), [&] { return !log_.urls.isEmpty(); }));
         QCOMPARE(log_.urls, QStringList{QStringLiteral("qd://7/")});
     }
 
@@ -260,8 +254,7 @@ private slots:
         http_->setPage("/skript.html", "<html><body><p>Extern</p><script>document.title = 'Skript lief';</script></body></html>");
         const QString target = http_->url(QStringLiteral("/skript.html"));
         showAndWait(framed("<a id=\"link\" href=\"" + fromQt(target) + "\">extern</a>"));
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("link")));
-        QVERIFY(apptest::waitUntil([&] { return view_->url().toString() == target; }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return view_->url().toString() == target; }));
         QVERIFY(apptest::waitForPage(view_.get()));
         QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.title")).toString(), QStringLiteral("Skript lief"));
 
@@ -278,15 +271,13 @@ private slots:
         QPointer<TBrowserView> window;
         QObject scope; // ends the connection with the test function
         connect(view_.get(), &TBrowserView::windowOpened, &scope, [&](TBrowserView* opened) { window = opened; });
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("blank")));
-        QVERIFY(apptest::waitUntil([&] { return !window.isNull(); }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("blank"), [&] { return !window.isNull(); }));
         QVERIFY(apptest::waitUntil([&] { return window->url().toString() == target; }));
         QVERIFY(apptest::waitForPage(window));
         QCOMPARE(apptest::text(window), QStringLiteral("Neues Fenster\n\nArtikel 42"));
 
         log_.urls.clear();
-        QVERIFY(apptest::clickElement(window, QStringLiteral("qd")));
-        QVERIFY(apptest::waitUntil([&] { return !log_.urls.isEmpty(); }));
+        QVERIFY(apptest::clickUntil(window, QStringLiteral("qd"), [&] { return !log_.urls.isEmpty(); }));
         QCOMPARE(log_.urls, QStringList{QStringLiteral("qd://42/")});
         QVERIFY(window->isVisible()); // it shows a page: it stays open
         window->close();
@@ -303,8 +294,7 @@ private slots:
             window = w;
             ++opened;
         });
-        QVERIFY(apptest::clickElement(view_.get(), QStringLiteral("blank")));
-        QVERIFY(apptest::waitUntil([&] { return !log_.urls.isEmpty(); }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("blank"), [&] { return !log_.urls.isEmpty(); }));
         QCOMPARE(log_.urls, QStringList{QStringLiteral("qd://0099/")});
         QCOMPARE(opened, 1);
         QVERIFY(apptest::waitUntil([&] { return window.isNull(); }));

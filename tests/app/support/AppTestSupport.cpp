@@ -71,6 +71,16 @@ bool clickElement(TBrowserView* view, const QString& elementId)
     return true;
 }
 
+bool clickUntil(TBrowserView* view, const QString& elementId, const std::function<bool()>& effect, int attempts,
+                int attemptMs)
+{
+    for (int i = 0; i < attempts; ++i) {
+        if (!clickElement(view, elementId)) return false;
+        if (waitUntil(effect, attemptMs)) return true;
+    }
+    return false;
+}
+
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 {
     QElapsedTimer clock;

@@ -30,6 +30,12 @@ QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs = 10
 QPoint elementCentre(TBrowserView* view, const QString& elementId);
 // A real mouse click on the element, through the render widget.
 bool clickElement(TBrowserView* view, const QString& elementId);
+// Clicks the element until the predicate holds: right after a navigation the
+// engine drops input until the new page has drawn its first frame, so a
+// single early click may go nowhere. Each click gets attemptMs to show its
+// effect before the next one.
+bool clickUntil(TBrowserView* view, const QString& elementId, const std::function<bool()>& effect,
+                int attempts = 5, int attemptMs = 1500);
 
 // Processes events until the predicate holds (QEventLoop based, 10 ms steps).
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
