@@ -85,7 +85,8 @@ void TBrowserView::showDocument(const QByteArray& cp1252Html)
 {
     if (serial_) pageschemes::forgetPage(serial_);
     serial_ = pageschemes::nextSerial();
-    awaited_ = pageschemes::storePage(serial_, cp1252Html);
+    pageUrl_ = pageschemes::storePage(serial_, cp1252Html);
+    awaited_ = pageUrl_;
     finished_ = false;
     lastOk_ = false;
     // Composed pages never run scripts of their own.
@@ -130,7 +131,9 @@ void TBrowserView::onLoadingChanged(QUrl url, bool started, bool ok)
 
 bool TBrowserView::navigationRequested(const QUrl& url, bool isMainFrame, bool isLinkClick)
 {
-    if (pageschemes::isPageUrl(url)) return !isLinkClick; // our own documents, never a link target
+    // Our own documents, never a link target; only the latest one is still
+    // in memory, so history steps to earlier ones stay where they are.
+    if (pageschemes::isPageUrl(url)) return !isLinkClick && url == pageUrl_;
     const bool link = pageschemes::isLinkUrl(url);
     if (!isMainFrame) return !link;
 
@@ -182,8 +185,10 @@ TBrowserView* TBrowserView::openWindow()
     window->popup_ = true;
     window->beforeNavigate = beforeNavigate;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Such windows do not keep the program running once the main window is closed.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
     window->resize(size().expandedTo(QSize(640, 480)));
-    connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+    connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { delete window; });
     window->show();
     emit windowOpened(window);
     return window;

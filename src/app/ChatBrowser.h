@@ -65,8 +65,9 @@ private:
     void onLoadingChanged(QUrl url, bool started, bool ok);
     void startPendingLoad(quint64 serial);
 
-    QUrl awaited_;
-    QUrl rejected_;
+    QUrl pageUrl_;  // the latest document given
+    QUrl awaited_;  // the load whose end waitForLoad waits for
+    QUrl rejected_; // the navigation refused last
     quint64 serial_ = 0;
     bool finished_ = true;
     bool lastOk_ = true;

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QSignalSpy>
+#include <QWebEngineHistory>
 #include <QtTest>
 #include <memory>
 
@@ -103,6 +104,20 @@ private slots:
         show(framed("<p>verworfen</p>"));
         showAndWait(framed("<p>gilt</p>"));
         QCOMPARE(apptest::text(view_.get()), QStringLiteral("gilt"));
+    }
+
+    void historyStepsDoNotLeaveTheCurrentPage()
+    {
+        showAndWait(framed("<p>Erste</p>"));
+        showAndWait(framed("<p>Zweite</p>"));
+        QVERIFY(view_->history()->canGoBack());
+        for (QWebEnginePage::WebAction step : {QWebEnginePage::Back, QWebEnginePage::Reload}) {
+            QSignalSpy ended(view_->page(), &QWebEnginePage::loadFinished);
+            view_->page()->triggerAction(step);
+            QVERIFY(ended.wait(10000));
+            QCOMPARE(apptest::text(view_.get()), QStringLiteral("Zweite"));
+        }
+        QVERIFY(log_.urls.isEmpty());
     }
 
     void emptyTextGivesAnEmptyPage()
