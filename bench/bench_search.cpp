@@ -23,7 +23,6 @@
 
 #include "BenchDatabase.h"
 #include "core/db/HeaderPart.h"
-#include "core/search/ReadCache.h"
 #include "core/search/SearchDriver.h"
 #include "core/search/StripHTMLTags.h"
 #include "core/text/Cp1252.h"
@@ -179,19 +178,15 @@ void BM_SearchVsGrep(benchmark::State& state)
 BENCHMARK(BM_SearchVsGrep)->DenseRange(0, 3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Where the time of a search goes: reading every body through the article
-// reader as it is, through the read cache a search run puts in front of it,
-// and with stripping.
+// reader, and with stripping.
 void BM_LoadBodies(benchmark::State& state)
 {
     Corpus& c = corpus();
-    const bool cached = state.range(0) >= 1;
-    const bool strip = state.range(0) >= 2;
-    state.SetLabel(strip ? "read cache + strip" : cached ? "read cache" : "reader alone");
+    const bool strip = state.range(0) >= 1;
+    state.SetLabel(strip ? "reader + strip" : "reader alone");
     size_t bytes = 0;
     for (auto _ : state) {
         qd::TQDArticlePart reader(c.dbName, c.dbFile);
-        std::optional<qd::ScopedReadCache> cache;
-        if (cached) cache.emplace(reader.Container());
         std::string text;
         bytes = 0;
         for (qd::TVirtualNode* n = c.articles.GetFirst(); n; n = c.articles.GetNext(n)) {
@@ -204,7 +199,7 @@ void BM_LoadBodies(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
-BENCHMARK(BM_LoadBodies)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBodies)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // About 1 MB of HTML with 10,000 occurrences of the term, half of them in
 // tag attributes, searched ignoring case and as whole words.

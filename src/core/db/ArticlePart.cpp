@@ -41,7 +41,7 @@ void TQDArticlePart::open(const std::string& fileName)
 
 bool TQDArticlePart::blockInsideFile() const
 {
-    return static_cast<int64_t>(Head.DataStart) + Header.DataOffset + kCountsSize <= container_->Size();
+    return container_->Stream->reaches(static_cast<int64_t>(Head.DataStart) + Header.DataOffset + kCountsSize);
 }
 
 void TQDArticlePart::Load(int32_t id)
@@ -63,7 +63,10 @@ void TQDArticlePart::Load(int32_t id)
     TQDStream& s = *container_;
     s.Seek(static_cast<int64_t>(Head.DataStart) + Header.DataOffset, 0);
     const int32_t refCount = s.ReadInteger();
-    if (refCount > 0 && static_cast<int64_t>(refCount) * 4 > s.Remaining()) throw EReadError();
+    // Every reference costs a read that fails at the end of the file; only an
+    // absurd count is worth asking the file size for at once.
+    constexpr int32_t kPlausibleReferences = 4096;
+    if (refCount > kPlausibleReferences && !s.HasBytes(static_cast<int64_t>(refCount) * 4)) throw EReadError();
     for (int32_t i = 0; i < refCount; ++i) {
         TVerweisEntry entry;
         entry.ID = s.ReadInteger();

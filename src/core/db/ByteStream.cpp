@@ -13,7 +13,7 @@
 namespace qd {
 namespace {
 
-constexpr size_t kReadAhead = 16 * 1024;
+constexpr size_t kReadAhead = 64 * 1024;
 
 int openFlags(TOpenMode mode)
 {
@@ -68,6 +68,7 @@ FileByteStream::FileByteStream(const std::string& fileName, TOpenMode mode)
         ::close(fd_);
         throw EFOpenError(fileName, std::strerror(error));
     }
+    knownSize_ = mode == omCreate ? 0 : st.st_size;
 }
 
 FileByteStream::~FileByteStream()
@@ -75,38 +76,57 @@ FileByteStream::~FileByteStream()
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileByteStream::fillBuffer()
+const FileByteStream::Window* FileByteStream::windowAt(int64_t position)
 {
-    buffer_.resize(kReadAhead);
+    for (Window& w : windows_) {
+        if (w.holds(position)) {
+            w.lastUse = ++useCounter_;
+            return &w;
+        }
+    }
+    return fillWindow(position);
+}
+
+const FileByteStream::Window* FileByteStream::fillWindow(int64_t position)
+{
+    Window& w = windows_[0].lastUse <= windows_[1].lastUse ? windows_[0] : windows_[1];
+    w.bytes.resize(kReadAhead);
     ssize_t got;
     do {
-        got = ::pread(fd_, buffer_.data(), kReadAhead, position_);
+        got = ::pread(fd_, w.bytes.data(), kReadAhead, position);
     } while (got < 0 && errno == EINTR);
-    if (got <= 0) { dropBuffer(); return false; }
-    bufferStart_ = position_;
-    bufferLength_ = static_cast<size_t>(got);
-    return true;
+    if (got <= 0) {
+        w.length = 0;
+        return nullptr;
+    }
+    w.start = position;
+    w.length = static_cast<size_t>(got);
+    w.lastUse = ++useCounter_;
+    return &w;
+}
+
+void FileByteStream::dropWindows()
+{
+    for (Window& w : windows_) w.length = 0;
 }
 
 size_t FileByteStream::read(char* buffer, size_t count)
 {
     size_t done = 0;
     while (done < count) {
-        const bool inBuffer = position_ >= bufferStart_ && position_ < bufferStart_ + static_cast<int64_t>(bufferLength_);
-        if (!inBuffer) {
-            if (count - done >= kReadAhead) { // large reads bypass the buffer
-                ssize_t got = ::pread(fd_, buffer + done, count - done, position_);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) break;
-                done += static_cast<size_t>(got);
-                position_ += got;
-                continue;
-            }
-            if (!fillBuffer()) break;
+        if (count - done >= kReadAhead) { // large reads bypass the windows
+            ssize_t got = ::pread(fd_, buffer + done, count - done, position_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+            position_ += got;
+            continue;
         }
-        const size_t offset = static_cast<size_t>(position_ - bufferStart_);
-        const size_t take = std::min(count - done, bufferLength_ - offset);
-        std::memcpy(buffer + done, buffer_.data() + offset, take);
+        const Window* w = windowAt(position_);
+        if (!w) break;
+        const size_t offset = static_cast<size_t>(position_ - w->start);
+        const size_t take = std::min(count - done, w->length - offset);
+        std::memcpy(buffer + done, w->bytes.data() + offset, take);
         done += take;
         position_ += static_cast<int64_t>(take);
     }
@@ -115,7 +135,7 @@ size_t FileByteStream::read(char* buffer, size_t count)
 
 void FileByteStream::write(const char* buffer, size_t count)
 {
-    dropBuffer();
+    dropWindows();
     size_t done = 0;
     while (done < count) {
         ssize_t put = ::pwrite(fd_, buffer + done, count - done, position_);
@@ -124,19 +144,27 @@ void FileByteStream::write(const char* buffer, size_t count)
         done += static_cast<size_t>(put);
         position_ += put;
     }
+    knownSize_ = std::max(knownSize_, position_);
 }
 
 int64_t FileByteStream::size() const
 {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return 0;
+    knownSize_ = st.st_size;
     return st.st_size;
+}
+
+bool FileByteStream::reaches(int64_t end) const
+{
+    return end <= knownSize_ || end <= size();
 }
 
 void FileByteStream::setSize(int64_t size)
 {
-    dropBuffer();
+    dropWindows();
     if (::ftruncate(fd_, size) != 0) throw EWriteError();
+    knownSize_ = size;
 }
 
 void FileByteStream::flush()

@@ -24,6 +24,9 @@ public:
     virtual int64_t position() const = 0;
     virtual void setPosition(int64_t position) = 0;
     virtual int64_t size() const = 0;
+    // Whether the stream reaches at least to position end. Cheaper than
+    // size() where a file can answer from what it already knows.
+    virtual bool reaches(int64_t end) const { return end <= size(); }
     // Cuts or extends the stream to the given size.
     virtual void setSize(int64_t size) = 0;
     // Forces written data to the disk (no-op in memory).
@@ -43,20 +46,37 @@ public:
     int64_t position() const override { return position_; }
     void setPosition(int64_t position) override { position_ = position; }
     int64_t size() const override;
+    bool reaches(int64_t end) const override;
     void setSize(int64_t size) override;
     void flush() override;
 
 private:
-    // Small reads go through a read-ahead buffer: opening a large database
-    // reads hundreds of thousands of small records one after the other.
-    bool fillBuffer();
-    void dropBuffer() { bufferStart_ = 0; bufferLength_ = 0; }
+    // Small reads go through two read-ahead windows: opening a large
+    // database reads hundreds of thousands of small records one after the
+    // other, and loading articles in a row alternates between the header
+    // records and the data region, which one window would refill each time.
+    struct Window {
+        std::string bytes;
+        int64_t start = 0;
+        size_t length = 0;
+        uint64_t lastUse = 0;
+        bool holds(int64_t position) const
+        {
+            return position >= start && position < start + static_cast<int64_t>(length);
+        }
+    };
+    const Window* windowAt(int64_t position);
+    const Window* fillWindow(int64_t position);
+    void dropWindows();
 
     int fd_ = -1;
     int64_t position_ = 0;
-    std::string buffer_;
-    int64_t bufferStart_ = 0;
-    size_t bufferLength_ = 0;
+    // A size the file is known to have reached; files only grow while
+    // open, so a position below it needs no system call (costly here, and
+    // asked on every article load).
+    mutable int64_t knownSize_ = 0;
+    Window windows_[2];
+    uint64_t useCounter_ = 0;
 };
 
 class MemoryByteStream : public ByteStream {

@@ -39,13 +39,19 @@ int64_t TQDCustomStream::Remaining() const
     return s.position() >= s.size() ? 0 : s.size() - s.position();
 }
 
+bool TQDCustomStream::HasBytes(int64_t count) const
+{
+    const ByteStream& s = stream();
+    return count <= 0 || s.reaches(s.position() + count);
+}
+
 std::string TQDCustomStream::ReadBytes(size_t count)
 {
     if (count == 0) return {};
     // Small records are simply read; a large count must fit in the file
     // before it is allocated.
     constexpr size_t kCheckedAbove = 64 * 1024;
-    if (count > kCheckedAbove && static_cast<uint64_t>(Remaining()) < count) throw EReadError();
+    if (count > kCheckedAbove && !HasBytes(static_cast<int64_t>(count))) throw EReadError();
     std::string bytes(count, '\0');
     if (stream().read(bytes.data(), count) != count) throw EReadError();
     return bytes;
@@ -78,7 +84,6 @@ void TQDCustomStream::WriteInteger(int32_t value)
 std::string TQDCustomStream::ReadString(int64_t length)
 {
     if (length <= 0) return {};
-    if (length > Remaining()) throw EReadError();
     return ReadBytes(static_cast<size_t>(length));
 }
 
@@ -125,7 +130,7 @@ void TQDStream::loadIndex()
     const TStatistik statistik = decodeStatistik(ReadBytes(TStatistik::kSize));
     // The whole index must be in the file before anything is reserved for it.
     const int64_t count = statistik.ArticleCount < 0 ? 0 : statistik.ArticleCount;
-    if (count * kIndexEntrySize > Remaining()) throw EReadError();
+    if (!HasBytes(count * kIndexEntrySize)) throw EReadError();
     const std::string raw = ReadBytes(static_cast<size_t>(count * kIndexEntrySize));
     IndexList->Reserve(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {

@@ -59,6 +59,8 @@ public:
     void WriteBytes(const std::string& bytes);
     // Bytes left from the current position to the end.
     int64_t Remaining() const;
+    // Whether the stream holds count more bytes from the current position.
+    bool HasBytes(int64_t count) const;
 
 protected:
     ByteStream& stream() const;

@@ -70,18 +70,29 @@ void TVirtualTree::DeleteNode(TVirtualNode* node)
 
 void TVirtualTree::RemoveChildrenIf(TVirtualNode* parent, const std::function<bool(TVirtualNode*)>& remove)
 {
-    const bool report = observer_ && !InUpdate();
-    if (report) observer_->beginReset();
+    // An exception from the predicate keeps the children not yet decided and
+    // still leaves a consistent tree and a finished reset.
+    TreeUpdateGuard bracket(*this);
     Children& children = childrenOf(parent);
     Children kept;
     kept.reserve(children.size());
-    for (TVirtualNode* child : children) {
+    size_t next = 0;
+    struct Commit {
+        Children& children;
+        Children& kept;
+        size_t& next;
+        ~Commit()
+        {
+            kept.insert(kept.end(), children.begin() + static_cast<std::ptrdiff_t>(next), children.end());
+            children.swap(kept);
+            renumber(children);
+        }
+    } commit{children, kept, next};
+    for (; next < children.size(); ++next) {
+        TVirtualNode* child = children[next];
         if (remove(child)) total_ -= countNodes(*child);
         else kept.push_back(child);
     }
-    children.swap(kept);
-    renumber(children);
-    if (report) observer_->endReset();
 }
 
 void TVirtualTree::Clear()

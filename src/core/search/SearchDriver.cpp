@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "core/Exceptions.h"
-#include "core/search/ReadCache.h"
 
 namespace qd {
 namespace {
@@ -65,30 +64,19 @@ void TQDSearchDriver::appendMatches(const TVirtualTree& articles, TVirtualTree& 
 
 void TQDSearchDriver::narrow(TVirtualTree& results)
 {
-    // The removal runs in one pass and must not be left half done by an
-    // exception: after a failure or a cancel the remaining entries are kept
-    // and the failure is raised once the list is consistent again.
-    std::exception_ptr failure;
+    // After a cancel or a failure the entries not yet matched stay listed.
     results.RemoveChildrenIf(nullptr, [&](TVirtualNode* node) {
-        if (failure || cancelled_ || !node->Data()) return false;
-        try {
-            const bool remove = !MatchArticle(*node->Data());
-            examined(); // the caller's progress handler may throw as well
-            return remove;
-        } catch (...) {
-            failure = std::current_exception();
-            return false;
-        }
+        if (cancelled_ || !node->Data()) return false;
+        const bool remove = !MatchArticle(*node->Data());
+        examined();
+        return remove;
     });
-    if (failure) std::rethrow_exception(failure);
 }
 
 TSearchRunResult TQDSearchDriver::Run(const TVirtualTree& articles, TVirtualTree& results, TResultMode mode)
 {
     examined_ = 0;
     cancelled_ = false;
-    std::optional<ScopedReadCache> cache;
-    if (searchBody_) cache.emplace(reader_->Container());
     {
         TreeUpdateGuard update(results);
         switch (mode) {

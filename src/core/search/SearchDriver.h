@@ -54,8 +54,6 @@ public:
     // the failures. With OrderByHits the list is then ordered by hits, most
     // first, equal counts keeping their order. An error from reading an
     // article ends the run with the results found so far left in place.
-    // While the run lasts, the reader's file is read through a read cache
-    // (ReadCache.h); the reader is as before once Run returns.
     TSearchRunResult Run(const TVirtualTree& articles, TVirtualTree& results, TResultMode mode);
 
     // The stable ordering of the result list: most hits first.
