@@ -27,25 +27,32 @@ TNodeObj articleObject(TArticleHeader&& h)
 // stored keyword.
 class KeyWordIndex {
 public:
-    TVirtualNode*& find(const std::string& caption)
+    // The keyword node with this caption, added by make when there is none.
+    template <class Make>
+    TVirtualNode* findOrAdd(const std::string& caption, Make make)
     {
         if ((used_ + 1) * 2 > slots_.size()) grow();
-        const size_t hash = std::hash<std::string>()(caption);
+        const size_t hash = std::hash<std::string_view>()(caption);
         for (size_t i = hash & mask();; i = (i + 1) & mask()) {
             Slot& slot = slots_[i];
             if (!slot.node) {
+                slot.node = make();
                 slot.hash = hash;
+                slot.caption = slot.node->Data()->Caption; // pooled: the bytes stay put
                 ++used_;
                 return slot.node;
             }
-            if (slot.hash == hash && slot.node->Data()->Caption == caption) return slot.node;
+            if (slot.hash == hash && slot.caption == caption) return slot.node;
         }
     }
 
 private:
+    // The caption is reached from the slot in one step, not through node
+    // and payload (each a cache miss in a large tree).
     struct Slot {
         size_t hash = 0;
         TVirtualNode* node = nullptr;
+        std::string_view caption;
     };
     size_t mask() const { return slots_.size() - 1; }
     void grow()
@@ -150,8 +157,9 @@ private:
     // The first top-level node with this caption, found in constant time.
     void addKeyWord(TKeyWord& w, TNodeObj* article)
     {
-        TVirtualNode*& keyWord = keyWordNodes_.find(w.Text);
-        if (!keyWord) keyWord = keyWords_.AddChild(nullptr, TNodeObj(std::move(w.Text), "", nkMainCategory));
+        TVirtualNode* keyWord = keyWordNodes_.findOrAdd(w.Text, [&] {
+            return keyWords_.AddChild(nullptr, TNodeObj(std::move(w.Text), "", nkMainCategory));
+        });
         keyWords_.AddBorrowedChild(keyWord, article);
     }
 
