@@ -18,7 +18,7 @@ namespace {
 
 // "Kante" stands 5 times in Würfel (11), twice in Dreieck (12) and 5 times in
 // Quader (13); "Ecke" once in Quader and 7 times in Dreieck (its description
-// included). Kugel (14) is listed but not in the file. The keywords sort to
+// included), and in no other article. Kugel (14) is listed but not in the file. The keywords sort to
 // Abstand, Datenbank, Ecke, Geometrie, Zahlenbasis, Übung.
 std::string searchManifest()
 {
@@ -252,18 +252,19 @@ private slots:
         QCOMPARE(form.vstSearchResults->columnWidth(0), form.vstSearchResults->viewport()->width() - 50);
         QVERIFY(form.LastSearchOptions.OrderByHits);
 
-        // Narrowing with both terms: Würfel has no Ecke and leaves the list,
-        // the others get their new counts and are ordered again.
+        // Narrowing: Würfel has neither term and leaves the list, the others
+        // get their new counts and are ordered again; Tabellen (21) would
+        // match but was not in the list.
         toggle(form.cbSearchDeleteResults);
         toggle(form.cbSearchResults);
         QVERIFY(form.cbSearchResults->isChecked() && form.cbSearchResults->isEnabled());
-        form.rbtnSearchAnd->setChecked(true);
+        form.rbtnSearchOr->setChecked(true);
         VirtualTreeModel* model = form.ModelOf(form.vstSearchResults);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
-        search(form, QStringLiteral("Kante Ecke"));
-        QCOMPARE(results(form), QStringList({"12:9", "13:6"}));
-        QCOMPARE(columnTexts(form, 1), QStringList({"9", "6"}));
+        search(form, QStringLiteral("Ecke Tabellen"));
+        QCOMPARE(results(form), QStringList({"12:7", "13:1"}));
+        QCOMPARE(columnTexts(form, 1), QStringList({"7", "1"}));
         QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 2"));
         QCOMPARE(resets.count(), 1);
         QCOMPARE(removals.count(), 0);
