@@ -311,8 +311,10 @@ private slots:
         // The menus list at most MaxHistoryCount entries, nearest first.
         qd::Optionen().SetMaxHistoryCount(3);
         const qd::TSearchOptions none;
-        for (int i = 0; i < 8; ++i) f.dispatch([&] { form.ShowArticle("Demo", i % 2 ? 7 : 12, none, false, true); });
-        QVERIFY(f.waitForPage());
+        for (int i = 0; i < 8; ++i) {
+            f.dispatch([&] { form.ShowArticle("Demo", i % 2 ? 7 : 12, none, false, true); });
+            QVERIFY(f.waitForPage());
+        }
         QCOMPARE(form.History.Count(), 10);
         QCOMPARE(form.History.ItemIndex, 9);
         QCOMPARE(menuTexts(form.pmmArticleHistoryDec),
