@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "core/db/DatabaseWriter.h"
+#include "core/text/Cp1252.h"
 
 namespace qdbench {
 namespace {
@@ -16,12 +18,23 @@ const char* const kWords[] = {
     "Treffer"};
 constexpr size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
+// The words as the database stores them: Windows-1252.
+const std::vector<std::string>& storedWords()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> converted;
+        for (const char* w : kWords) converted.push_back(qd::ansi(w));
+        return converted;
+    }();
+    return words;
+}
+
 std::string sentence(std::mt19937& rng, int words)
 {
     std::string s;
     for (int i = 0; i < words; ++i) {
         if (i) s += ' ';
-        s += kWords[rng() % kWordCount];
+        s += storedWords()[rng() % kWordCount];
     }
     return s;
 }
@@ -76,7 +89,7 @@ qd::DatabaseSource makeBenchSource(const BenchDatabaseShape& shape)
 std::string benchDatabaseFile(const BenchDatabaseShape& shape)
 {
     const auto file = std::filesystem::temp_directory_path() /
-                      ("quilldex-bench-" + std::to_string(shape.articles) + "-" +
+                      ("quilldex-bench-v2-" + std::to_string(shape.articles) + "-" +
                        std::to_string(shape.distinctKeyWords) + "-" + std::to_string(shape.keyWordsPerArticle) + "-" +
                        std::to_string(shape.bodyBytes) + "-" + std::to_string(shape.seed) + ".db");
     if (!std::filesystem::exists(file)) qd::writeDatabaseFile(makeBenchSource(shape), file.string());
