@@ -233,11 +233,7 @@ private slots:
         QVERIFY(apptest::waitUntil([&] { return !f.prompt->calls.empty(); }));
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Der Verweis 'qd://abc/' nennt keine gültige Artikelnummer.")}));
-        // (The refused navigation counts as a failed load for pageText, so
-        // the document is read directly.)
-        QVERIFY(apptest::runScript(form.wbArticle, QStringLiteral("document.body.innerText"))
-                    .toString()
-                    .contains(utf8("Ein Router verbindet Netze.")));
+        QVERIFY(f.pageText().contains(utf8("Ein Router verbindet Netze.")));
 
         // An external link navigates; the article is no longer current.
         f.showByClick(form.vstArticles, 9);
