@@ -214,6 +214,11 @@ void TBrowserView::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
+QString linkAsWritten(const QString& reportedUrl)
+{
+    return pageschemes::writtenForm(QUrl(reportedUrl));
+}
+
 TChatBrowser::TChatBrowser(TBrowserView* browser) : browser_(browser)
 {
     qd::qdAssert(browser != nullptr, "Kein Browser angegeben", "ChatBrowser");

@@ -93,6 +93,10 @@ private:
     TBrowserView* browser_;
 };
 
+// A URL as the view reports it (linkHovered, url()) in the form written in
+// the page; qd:// links travel in a wrapper until they are clicked.
+QString linkAsWritten(const QString& reportedUrl);
+
 // Prints the document shown after the print dialog. Outcomes go through
 // prompt(): "Drucken nicht möglich", "Abbruch durch User", "Fehler!!!".
 void PrintBrowser(TBrowserView* browser);

@@ -10,6 +10,9 @@ QString toQt(const std::string& cp1252)
 
 std::string fromQt(const QString& text)
 {
+    const QByteArray whole = text.toUtf8();
+    if (auto mapped = qd::utf8ToCp1252(std::string_view(whole.constData(), static_cast<size_t>(whole.size()))))
+        return *mapped;
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));
     // Character by character, so that one foreign character costs only itself.

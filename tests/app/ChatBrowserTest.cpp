@@ -203,6 +203,18 @@ private slots:
         QFETCH(QString, href);
         showAndWait(framed("<p>Vorher</p><a id=\"link\" href=\"" + fromQt(href) + "\">Verweis</a>"));
         const QUrl shown = view_->url();
+        // Hovering shows the link as written, too.
+        QString hovered;
+        QObject scope;
+        connect(view_->page(), &QWebEnginePage::linkHovered, &scope, [&](const QString& url) { hovered = url; });
+        const QPoint centre = apptest::elementCentre(view_.get(), QStringLiteral("link"));
+        for (int attempt = 0; attempt < 5 && hovered.isEmpty(); ++attempt) {
+            QTest::mouseMove(view_->focusProxy(), QPoint(1, 1)); // the last row left the mouse there
+            QTest::mouseMove(view_->focusProxy(), centre);
+            apptest::waitUntil([&] { return !hovered.isEmpty(); }, 1000);
+        }
+        QCOMPARE(linkAsWritten(hovered), href);
+
         QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return !log_.urls.isEmpty(); }));
         QCOMPARE(log_.urls, QStringList{href});
         // The page stays where it was.
