@@ -69,11 +69,7 @@ TBrowserView::TBrowserView(QWidget* parent) : QWebEngineView(parent)
     pageschemes::prepareProfile(profile);
     auto* page = new TBrowserPage(profile, this);
     setPage(page);
-    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        const auto status = info.status();
-        onLoadingChanged(info.url(), status == QWebEngineLoadingInfo::LoadStartedStatus,
-                         status == QWebEngineLoadingInfo::LoadSucceededStatus);
-    });
+    connect(page, &QWebEnginePage::loadingChanged, this, &TBrowserView::onLoadingChanged);
 }
 
 TBrowserView::~TBrowserView()
@@ -89,6 +85,7 @@ void TBrowserView::showDocument(const QByteArray& cp1252Html)
     awaited_ = pageUrl_;
     finished_ = false;
     lastOk_ = false;
+    reloads_ = 0;
     // Composed pages never run scripts of their own.
     page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     // Loading is started from the event loop: the caller may sit inside a
@@ -100,15 +97,47 @@ void TBrowserView::showDocument(const QByteArray& cp1252Html)
 void TBrowserView::startPendingLoad(quint64 serial)
 {
     if (serial != serial_) return; // a newer document came in the meantime
-    load(awaited_);
+    // A refused navigation still winds down in the engine; a load started
+    // before it has ended can be reported as failed with it.
+    if (rejectionPending_) {
+        loadDeferred_ = true;
+        return;
+    }
+    load(pageUrl_);
 }
 
-void TBrowserView::onLoadingChanged(QUrl url, bool started, bool ok)
+void TBrowserView::markRejected(const QUrl& url)
 {
+    rejected_ = url;
+    rejectionPending_ = true;
+    const quint64 token = ++rejectionToken_;
+    // Should the engine never report its end, documents must not wait forever.
+    QTimer::singleShot(1000, this, [this, token] {
+        if (rejectionPending_ && token == rejectionToken_) endRejection();
+    });
+}
+
+void TBrowserView::endRejection()
+{
+    rejectionPending_ = false;
+    if (loadDeferred_) {
+        loadDeferred_ = false;
+        startPendingLoad(serial_);
+    }
+}
+
+void TBrowserView::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    const QUrl url = info.url();
+    const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
     // A navigation we refused still reports a start and a failure; the
     // document shown stays, so neither counts.
     if (!rejected_.isEmpty() && url == rejected_) {
-        if (!started) rejected_.clear();
+        if (!started) {
+            rejected_.clear();
+            endRejection();
+        }
         return;
     }
     const bool awaitingOwnPage = !finished_ && pageschemes::isPageUrl(awaited_);
@@ -123,6 +152,16 @@ void TBrowserView::onLoadingChanged(QUrl url, bool started, bool ok)
     }
     if (finished_) return;
     if (awaitingOwnPage && url != awaited_) return; // the end of a load that ours replaced
+    // Right after a refused link the engine now and then reports our load as
+    // failed without any error, and then shows the page without a word:
+    // loading it once more gives a load whose end is reported.
+    if (awaitingOwnPage && info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() == 0 &&
+        !info.isErrorPage() && reloads_ < 2) {
+        ++reloads_;
+        const quint64 serial = serial_;
+        QMetaObject::invokeMethod(this, [this, serial] { startPendingLoad(serial); }, Qt::QueuedConnection);
+        return;
+    }
     finished_ = true;
     lastOk_ = ok;
     if (ok) hasDocument_ = true;
@@ -156,7 +195,7 @@ bool TBrowserView::navigationRequested(const QUrl& url, bool isMainFrame, bool i
                 showCurrentException();
             }
         });
-        rejected_ = url;
+        markRejected(url);
         return false;
     }
 
@@ -170,7 +209,7 @@ bool TBrowserView::navigationRequested(const QUrl& url, bool isMainFrame, bool i
         }
     }
     if (cancel) {
-        rejected_ = url;
+        markRejected(url);
         if (popup_ && !hasDocument_) QTimer::singleShot(0, this, &QWidget::close);
         return false;
     }

@@ -14,6 +14,7 @@
 #include <string>
 
 class QPrinter;
+class QWebEngineLoadingInfo;
 
 // Registers the qd:// link scheme and the scheme of composed pages. Call
 // once before the QApplication exists.
@@ -62,12 +63,18 @@ private:
     // The navigation hook of the page; returns whether to navigate.
     bool navigationRequested(const QUrl& url, bool isMainFrame, bool isLinkClick);
     TBrowserView* openWindow();
-    void onLoadingChanged(QUrl url, bool started, bool ok);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void startPendingLoad(quint64 serial);
+    void markRejected(const QUrl& url);
+    void endRejection();
 
     QUrl pageUrl_;  // the latest document given
     QUrl awaited_;  // the load whose end waitForLoad waits for
     QUrl rejected_; // the navigation refused last
+    bool rejectionPending_ = false; // ... and the engine has not reported its end yet
+    bool loadDeferred_ = false;     // a document waits for that end
+    quint64 rejectionToken_ = 0;
+    int reloads_ = 0; // loads of the latest document repeated
     quint64 serial_ = 0;
     bool finished_ = true;
     bool lastOk_ = true;
