@@ -32,7 +32,11 @@ public:
 
     // Called before every navigation of a link, a form or a redirect in the
     // top frame; not for the pages given with showDocument. Windows opened
-    // by target="_blank" get a copy of it.
+    // by target="_blank" get a copy of it. For qd:// links it runs from the
+    // event loop just after the click, so it may show pages and ask
+    // questions; for other addresses it runs inside the engine's request
+    // (cancel is decided there) and must not open dialogs. Exceptions it
+    // throws end in the error box.
     BeforeNavigate beforeNavigate;
 
     // Replaces the document by the HTML bytes (Windows-1252). Returns at
