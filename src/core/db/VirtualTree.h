@@ -52,27 +52,6 @@ public:
 
 private:
     friend class TVirtualTree;
-
-// Stable-address storage in large chunks (std::deque's chunks hold only a
-// few nodes each and would allocate almost per node again).
-template <class T>
-class ChunkedPool {
-public:
-    template <class... Args>
-    T& emplace(Args&&... args)
-    {
-        if (chunks_.empty() || chunks_.back().size() == kChunk) {
-            chunks_.emplace_back();
-            chunks_.back().reserve(kChunk);
-        }
-        return chunks_.back().emplace_back(std::forward<Args>(args)...);
-    }
-    void clear() { chunks_.clear(); }
-
-private:
-    static constexpr size_t kChunk = 4096;
-    std::vector<std::vector<T>> chunks_;
-};
     TVirtualNode* parent_ = nullptr; // null for top-level nodes
     int index_ = 0;
     TNodeObj* data_ = nullptr;
