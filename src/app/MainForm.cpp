@@ -135,7 +135,7 @@ TMainForm::~TMainForm()
 void TMainForm::createActions()
 {
     ActionList1 = named(new QObject(this), "ActionList1");
-    struct Spec {
+    struct ActionDefinition {
         QAction** member;
         const char* name;
         const char* category;
@@ -145,7 +145,7 @@ void TMainForm::createActions()
         QKeySequence shortcut;
         bool enabled;
     };
-    const Spec specs[] = {
+    const ActionDefinition definitions[] = {
         {&acClose, "acClose", "Datei", "Beenden", "Beenden", ImageIndex::Close, {}, true},
         {&acPrint, "acPrint", "Datei", "Drucken...", "Artikel drucken...", ImageIndex::Print,
          QKeySequence(Qt::CTRL | Qt::Key_P), true},
@@ -177,7 +177,7 @@ void TMainForm::createActions()
         {&acFavoritesManager, "acFavoritesManager", "Favoriten", "Favoriten verwalten...", "", -1, {}, true},
         {&acEditorial, "acEditorial", "Hilfe", "Editorial", "", ImageIndex::Editorial, {}, false},
     };
-    for (const Spec& s : specs) {
+    for (const ActionDefinition& s : definitions) {
         auto* action = named(new QAction(QString::fromUtf8(s.caption), ActionList1), s.name);
         action->setProperty("category", QString::fromUtf8(s.category));
         action->setToolTip(QString::fromUtf8(s.hint));
