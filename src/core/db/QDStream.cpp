@@ -1,5 +1,6 @@
 #include "core/db/QDStream.h"
 
+#include <functional>
 #include <zlib.h>
 
 #include "core/Exceptions.h"
@@ -164,37 +165,38 @@ bool TQDStream::FindArticle(int32_t id, int& index) const
     return found;
 }
 
-bool TQDStream::ReadArticleByID(int32_t id, TArticleHeader& header, bool keepPosition)
+bool TQDStream::atArticleHeader(int32_t id, bool keepPosition, const std::function<void()>& access)
 {
     qdAssert(Stream != nullptr, "Kein Stream erstellt!", kUnit);
     qdAssert(IndexList != nullptr, "Keine Liste vorhanden!", kUnit);
     int index = 0;
     if (!FindArticle(id, index)) return false;
-    const int64_t saved = Position();
+    struct Restore {
+        TQDStream& stream;
+        int64_t saved;
+        bool active;
+        ~Restore()
+        {
+            if (active) stream.SetPosition(saved);
+        }
+    } restore{*this, Position(), keepPosition};
     Seek(IndexList->Items(static_cast<size_t>(index)).Position, 0);
-    TArticleHeader read;
-    try {
-        read = decodeArticleHeader(ReadBytes(TArticleHeader::kSize));
-    } catch (...) {
-        if (keepPosition) SetPosition(saved);
-        throw;
-    }
-    header = read;
-    if (keepPosition) SetPosition(saved);
+    access();
     return true;
+}
+
+bool TQDStream::ReadArticleByID(int32_t id, TArticleHeader& header, bool keepPosition)
+{
+    return atArticleHeader(id, keepPosition, [&] {
+        char bytes[TArticleHeader::kSize];
+        ReadInto(bytes, sizeof bytes);
+        header = decodeArticleHeader(std::string_view(bytes, sizeof bytes));
+    });
 }
 
 bool TQDStream::WriteArticleByID(int32_t id, const TArticleHeader& header, bool keepPosition)
 {
-    qdAssert(Stream != nullptr, "Kein Stream erstellt!", kUnit);
-    qdAssert(IndexList != nullptr, "Keine Liste vorhanden!", kUnit);
-    int index = 0;
-    if (!FindArticle(id, index)) return false;
-    const int64_t saved = Position();
-    Seek(IndexList->Items(static_cast<size_t>(index)).Position, 0);
-    WriteBytes(encode(header));
-    if (keepPosition) SetPosition(saved);
-    return true;
+    return atArticleHeader(id, keepPosition, [&] { WriteBytes(encode(header)); });
 }
 
 void TQDStream::moveTo(int64_t position)

@@ -2,6 +2,7 @@
 // The stream classes: the only way the program reads and writes database,
 // notes and favourites files.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,10 @@ private:
     void open(const std::string& fileName, bool loadIndex, TOpenMode mode);
     void loadIndex();
     void moveTo(int64_t position);
+    // Seeks to the indexed header record of id and runs access there; false
+    // when the index does not know id. With keepPosition the position is
+    // restored afterwards, also when access fails.
+    bool atArticleHeader(int32_t id, bool keepPosition, const std::function<void()>& access);
 };
 
 // A side file that starts with the name of its database as a long string.
