@@ -709,6 +709,11 @@ void TMainForm::OpenDatabase(const std::string& name)
     setWindowTitle(title + QStringLiteral(" - Stand: ") +
                    toQt(qd::Optionen().Formats().formatDate(header.Statistik.Stand)));
     ClearTrees();
+    // The search tab follows the emptied result list: narrowing must not be
+    // offered over results of the database closed just now.
+    cbSearchDeleteResultsClick();
+    sbarSearch->clear();
+    btnSearch->setEnabled(CanSearch());
     header.SetArticleTree(articleTree_.get());
     header.SetKeyWordTree(keyWordTree_.get());
     header.FillTrees();

@@ -168,6 +168,14 @@ private slots:
         QVERIFY(form.acAddToFavorites->isEnabled()); // the article tree's focused node is an article
         form.pcLeft->setCurrentWidget(form.tsSearch);
         QVERIFY(form.acAddToFavorites->isEnabled());
+
+        // Opening a database empties the results and what refers to them.
+        toggle(form.cbSearchDeleteResults);
+        QVERIFY(form.cbSearchResults->isEnabled());
+        f.dispatch([&] { form.OpenDatabase("Suche"); });
+        QCOMPARE(form.vstSearchResults->model()->rowCount(), 0);
+        QVERIFY(!form.cbSearchResults->isEnabled());
+        QVERIFY(form.sbarSearch->text().isEmpty());
         QVERIFY(f.prompt->calls.empty());
     }
 
