@@ -24,10 +24,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Application.h"
+#include "common/Application.h"
 #include "BenchDatabase.h"
-#include "ChatBrowser.h"
-#include "MainForm.h"
+#include "browser/ChatBrowser.h"
+#include "mainwindow/MainForm.h"
 #include "core/db/DatabaseWriter.h"
 #include "core/db/FileOps.h"
 #include "core/db/HeaderPart.h"

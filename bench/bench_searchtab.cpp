@@ -23,10 +23,10 @@
 #include <memory>
 #include <string>
 
-#include "Application.h"
+#include "common/Application.h"
 #include "BenchDatabase.h"
-#include "ChatBrowser.h"
-#include "MainForm.h"
+#include "browser/ChatBrowser.h"
+#include "mainwindow/MainForm.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"

@@ -1,7 +1,7 @@
 // The viewer's entry: program directory, application title, main window.
-#include "Application.h"
-#include "ChatBrowser.h"
-#include "MainForm.h"
+#include "common/Application.h"
+#include "browser/ChatBrowser.h"
+#include "mainwindow/MainForm.h"
 #include "core/db/Paths.h"
 
 int main(int argc, char* argv[])

@@ -6,8 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "Application.h"
-#include "CursorGuard.h"
+#include "common/Application.h"
+#include "common/HourglassGuard.h"
 #include "core/Exceptions.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"

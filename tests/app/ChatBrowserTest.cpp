@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "ChatBrowser.h"
-#include "QtText.h"
+#include "browser/ChatBrowser.h"
+#include "common/QtText.h"
 #include "core/Exceptions.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"

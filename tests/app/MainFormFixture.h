@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-#include "MainForm.h"
-#include "QtText.h"
-#include "VirtualTreeModel.h"
+#include "mainwindow/MainForm.h"
+#include "common/QtText.h"
+#include "models/VirtualTreeModel.h"
 #include "core/db/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "Prompt.h"
+#include "common/Prompt.h"
 #include "support/AppTestSupport.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <QImage>
 #include <QtTest>
 
-#include "ImageList.h"
-#include "QtText.h"
+#include "common/ImageList.h"
+#include "common/QtText.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"
 

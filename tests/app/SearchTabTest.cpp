@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 
-#include "FindDialog.h"
+#include "dialogs/FindDialog.h"
 #include "MainFormFixture.h"
 
 using namespace mainformtest;

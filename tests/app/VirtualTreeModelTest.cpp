@@ -5,8 +5,8 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "QtText.h"
-#include "VirtualTreeModel.h"
+#include "common/QtText.h"
+#include "models/VirtualTreeModel.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"
 

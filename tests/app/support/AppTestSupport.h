@@ -7,8 +7,8 @@
 #include <QVariant>
 #include <QtTest>
 
-#include "Application.h"
-#include "ChatBrowser.h"
+#include "common/Application.h"
+#include "browser/ChatBrowser.h"
 #include "support/TestSupport.h" // qdtest::TempDir, database fixtures
 
 class QWidget;

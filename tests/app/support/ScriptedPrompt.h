@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "Prompt.h"
+#include "common/Prompt.h"
 
 class ScriptedPrompt : public IPrompt {
 public:

@@ -15,11 +15,11 @@
 #include <QTreeView>
 #include <memory>
 
-#include "CursorGuard.h"
-#include "FindDialog.h"
-#include "MainForm.h"
-#include "QtText.h"
-#include "VirtualTreeModel.h"
+#include "common/HourglassGuard.h"
+#include "dialogs/FindDialog.h"
+#include "mainwindow/MainForm.h"
+#include "common/QtText.h"
+#include "models/VirtualTreeModel.h"
 #include "core/db/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/text/Cp1252.h"

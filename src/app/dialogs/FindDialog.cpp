@@ -1,4 +1,4 @@
-#include "FindDialog.h"
+#include "dialogs/FindDialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -101,5 +101,5 @@ void TFindDialog::findTextChanged()
     btnFindNext->setEnabled(!edFindText->text().isEmpty());
 }
 
-// The meta-object code stays with its class (see ChatBrowser.cpp).
+// The meta-object code stays with its class (see browser/ChatBrowser.cpp).
 #include "moc_FindDialog.cpp"

@@ -1,6 +1,6 @@
-#include "VirtualTreeModel.h"
+#include "models/VirtualTreeModel.h"
 
-#include "QtText.h"
+#include "common/QtText.h"
 
 using qd::TVirtualNode;
 
@@ -157,5 +157,5 @@ void VirtualTreeModel::endRemove()
     endRemoveRows();
 }
 
-// The meta-object code stays with its class (see ChatBrowser.cpp).
+// The meta-object code stays with its class (see browser/ChatBrowser.cpp).
 #include "moc_VirtualTreeModel.cpp"

@@ -1,4 +1,4 @@
-#include "PageSchemes.h"
+#include "browser/PageSchemes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
-#include "QtText.h"
+#include "common/QtText.h"
 #include "core/db/Paths.h"
 
 namespace pageschemes {

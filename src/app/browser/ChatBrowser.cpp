@@ -1,4 +1,4 @@
-#include "ChatBrowser.h"
+#include "browser/ChatBrowser.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -14,9 +14,9 @@
 #include <exception>
 #include <memory>
 
-#include "Application.h"
-#include "PageSchemes.h"
-#include "QtText.h"
+#include "common/Application.h"
+#include "browser/PageSchemes.h"
+#include "common/QtText.h"
 #include "core/Exceptions.h"
 
 namespace {

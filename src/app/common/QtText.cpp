@@ -1,4 +1,4 @@
-#include "QtText.h"
+#include "common/QtText.h"
 
 #include "core/text/Cp1252.h"
 

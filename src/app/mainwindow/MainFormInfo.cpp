@@ -6,9 +6,9 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include "ImageList.h"
-#include "MainForm.h"
-#include "QtText.h"
+#include "common/ImageList.h"
+#include "mainwindow/MainForm.h"
+#include "common/QtText.h"
 #include "core/db/ArticleNotice.h"
 #include "core/db/ArticlePart.h"
 #include "core/settings/Options.h"

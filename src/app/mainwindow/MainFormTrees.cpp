@@ -11,10 +11,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "ImageList.h"
-#include "MainForm.h"
-#include "QtText.h"
-#include "VirtualTreeModel.h"
+#include "common/ImageList.h"
+#include "mainwindow/MainForm.h"
+#include "common/QtText.h"
+#include "models/VirtualTreeModel.h"
 #include "core/settings/Options.h"
 
 using qd::TNodeObj;

@@ -1,6 +1,6 @@
 // The main window's layout, menus, actions and lifecycle: creation, opening a
 // database, the database menu, the resize rule and closing.
-#include "MainForm.h"
+#include "mainwindow/MainForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -29,12 +29,12 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "Application.h"
-#include "ChatBrowser.h"
-#include "ImageList.h"
-#include "Prompt.h"
-#include "QtText.h"
-#include "VirtualTreeModel.h"
+#include "common/Application.h"
+#include "browser/ChatBrowser.h"
+#include "common/ImageList.h"
+#include "common/Prompt.h"
+#include "common/QtText.h"
+#include "models/VirtualTreeModel.h"
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"

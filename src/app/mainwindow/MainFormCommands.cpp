@@ -4,9 +4,9 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-#include "ChatBrowser.h"
-#include "MainForm.h"
-#include "QuickStart.h"
+#include "browser/ChatBrowser.h"
+#include "mainwindow/MainForm.h"
+#include "common/QuickStart.h"
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"

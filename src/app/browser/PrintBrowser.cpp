@@ -4,9 +4,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "Application.h"
-#include "ChatBrowser.h"
-#include "Prompt.h"
+#include "common/Application.h"
+#include "browser/ChatBrowser.h"
+#include "common/Prompt.h"
 
 namespace {
 

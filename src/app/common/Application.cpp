@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "common/Application.h"
 
-#include "Prompt.h"
-#include "QtText.h"
+#include "common/Prompt.h"
+#include "common/QtText.h"
 #include "core/Exceptions.h"
 
 namespace {
@@ -64,5 +64,5 @@ void showCurrentException()
     }
 }
 
-// The meta-object code stays with its class (see ChatBrowser.cpp).
+// The meta-object code stays with its class (see browser/ChatBrowser.cpp).
 #include "moc_Application.cpp"

@@ -7,8 +7,8 @@
 #include <QTreeView>
 #include <string>
 
-#include "MainForm.h"
-#include "QtText.h"
+#include "mainwindow/MainForm.h"
+#include "common/QtText.h"
 #include "core/db/Favorites.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"

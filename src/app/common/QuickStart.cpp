@@ -1,4 +1,4 @@
-#include "QuickStart.h"
+#include "common/QuickStart.h"
 
 #include <QFile>
 

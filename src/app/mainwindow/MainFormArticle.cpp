@@ -10,13 +10,13 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "Application.h"
-#include "ChatBrowser.h"
-#include "CursorGuard.h"
-#include "MainForm.h"
-#include "Prompt.h"
-#include "QtText.h"
-#include "VirtualTreeModel.h"
+#include "common/Application.h"
+#include "browser/ChatBrowser.h"
+#include "common/HourglassGuard.h"
+#include "mainwindow/MainForm.h"
+#include "common/Prompt.h"
+#include "common/QtText.h"
+#include "models/VirtualTreeModel.h"
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"
