@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -24,9 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/Application.h"
 #include "BenchDatabase.h"
+#include "BenchWindow.h"
 #include "browser/ChatBrowser.h"
+#include "common/Application.h"
 #include "mainwindow/MainForm.h"
 #include "core/db/DatabaseWriter.h"
 #include "core/db/FileOps.h"
@@ -69,10 +71,11 @@ int startupChild(int argc, char** argv)
     QuilldexApplication::setTitle(QuilldexApplication::defaultTitle());
     TMainForm form;
     form.show();
-    const bool loaded = waitForLoad(form.wbArticle, 30000);
-    if (!loaded || form.CurrentDB != "Demo") {
+    auto* browser = control<TBrowserView>(&form, "wbArticle");
+    const bool loaded = waitForLoad(browser, 30000);
+    if (!loaded || form.CurrentDB() != "Demo") {
         std::fprintf(stderr, "Start fehlgeschlagen (Seite geladen: %d, Datenbank: '%s')\n", loaded,
-                     form.CurrentDB.c_str());
+                     form.CurrentDB().c_str());
         return 1;
     }
     std::printf("ready\n");
@@ -86,16 +89,21 @@ int startupChild(int argc, char** argv)
             loop.exec();
         };
         const QString file = QString::fromLocal8Bit(argv[4]);
-        QTreeView* tree = form.vstArticles;
+        auto* tree = control<QTreeView>(&form, "vstArticles");
         tree->expand(tree->model()->index(0, 0));
         settle();
         form.grab().save(file);
-        tree->setCurrentIndex(tree->model()->index(1, 0, tree->model()->index(0, 0)));
-        form.TreeClick(tree);
-        waitForLoad(form.wbArticle, 30000);
+        // A click on the article, as the user makes it.
+        const QPoint at = tree->visualRect(tree->model()->index(1, 0, tree->model()->index(0, 0))).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(tree->viewport(), &click);
+        }
+        waitForLoad(browser, 30000);
         settle();
         form.grab().save(file + QStringLiteral(".article.png"));
-        form.pcRight->setCurrentWidget(form.tsInfos);
+        control<QTabWidget>(&form, "pcRight")->setCurrentWidget(control<QWidget>(&form, "tsInfos"));
         settle();
         form.grab().save(file + QStringLiteral(".infos.png"));
     }
@@ -180,14 +188,15 @@ void BM_OpenInWindow(benchmark::State& state)
     const std::string name = installBenchDatabase(static_cast<int>(state.range(0)));
     TMainForm form;
     form.show();
-    waitForLoad(form.wbArticle, 30000);
+    waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
+    auto* tree = control<QTreeView>(&form, "vstArticles");
     for (auto _ : state) {
         form.OpenDatabase(name);
         // The views lay the new rows out when events are next processed.
         QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(form.vstArticles->model()->rowCount());
+        benchmark::DoNotOptimize(tree->model()->rowCount());
     }
-    state.counters["rows"] = form.vstArticles->model()->rowCount();
+    state.counters["rows"] = tree->model()->rowCount();
 }
 BENCHMARK(BM_OpenInWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

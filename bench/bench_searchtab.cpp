@@ -23,9 +23,10 @@
 #include <memory>
 #include <string>
 
-#include "common/Application.h"
 #include "BenchDatabase.h"
+#include "BenchWindow.h"
 #include "browser/ChatBrowser.h"
+#include "common/Application.h"
 #include "mainwindow/MainForm.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"
@@ -108,29 +109,30 @@ struct CoreTrees {
 bool prepareWindow(TMainForm& form, const std::string& name, const Query& query)
 {
     form.show();
-    waitForLoad(form.wbArticle, 30000);
+    waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
     form.OpenDatabase(name);
-    form.pcLeft->setCurrentWidget(form.tsSearch);
-    form.edSearch->setText(QString::fromUtf8(query.text));
-    for (QCheckBox* area : {form.cbSearchCaption, form.cbSearchBeschreibung, form.cbSearchArtikel})
-        area->setChecked(true);
-    (query.logic == qd::slNone ? form.rbtnSearchNone : query.logic == qd::slOr ? form.rbtnSearchOr
-                                                                                : form.rbtnSearchAnd)
-        ->setChecked(true);
-    form.cbSearchIgnoreCase->setChecked(true);
-    form.cbSearchWholeWord->setChecked(false);
-    form.cbSearchOrderByHits->setChecked(query.orderByHits);
-    form.cbSearchDeleteResults->setChecked(true);
+    control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
+    control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(query.text));
+    for (const char* area : {"cbSearchCaption", "cbSearchBeschreibung", "cbSearchArtikel"})
+        control<QCheckBox>(&form, area)->setChecked(true);
+    const char* logic = query.logic == qd::slNone ? "rbtnSearchNone" : query.logic == qd::slOr ? "rbtnSearchOr"
+                                                                                              : "rbtnSearchAnd";
+    control<QRadioButton>(&form, logic)->setChecked(true);
+    control<QCheckBox>(&form, "cbSearchIgnoreCase")->setChecked(true);
+    control<QCheckBox>(&form, "cbSearchWholeWord")->setChecked(false);
+    control<QCheckBox>(&form, "cbSearchOrderByHits")->setChecked(query.orderByHits);
+    control<QCheckBox>(&form, "cbSearchDeleteResults")->setChecked(true);
     QCoreApplication::processEvents();
-    return form.btnSearch->isEnabled();
+    return control<QPushButton>(&form, "btnSearch")->isEnabled();
 }
 
-void pressSearch(TMainForm& form)
+// Presses "Suchen" (the button's click, as the user's) and lets the view
+// lay out and repaint the new rows, as it does when events are next processed.
+void pressSearch(QPushButton* button, QTreeView* results)
 {
-    form.btnSearchClick();
-    // The view lays the new rows out and repaints when events are next processed.
+    button->click();
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(form.vstSearchResults->model()->rowCount());
+    benchmark::DoNotOptimize(results->model()->rowCount());
 }
 
 double threadCpuSeconds()
@@ -158,7 +160,9 @@ void BM_SearchTab(benchmark::State& state)
         state.SkipWithError("Suchen ist nicht bereit");
         return;
     }
-    for (auto _ : state) pressSearch(form);
+    auto* button = control<QPushButton>(&form, "btnSearch");
+    auto* results = control<QTreeView>(&form, "vstSearchResults");
+    for (auto _ : state) pressSearch(button, results);
     state.counters["hits"] = form.SearchResultTree().RootCount();
 }
 
@@ -173,12 +177,14 @@ void BM_TabVsDriver(benchmark::State& state)
         return;
     }
     const qd::TSearchOptions options = optionsOf(query);
+    auto* button = control<QPushButton>(&form, "btnSearch");
+    auto* results = control<QTreeView>(&form, "vstSearchResults");
     double driverCpu = 0, tabCpu = 0;
     for (auto _ : state) {
         const double t0 = threadCpuSeconds();
         core.search(options);
         const double t1 = threadCpuSeconds();
-        pressSearch(form);
+        pressSearch(button, results);
         tabCpu += threadCpuSeconds() - t1;
         driverCpu += t1 - t0;
     }

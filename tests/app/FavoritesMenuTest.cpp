@@ -39,15 +39,17 @@ std::vector<int32_t> storedFavorites(const std::string& dbName)
 // The names of the database menu, in its order.
 QStringList databaseOrder(TMainForm& form)
 {
+    auto* miDatenbanken = child<QMenu>(&form, "miDatenbanken");
     QStringList names;
-    for (QAction* entry : form.miDatenbanken->actions().mid(3)) names << entry->text();
+    for (QAction* entry : miDatenbanken->actions().mid(3)) names << entry->text();
     return names;
 }
 
 // The entries FillFavoritesMenu added below the four fixed ones.
 QList<QAction*> favoriteEntries(TMainForm& form)
 {
-    return form.miFavorites->actions().mid(4);
+    auto* miFavorites = child<QMenu>(&form, "miFavorites");
+    return miFavorites->actions().mid(4);
 }
 
 // "caption|id|hint" of each entry.
@@ -93,12 +95,16 @@ private slots:
         Fixture f;
         installThree(f);
         TMainForm& form = f.start();
-        const QList<QAction*> fixed = form.miFavorites->actions().mid(0, 4);
-        QCOMPARE(fixed[0], form.acFavoritesManager);
-        QCOMPARE(fixed[1], form.acAddToFavorites);
+        auto* miFavorites = child<QMenu>(&form, "miFavorites");
+        auto* acFavoritesManager = child<QAction>(&form, "acFavoritesManager");
+        auto* acAddToFavorites = child<QAction>(&form, "acAddToFavorites");
+        auto* miFavDummy = child<QAction>(&form, "miFavDummy");
+        const QList<QAction*> fixed = miFavorites->actions().mid(0, 4);
+        QCOMPARE(fixed[0], acFavoritesManager);
+        QCOMPARE(fixed[1], acAddToFavorites);
         QVERIFY(fixed[2]->isSeparator());
-        QCOMPARE(fixed[3], form.miFavDummy);
-        QVERIFY(!form.miFavDummy->isVisible());
+        QCOMPARE(fixed[3], miFavDummy);
+        QVERIFY(!miFavDummy->isVisible());
         const QList<QAction*> entries = favoriteEntries(form);
         const QStringList order = databaseOrder(form);
         QCOMPARE(order.size(), 3);
@@ -130,8 +136,9 @@ private slots:
         {
             Fixture f;
             TMainForm& form = f.start();
-            QVERIFY(form.miFavDummy->isVisible());
-            QVERIFY(!form.miFavDummy->isEnabled());
+            auto* miFavDummy = child<QAction>(&form, "miFavDummy");
+            QVERIFY(miFavDummy->isVisible());
+            QVERIFY(!miFavDummy->isEnabled());
             QVERIFY(favoriteEntries(form).isEmpty());
         }
     }
@@ -142,31 +149,33 @@ private slots:
         installThree(f);
         f.writeSettings("[Allgemein]\r\nSortFavs=0\r\n[Datenbanken]\r\nStartDB=Alpha\r\n");
         TMainForm& form = f.start();
-        QCOMPARE(form.CurrentDB, std::string("Alpha"));
-        f.showByClick(form.vstArticles, 12);
-        QCOMPARE(form.CurrentArticleID, 12);
-        QVERIFY(form.acSendFeedback->isEnabled());
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* acSendFeedback = child<QAction>(&form, "acSendFeedback");
+        QCOMPARE(form.CurrentDB(), std::string("Alpha"));
+        f.showByClick(vstArticles, 12);
+        QCOMPARE(form.CurrentArticleID(), 12);
+        QVERIFY(acSendFeedback->isEnabled());
 
         // A favourite of another database: its article is shown, the window
         // stays on the open database.
         f.trigger(entryNamed(favoriteEntries(form), QStringLiteral("Bytes")));
         QVERIFY(f.waitForPage());
         QVERIFY(f.pageText().contains(QStringLiteral("Bytes aus Beta.")));
-        QCOMPARE(form.CurrentDB, std::string("Alpha"));
+        QCOMPARE(form.CurrentDB(), std::string("Alpha"));
         QVERIFY(form.windowTitle().startsWith(QStringLiteral("Quilldex Network - [Alpha]")));
-        QCOMPARE(form.CurrentArticleID, 0);
-        QVERIFY(!form.acSendFeedback->isEnabled());
-        const qd::TArticleHistoryEntry last = form.History.Items(form.History.ItemIndex);
+        QCOMPARE(form.CurrentArticleID(), 0);
+        QVERIFY(!acSendFeedback->isEnabled());
+        const qd::TArticleHistoryEntry last = form.History().Items(form.History().ItemIndex);
         QCOMPARE(last.DBName, std::string("Beta"));
         QCOMPARE(last.ArticleID, 15);
-        QCOMPARE(form.History.Count(), 2);
+        QCOMPARE(form.History().Count(), 2);
 
         // One of the open database: shown, but not made the current article.
         f.trigger(entryNamed(favoriteEntries(form), QStringLiteral("Router")));
         QVERIFY(f.waitForPage());
         QVERIFY(f.pageText().contains(QStringLiteral("Ein Router verbindet Netze.")));
-        QCOMPARE(form.CurrentArticleID, 0);
-        QCOMPARE(form.History.Items(form.History.ItemIndex).DBName, std::string("Alpha"));
+        QCOMPARE(form.CurrentArticleID(), 0);
+        QCOMPARE(form.History().Items(form.History().ItemIndex).DBName, std::string("Alpha"));
         QVERIFY(f.prompt->calls.empty());
     }
 
@@ -176,6 +185,15 @@ private slots:
         installThree(f);
         f.writeSettings("[Datenbanken]\r\nStartDB=Alpha\r\n");
         TMainForm& form = f.start();
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* acAddToFavorites = child<QAction>(&form, "acAddToFavorites");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsKeyWords = child<QWidget>(&form, "tsKeyWords");
+        auto* vstKeyWords = child<QTreeView>(&form, "vstKeyWords");
+        auto* tsSearch = child<QWidget>(&form, "tsSearch");
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* btnSearch = child<QPushButton>(&form, "btnSearch");
+        auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
         auto alphaMenu = [&]() -> QStringList {
             for (QAction* entry : favoriteEntries(form))
                 if (entry->text() == QLatin1String("Alpha")) return describe(entry->menu()->actions());
@@ -183,38 +201,38 @@ private slots:
         };
 
         // The article tree: the focused article is added and listed.
-        f.showByClick(form.vstArticles, 12);
-        QVERIFY(form.acAddToFavorites->isEnabled());
-        f.trigger(form.acAddToFavorites);
+        f.showByClick(vstArticles, 12);
+        QVERIFY(acAddToFavorites->isEnabled());
+        f.trigger(acAddToFavorites);
         QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12}));
         QCOMPARE(alphaMenu(), QStringList({"TCP|9|Alpha", "Router|7|Alpha", "Bits|12|Alpha"}));
         // A favourite already: nothing changes.
         const std::string file = qdtest::readFile(qd::FavoritesFile("Alpha"));
-        f.trigger(form.acAddToFavorites);
+        f.trigger(acAddToFavorites);
         QCOMPARE(qdtest::readFile(qd::FavoritesFile("Alpha")), file);
         QCOMPARE(alphaMenu(), QStringList({"TCP|9|Alpha", "Router|7|Alpha", "Bits|12|Alpha"}));
 
         // The keyword tab: a focused keyword adds nothing, an article below it does.
-        form.pcLeft->setCurrentWidget(form.tsKeyWords);
-        QTreeView* keys = form.vstKeyWords;
+        pcLeft->setCurrentWidget(tsKeyWords);
+        QTreeView* keys = vstKeyWords;
         f.click(keys, f.captionIndex(keys, "Hardware"));
-        QCOMPARE(form.ModelOf(keys)->nodeFromIndex(keys->currentIndex())->Data()->Caption, std::string("Hardware"));
-        QVERIFY(form.acAddToFavorites->isEnabled()); // from the article tree's focused article
-        f.trigger(form.acAddToFavorites);
+        QCOMPARE(modelOf(keys)->nodeFromIndex(keys->currentIndex())->Data()->Caption, std::string("Hardware"));
+        QVERIFY(acAddToFavorites->isEnabled()); // from the article tree's focused article
+        f.trigger(acAddToFavorites);
         QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12}));
         f.showByClick(keys, 15);
-        f.trigger(form.acAddToFavorites);
+        f.trigger(acAddToFavorites);
         QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12, 15}));
 
         // The search tab: the focused result.
-        form.pcLeft->setCurrentWidget(form.tsSearch);
-        QVERIFY(!form.acAddToFavorites->isEnabled()); // no result yet
-        form.edSearch->setText(QStringLiteral("Datagramme"));
-        QTest::mouseClick(form.btnSearch, Qt::LeftButton);
+        pcLeft->setCurrentWidget(tsSearch);
+        QVERIFY(!acAddToFavorites->isEnabled()); // no result yet
+        edSearch->setText(QStringLiteral("Datagramme"));
+        QTest::mouseClick(btnSearch, Qt::LeftButton);
         QCOMPARE(form.SearchResultTree().RootCount(), 1);
-        form.vstSearchResults->setCurrentIndex(form.vstSearchResults->model()->index(0, 0));
-        QVERIFY(form.acAddToFavorites->isEnabled());
-        f.trigger(form.acAddToFavorites);
+        vstSearchResults->setCurrentIndex(vstSearchResults->model()->index(0, 0));
+        QVERIFY(acAddToFavorites->isEnabled());
+        f.trigger(acAddToFavorites);
         QCOMPARE(storedFavorites("Alpha"), std::vector<int32_t>({9, 7, 12, 15, 3}));
         QCOMPARE(alphaMenu().last(), QStringLiteral("UDP|3|Alpha"));
         // Other databases' favourites are untouched.

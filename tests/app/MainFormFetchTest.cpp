@@ -99,7 +99,7 @@ class MainFormFetchTest : public QObject {
         installWithoutArticles(url);
         s.f.writeSettings("[Datenbanken]\r\nStartDB=Netz\r\n");
         s.form = &s.f.start();
-        QCOMPARE(s.form->CurrentDB, std::string("Netz"));
+        QCOMPARE(s.form->CurrentDB(), std::string("Netz"));
     }
 
 private slots:
@@ -110,10 +110,13 @@ private slots:
         if (QTest::currentTestFailed()) return;
         Fixture& f = s.f;
         TMainForm& form = *s.form;
-        QTreeView* tree = form.vstArticles;
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* lvAutoren = child<QTreeWidget>(&form, "lvAutoren");
+        auto* pbarUpdateStatus = child<QProgressBar>(&form, "pbarUpdateStatus");
+        QTreeView* tree = vstArticles;
         const QString question =
             utf8("Der gewüschte Artikel wurde noch nicht geladen. Soll er nun aktualisiert werden?");
-        QCOMPARE(f.articleIndex(tree, 3).data(TMainForm::ImageIndexRole).toInt(), 15);
+        QCOMPARE(f.articleIndex(tree, 3).data(VirtualTreeModel::ImageIndexRole).toInt(), 15);
 
         // "Nein": nothing is shown, but the article is the current one.
         f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::No);
@@ -121,8 +124,8 @@ private slots:
         QCOMPARE(f.prompt->calls.size(), size_t(1));
         QCOMPARE(f.prompt->calls[0].kind, ScriptedPrompt::Kind::YesNoAll);
         QCOMPARE(f.prompt->calls[0].text, question);
-        QCOMPARE(form.CurrentArticleID, 3);
-        QCOMPARE(form.History.Count(), 0);
+        QCOMPARE(form.CurrentArticleID(), 3);
+        QCOMPARE(form.History().Count(), 0);
         QVERIFY(!loadedInFile("Netz", 3));
 
         // "Ja": this one article is fetched and shown.
@@ -131,9 +134,9 @@ private slots:
         QVERIFY(f.pageText().contains(utf8("TCP ist zuverlässig.")));
         QVERIFY(loadedInFile("Netz", 9));
         QVERIFY(!loadedInFile("Netz", 3));
-        QCOMPARE(f.articleIndex(tree, 9).data(TMainForm::ImageIndexRole).toInt(), 3);
-        QCOMPARE(f.articleIndex(tree, 3).data(TMainForm::ImageIndexRole).toInt(), 15);
-        QVERIFY(!form.Busy);
+        QCOMPARE(f.articleIndex(tree, 9).data(VirtualTreeModel::ImageIndexRole).toInt(), 3);
+        QCOMPARE(f.articleIndex(tree, 3).data(VirtualTreeModel::ImageIndexRole).toInt(), 15);
+        QVERIFY(!form.Busy());
 
         // Shown from elsewhere than the tree, the plain question follows.
         f.prompt->yesNoAnswers.push_back(true);
@@ -141,7 +144,7 @@ private slots:
         QVERIFY(f.waitForPage());
         QCOMPARE(f.prompt->calls.back().kind, ScriptedPrompt::Kind::YesNo);
         QVERIFY(f.pageText().contains(utf8("Ein Router verbindet Netze.")));
-        QCOMPARE(form.lvAutoren->topLevelItemCount(), 1);
+        QCOMPARE(lvAutoren->topLevelItemCount(), 1);
         QVERIFY(loadedInFile("Netz", 7));
 
         // "Alle Ja": every missing article comes along.
@@ -152,9 +155,9 @@ private slots:
         form.ArticleTree().ForEach([](qd::TVirtualNode* node) {
             if (node->Data()->Kind == qd::nkArticle) QVERIFY(node->Data()->Loaded);
         });
-        QCOMPARE(form.pbarUpdateStatus->maximum(), int(form.ArticleTree().TotalCount() / 8));
-        QCOMPARE(form.pbarUpdateStatus->value(), 0);
-        QVERIFY(!form.Busy);
+        QCOMPARE(pbarUpdateStatus->maximum(), int(form.ArticleTree().TotalCount() / 8));
+        QCOMPARE(pbarUpdateStatus->value(), 0);
+        QVERIFY(!form.Busy());
 
         // UDP is now shown without a question.
         const size_t asked = f.prompt->calls.size();
@@ -171,6 +174,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         Fixture& f = s.f;
         TMainForm& form = *s.form;
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
         s.service->stop();
 
         // The tree's fetch fails silently; the second question's fetch fails
@@ -179,14 +183,14 @@ private slots:
         f.prompt->calls.clear();
         f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::Yes);
         f.prompt->yesNoAnswers.push_back(true);
-        f.click(form.vstArticles, f.articleIndex(form.vstArticles, 3));
+        f.click(vstArticles, f.articleIndex(vstArticles, 3));
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Der Artikel (ID 3) konnte nicht geladen werden.")}));
         QCOMPARE(f.prompt->calls.size(), size_t(3));
         QCOMPARE(f.prompt->calls[2].caption, utf8("Quilldex Network - [Netz]"));
-        QVERIFY(!form.Busy);
-        QCOMPARE(f.articleIndex(form.vstArticles, 3).data(TMainForm::ImageIndexRole).toInt(), 15);
-        QCOMPARE(form.History.Count(), 0);
+        QVERIFY(!form.Busy());
+        QCOMPARE(f.articleIndex(vstArticles, 3).data(VirtualTreeModel::ImageIndexRole).toInt(), 15);
+        QCOMPARE(form.History().Count(), 0);
         QCOMPARE(f.pageText(), before);
         QVERIFY(!loadedInFile("Netz", 3));
     }

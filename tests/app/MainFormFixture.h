@@ -3,14 +3,16 @@
 // databases built from manifests, the scripted prompt, the window, and ways
 // to reach its trees and handlers as a user would.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
-#include "mainwindow/MainForm.h"
+#include "common/ImageList.h"
 #include "common/QtText.h"
+#include "mainwindow/MainForm.h"
 #include "models/VirtualTreeModel.h"
 #include "core/db/Paths.h"
 #include "core/settings/Options.h"
@@ -19,6 +21,22 @@
 #include "support/ScriptedPrompt.h"
 
 namespace mainformtest {
+
+using apptest::child;
+
+// The model behind one of the window's trees.
+inline VirtualTreeModel* modelOf(QTreeView* view)
+{
+    return qobject_cast<VirtualTreeModel*>(view->model());
+}
+
+// The text of one of the status bar's three panels.
+inline QString statusText(TMainForm& form, int panel)
+{
+    const QByteArray name = "sbarMainPanel" + QByteArray::number(panel);
+    const QLabel* label = child<QLabel>(&form, name.constData());
+    return label ? label->text() : QString();
+}
 
 class Fixture {
 public:
@@ -40,7 +58,7 @@ public:
         form = std::make_unique<TMainForm>();
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
-        if (waitForPage && !apptest::waitForPage(form->wbArticle)) qWarning("no first page");
+        if (waitForPage && !apptest::waitForPage(browser())) qWarning("no first page");
         return *form;
     }
 
@@ -68,14 +86,15 @@ public:
         dispatch([action] { action->trigger(); });
     }
 
-    QString pageText() { return apptest::text(form->wbArticle); }
-    bool waitForPage() { return apptest::waitForPage(form->wbArticle); }
+    TBrowserView* browser() { return child<TBrowserView>(form.get(), "wbArticle"); }
+    QString pageText() { return apptest::text(browser()); }
+    bool waitForPage() { return apptest::waitForPage(browser()); }
 
     // The index of the node of the article id (or of the first node whose
     // caption is caption) in the view's tree, its ancestors expanded.
     QModelIndex indexOf(QTreeView* view, const std::function<bool(const qd::TNodeObj&)>& match)
     {
-        VirtualTreeModel* model = form->ModelOf(view);
+        VirtualTreeModel* model = modelOf(view);
         qd::TVirtualNode* found = nullptr;
         model->tree()->ForEach([&](qd::TVirtualNode* node) {
             if (!found && node->Data() && match(*node->Data())) found = node;

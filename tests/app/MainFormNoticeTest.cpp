@@ -37,9 +37,13 @@ class MainFormNoticeTest : public QObject {
 
     static void type(TMainForm& form, const QString& text)
     {
-        form.pcRight->setCurrentWidget(form.tsArticleNotice);
-        QTest::mouseClick(form.btnNoticeEdit, Qt::LeftButton);
-        QTest::keyClicks(form.memNotice, text);
+        auto* pcRight = child<QTabWidget>(&form, "pcRight");
+        auto* tsArticleNotice = child<QWidget>(&form, "tsArticleNotice");
+        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
+        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
+        pcRight->setCurrentWidget(tsArticleNotice);
+        QTest::mouseClick(btnNoticeEdit, Qt::LeftButton);
+        QTest::keyClicks(memNotice, text);
     }
 
 private slots:
@@ -47,56 +51,62 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        f.showByClick(form.vstArticles, 7);
-        QVERIFY(form.memNotice->toPlainText().isEmpty());
-        QVERIFY(form.memNotice->isReadOnly());
-        QCOMPARE(form.memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Button));
-        QVERIFY(form.btnNoticeEdit->isEnabled());
-        QVERIFY(!form.btnNoticeSave->isEnabled());
-        QCOMPARE(TMainForm::TabImageIndex(form.tsArticleNotice), 26);
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
+        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
+        auto* btnNoticeSave = child<QPushButton>(&form, "btnNoticeSave");
+        auto* tsArticleNotice = child<QWidget>(&form, "tsArticleNotice");
+        auto* pcRight = child<QTabWidget>(&form, "pcRight");
+        f.showByClick(vstArticles, 7);
+        QVERIFY(memNotice->toPlainText().isEmpty());
+        QVERIFY(memNotice->isReadOnly());
+        QCOMPARE(memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Button));
+        QVERIFY(btnNoticeEdit->isEnabled());
+        QVERIFY(!btnNoticeSave->isEnabled());
+        QCOMPARE(TabImageIndex(tsArticleNotice), 26);
 
-        form.pcRight->setCurrentWidget(form.tsArticleNotice);
-        QTest::mouseClick(form.btnNoticeEdit, Qt::LeftButton);
-        QVERIFY(!form.btnNoticeEdit->isEnabled());
-        QVERIFY(!form.memNotice->isReadOnly());
-        QCOMPARE(form.memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Base));
-        QVERIFY(!form.btnNoticeSave->isEnabled());
-        QTest::keyClicks(form.memNotice, utf8("Meine Notiz"));
-        QTest::keyClick(form.memNotice, Qt::Key_Return);
-        QTest::keyClicks(form.memNotice, utf8("Zeile zwei mit Ümlaut"));
-        QVERIFY(form.btnNoticeSave->isEnabled());
-        QTest::mouseClick(form.btnNoticeSave, Qt::LeftButton);
+        pcRight->setCurrentWidget(tsArticleNotice);
+        QTest::mouseClick(btnNoticeEdit, Qt::LeftButton);
+        QVERIFY(!btnNoticeEdit->isEnabled());
+        QVERIFY(!memNotice->isReadOnly());
+        QCOMPARE(memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Base));
+        QVERIFY(!btnNoticeSave->isEnabled());
+        QTest::keyClicks(memNotice, utf8("Meine Notiz"));
+        QTest::keyClick(memNotice, Qt::Key_Return);
+        QTest::keyClicks(memNotice, utf8("Zeile zwei mit Ümlaut"));
+        QVERIFY(btnNoticeSave->isEnabled());
+        QTest::mouseClick(btnNoticeSave, Qt::LeftButton);
         QCOMPARE(storedNote(7), qd::ansi("Meine Notiz\r\nZeile zwei mit Ümlaut"));
-        QVERIFY(form.memNotice->isReadOnly());
-        QVERIFY(form.btnNoticeEdit->isEnabled());
-        QVERIFY(!form.btnNoticeSave->isEnabled());
-        QCOMPARE(TMainForm::TabImageIndex(form.tsArticleNotice), 25);
+        QVERIFY(memNotice->isReadOnly());
+        QVERIFY(btnNoticeEdit->isEnabled());
+        QVERIFY(!btnNoticeSave->isEnabled());
+        QCOMPARE(TabImageIndex(tsArticleNotice), 25);
 
         // Another article has its own (empty) note; coming back shows ours.
-        f.showByClick(form.vstArticles, 9);
-        QVERIFY(form.memNotice->toPlainText().isEmpty());
-        QCOMPARE(TMainForm::TabImageIndex(form.tsArticleNotice), 26);
-        f.showByClick(form.vstArticles, 7);
-        QCOMPARE(form.memNotice->toPlainText(), utf8("Meine Notiz\nZeile zwei mit Ümlaut"));
-        QCOMPARE(TMainForm::TabImageIndex(form.tsArticleNotice), 25);
-        QVERIFY(!form.btnNoticeSave->isEnabled());
+        f.showByClick(vstArticles, 9);
+        QVERIFY(memNotice->toPlainText().isEmpty());
+        QCOMPARE(TabImageIndex(tsArticleNotice), 26);
+        f.showByClick(vstArticles, 7);
+        QCOMPARE(memNotice->toPlainText(), utf8("Meine Notiz\nZeile zwei mit Ümlaut"));
+        QCOMPARE(TabImageIndex(tsArticleNotice), 25);
+        QVERIFY(!btnNoticeSave->isEnabled());
 
         // Clearing the whole text and saving.
-        form.pcRight->setCurrentWidget(form.tsArticleNotice);
-        QTest::mouseClick(form.btnNoticeEdit, Qt::LeftButton);
-        form.memNotice->selectAll();
-        QTest::keyClick(form.memNotice, Qt::Key_Delete);
-        QTest::mouseClick(form.btnNoticeSave, Qt::LeftButton);
+        pcRight->setCurrentWidget(tsArticleNotice);
+        QTest::mouseClick(btnNoticeEdit, Qt::LeftButton);
+        memNotice->selectAll();
+        QTest::keyClick(memNotice, Qt::Key_Delete);
+        QTest::mouseClick(btnNoticeSave, Qt::LeftButton);
         QCOMPARE(storedNote(7), std::string());
-        QCOMPARE(TMainForm::TabImageIndex(form.tsArticleNotice), 26);
+        QCOMPARE(TabImageIndex(tsArticleNotice), 26);
 
         // A new window shows the notes stored before.
         type(form, utf8("Bleibt"));
-        QTest::mouseClick(form.btnNoticeSave, Qt::LeftButton);
+        QTest::mouseClick(btnNoticeSave, Qt::LeftButton);
         f.form.reset();
         TMainForm& again = f.start();
-        f.showByClick(again.vstArticles, 7);
-        QCOMPARE(again.memNotice->toPlainText(), utf8("Bleibt"));
+        f.showByClick(child<QTreeView>(&again, "vstArticles"), 7);
+        QCOMPARE(child<QPlainTextEdit>(&again, "memNotice")->toPlainText(), utf8("Bleibt"));
         QVERIFY(f.prompt->calls.empty());
     }
 
@@ -104,33 +114,39 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        f.showByClick(form.vstArticles, 7);
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* btnNoticeSave = child<QPushButton>(&form, "btnNoticeSave");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsTree = child<QWidget>(&form, "tsTree");
+        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
+        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
+        f.showByClick(vstArticles, 7);
         type(form, utf8("Entwurf zu Router"));
-        QVERIFY(form.btnNoticeSave->isEnabled());
+        QVERIFY(btnNoticeSave->isEnabled());
 
         // Clicking an article that is not loaded and declining the fetch
         // makes it current while the page and the note stay Router's.
-        form.pcLeft->setCurrentWidget(form.tsTree);
+        pcLeft->setCurrentWidget(tsTree);
         f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::No);
-        f.click(form.vstArticles, f.articleIndex(form.vstArticles, 3));
-        QCOMPARE(form.CurrentArticleID, 3);
+        f.click(vstArticles, f.articleIndex(vstArticles, 3));
+        QCOMPARE(form.CurrentArticleID(), 3);
         QCOMPARE(f.prompt->calls.size(), size_t(1));
-        QVERIFY(!form.btnNoticeEdit->isEnabled());
-        QVERIFY(!form.btnNoticeSave->isEnabled());
-        QVERIFY(form.memNotice->isReadOnly());
-        form.btnNoticeSaveClick();
+        QVERIFY(!btnNoticeEdit->isEnabled());
+        QVERIFY(!btnNoticeSave->isEnabled());
+        QVERIFY(memNotice->isReadOnly());
+        QVERIFY(QMetaObject::invokeMethod(child<QWidget>(&form, "tsArticleNotice"), "btnNoticeSaveClick"));
         QVERIFY(!noticesFileExists(f));
 
         // Shown through a qd:// link the article is not current: no editing.
-        f.showByClick(form.vstArticles, 9);
+        f.showByClick(vstArticles, 9);
         f.dispatch([&] {
             bool cancel = false;
-            form.wbArticleBeforeNavigate2(QStringLiteral("qd://7/"), cancel);
+            f.browser()->beforeNavigate(QStringLiteral("qd://7/"), cancel);
         });
         QVERIFY(f.waitForPage());
-        QCOMPARE(form.CurrentArticleID, 0);
-        QVERIFY(!form.btnNoticeEdit->isEnabled());
-        form.btnNoticeSaveClick();
+        QCOMPARE(form.CurrentArticleID(), 0);
+        QVERIFY(!btnNoticeEdit->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(child<QWidget>(&form, "tsArticleNotice"), "btnNoticeSaveClick"));
         QVERIFY(!noticesFileExists(f));
     }
 
@@ -138,17 +154,21 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        f.showByClick(form.vstArticles, 7);
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* btnNoticeSave = child<QPushButton>(&form, "btnNoticeSave");
+        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
+        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
+        f.showByClick(vstArticles, 7);
         type(form, utf8("Geht nicht"));
         // A directory where the notes file belongs: the save cannot replace it.
         std::filesystem::create_directories(f.dir->path() + "Demo/Notices.db/blockiert");
-        f.dispatch([&] { QTest::mouseClick(form.btnNoticeSave, Qt::LeftButton); });
+        f.dispatch([&] { QTest::mouseClick(btnNoticeSave, Qt::LeftButton); });
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 1);
         QCOMPARE(f.prompt->calls[0].caption, utf8("Quilldex Network - [Demo]"));
-        QVERIFY(!form.memNotice->isReadOnly());
-        QVERIFY(form.btnNoticeSave->isEnabled());
-        QVERIFY(!form.btnNoticeEdit->isEnabled());
-        QCOMPARE(form.memNotice->toPlainText(), utf8("Geht nicht"));
+        QVERIFY(!memNotice->isReadOnly());
+        QVERIFY(btnNoticeSave->isEnabled());
+        QVERIFY(!btnNoticeEdit->isEnabled());
+        QCOMPARE(memNotice->toPlainText(), utf8("Geht nicht"));
     }
 };
 

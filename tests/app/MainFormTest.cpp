@@ -38,11 +38,34 @@ private slots:
     {
         Fixture f;
         TMainForm& form = f.start();
+        auto* miDatenbanken = child<QMenu>(&form, "miDatenbanken");
+        auto* miDBDummy = child<QAction>(&form, "miDBDummy");
+        auto* acWebUpdate = child<QAction>(&form, "acWebUpdate");
+        auto* acFavoritesManager = child<QAction>(&form, "acFavoritesManager");
+        auto* ToolBar1 = child<QToolBar>(&form, "ToolBar1");
+        auto* acSymbolleiste = child<QAction>(&form, "acSymbolleiste");
+        auto* acShowTree = child<QAction>(&form, "acShowTree");
+        auto* acPrint = child<QAction>(&form, "acPrint");
+        auto* acEditorial = child<QAction>(&form, "acEditorial");
+        auto* acAddToFavorites = child<QAction>(&form, "acAddToFavorites");
+        auto* acArticleDec = child<QAction>(&form, "acArticleDec");
+        auto* acArticleInc = child<QAction>(&form, "acArticleInc");
+        auto* acSendFeedback = child<QAction>(&form, "acSendFeedback");
+        auto* acSchnellEinstieg = child<QAction>(&form, "acSchnellEinstieg");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsTree = child<QWidget>(&form, "tsTree");
+        auto* pcRight = child<QTabWidget>(&form, "pcRight");
+        auto* tsArticle = child<QWidget>(&form, "tsArticle");
+        auto* tsKeyWords = child<QWidget>(&form, "tsKeyWords");
+        auto* tsInfos = child<QWidget>(&form, "tsInfos");
+        auto* tsArticleNotice = child<QWidget>(&form, "tsArticleNotice");
+        auto* pbarUpdateStatus = child<QProgressBar>(&form, "pbarUpdateStatus");
+        auto* sbarMain = child<QStatusBar>(&form, "sbarMain");
 
         QCOMPARE(form.windowTitle(), utf8("Quilldex Network - (keine Datenbank geladen)"));
         QCOMPARE(QuilldexApplication::title(), utf8("Quilldex Network"));
-        QCOMPARE(form.CurrentDB, std::string());
-        QCOMPARE(form.CurrentArticleID, 0);
+        QCOMPARE(form.CurrentDB(), std::string());
+        QCOMPARE(form.CurrentArticleID(), 0);
         const QString page = f.pageText();
         for (const char* heading : {"Schnelleinstieg", "Installation einer Datenbank", "Präsentationen der Tipps",
                                     "Aktualisierungen der Datenbank", "Suchfunktion", "Suchbereich", "Suchlogik",
@@ -50,39 +73,39 @@ private slots:
             QVERIFY2(page.contains(utf8(heading)), heading);
 
         // The database menu: install entry, separator, the disabled placeholder.
-        const QList<QAction*> entries = form.miDatenbanken->actions();
+        const QList<QAction*> entries = miDatenbanken->actions();
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0]->text(), utf8("Neue Datenbank installieren..."));
         QVERIFY(entries[1]->isSeparator());
-        QVERIFY(form.miDBDummy->isVisible());
-        QVERIFY(!form.miDBDummy->isEnabled());
-        QCOMPARE(form.miDBDummy->text(), utf8("(keine Datenbanken verfügbar)"));
-        QVERIFY(!form.acWebUpdate->isEnabled());
-        QVERIFY(!form.acFavoritesManager->isEnabled());
+        QVERIFY(miDBDummy->isVisible());
+        QVERIFY(!miDBDummy->isEnabled());
+        QCOMPARE(miDBDummy->text(), utf8("(keine Datenbanken verfügbar)"));
+        QVERIFY(!acWebUpdate->isEnabled());
+        QVERIFY(!acFavoritesManager->isEnabled());
 
         // Designed states.
-        QVERIFY(form.ToolBar1->isHidden());
-        QVERIFY(!form.acSymbolleiste->isChecked());
-        QVERIFY(form.acShowTree->isChecked());
-        QVERIFY(form.acPrint->isEnabled());
-        QVERIFY(!form.acEditorial->isEnabled());
-        QVERIFY(!form.acAddToFavorites->isEnabled());
-        QVERIFY(!form.acArticleDec->isEnabled());
-        QVERIFY(!form.acArticleInc->isEnabled());
-        QVERIFY(!form.acSendFeedback->isEnabled());
-        QCOMPARE(form.acPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-        QCOMPARE(form.acSchnellEinstieg->shortcut(), QKeySequence(Qt::Key_F1));
-        QCOMPARE(form.acArticleDec->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
-        QCOMPARE(form.pcLeft->currentWidget(), form.tsTree);
-        QCOMPARE(form.pcRight->currentWidget(), form.tsArticle);
-        QCOMPARE(form.pcLeft->tabText(2), utf8("Schlüsselwörter"));
-        QCOMPARE(TMainForm::TabImageIndex(form.tsKeyWords), 27);
-        QCOMPARE(TMainForm::TabImageIndex(form.tsInfos), 17);
-        QCOMPARE(TMainForm::TabImageIndex(form.tsArticleNotice), 26);
-        QCOMPARE(form.StatusPanelText(0), utf8("ID: 0"));
-        QCOMPARE(form.StatusPanelText(2), utf8("Beschreibung:"));
-        QCOMPARE(form.pbarUpdateStatus->parentWidget()->parentWidget(), form.sbarMain);
-        QVERIFY(qAbs(form.pcLeft->width() - 321) <= 8);
+        QVERIFY(ToolBar1->isHidden());
+        QVERIFY(!acSymbolleiste->isChecked());
+        QVERIFY(acShowTree->isChecked());
+        QVERIFY(acPrint->isEnabled());
+        QVERIFY(!acEditorial->isEnabled());
+        QVERIFY(!acAddToFavorites->isEnabled());
+        QVERIFY(!acArticleDec->isEnabled());
+        QVERIFY(!acArticleInc->isEnabled());
+        QVERIFY(!acSendFeedback->isEnabled());
+        QCOMPARE(acPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(acSchnellEinstieg->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(acArticleDec->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
+        QCOMPARE(pcLeft->currentWidget(), tsTree);
+        QCOMPARE(pcRight->currentWidget(), tsArticle);
+        QCOMPARE(pcLeft->tabText(2), utf8("Schlüsselwörter"));
+        QCOMPARE(TabImageIndex(tsKeyWords), 27);
+        QCOMPARE(TabImageIndex(tsInfos), 17);
+        QCOMPARE(TabImageIndex(tsArticleNotice), 26);
+        QCOMPARE(statusText(form, 0), utf8("ID: 0"));
+        QCOMPARE(statusText(form, 2), utf8("Beschreibung:"));
+        QCOMPARE(pbarUpdateStatus->parentWidget()->parentWidget(), sbarMain);
+        QVERIFY(qAbs(pcLeft->width() - 321) <= 8);
 
         // Every designed control and action is reachable by its name.
         for (const char* name :
@@ -107,29 +130,38 @@ private slots:
                         "[Datenbanken]\r\nStartDB=demo\r\nLoadLastDB=1\r\n");
         // StartDB is matched to the directory with its letter case.
         TMainForm& first = f.start(false);
-        QCOMPARE(first.CurrentDB, std::string());
-        QCOMPARE(first.CurrentArticleID, -1);
-        QVERIFY(!first.acPrint->isEnabled());
-        QVERIFY(!first.btnNoticeEdit->isEnabled());
+        QCOMPARE(first.CurrentDB(), std::string());
+        QCOMPARE(first.CurrentArticleID(), -1);
+        QVERIFY(!child<QAction>(&first, "acPrint")->isEnabled());
+        QVERIFY(!child<QPushButton>(&first, "btnNoticeEdit")->isEnabled());
         first.close();
         QVERIFY(hasLine(readSettings(f), "StartDB="));
 
         f.writeSettings("[Allgemein]\r\nShowSchnelleinstieg=0\r\nSymbolleiste=1\r\nRatioLeftRight=1\r\nLeftRatio=40\r\n"
                         "[Datenbanken]\r\nStartDB=Demo\r\nLoadLastDB=1\r\n");
         TMainForm& form = f.start(false);
-        QCOMPARE(form.CurrentDB, std::string("Demo"));
-        QCOMPARE(form.CurrentArticleID, 0);
-        QVERIFY(form.acPrint->isEnabled());
-        QVERIFY(form.acEditorial->isEnabled());
+        auto* acPrint = child<QAction>(&form, "acPrint");
+        auto* acEditorial = child<QAction>(&form, "acEditorial");
+        auto* ToolBar1 = child<QToolBar>(&form, "ToolBar1");
+        auto* acSymbolleiste = child<QAction>(&form, "acSymbolleiste");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* miDatenbanken = child<QMenu>(&form, "miDatenbanken");
+        auto* miDBDummy = child<QAction>(&form, "miDBDummy");
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* Splitter3 = child<QSplitter>(&form, "Splitter3");
+        QCOMPARE(form.CurrentDB(), std::string("Demo"));
+        QCOMPARE(form.CurrentArticleID(), 0);
+        QVERIFY(acPrint->isEnabled());
+        QVERIFY(acEditorial->isEnabled());
         QCOMPARE(QuilldexApplication::title(), utf8("Quilldex Network - [Demo]"));
         QCOMPARE(form.windowTitle(), utf8("Quilldex Network - [Demo] - Stand: 01.03.2004"));
-        QVERIFY(!form.ToolBar1->isHidden());
-        QVERIFY(form.acSymbolleiste->isChecked());
-        QVERIFY2(qAbs(form.pcLeft->width() - form.frameGeometry().width() * 40 / 100) <= 8,
-                 qPrintable(QString::number(form.pcLeft->width())));
-        QList<QAction*> entries = form.miDatenbanken->actions();
+        QVERIFY(!ToolBar1->isHidden());
+        QVERIFY(acSymbolleiste->isChecked());
+        QVERIFY2(qAbs(pcLeft->width() - form.frameGeometry().width() * 40 / 100) <= 8,
+                 qPrintable(QString::number(pcLeft->width())));
+        QList<QAction*> entries = miDatenbanken->actions();
         QCOMPARE(entries.size(), 4);
-        QVERIFY(!form.miDBDummy->isVisible());
+        QVERIFY(!miDBDummy->isVisible());
         QCOMPARE(entries[3]->text(), utf8("Demo"));
         QVERIFY(entries[3]->isChecked());
         QCOMPARE(entries[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
@@ -141,11 +173,11 @@ private slots:
         for (int i = 0; i < form.KeyWordTree().RootCount(); ++i)
             keyWords << toQt(form.KeyWordTree().Root(i)->Data()->Caption);
         QCOMPARE(keyWords, QStringList({"Hardware", "Netz", "netz"}));
-        QCOMPARE(form.vstArticles->model()->rowCount(), 2);
+        QCOMPARE(vstArticles->model()->rowCount(), 2);
 
-        form.pcLeft->resize(300, form.pcLeft->height());
-        form.Splitter3->setSizes({300, form.width() - 300});
-        const int expectedRatio = form.pcLeft->width() * 100 / form.width();
+        pcLeft->resize(300, pcLeft->height());
+        Splitter3->setSizes({300, form.width() - 300});
+        const int expectedRatio = pcLeft->width() * 100 / form.width();
         form.close();
         const std::string saved = readSettings(f);
         QVERIFY(hasLine(saved, "StartDB=Demo"));
@@ -166,11 +198,16 @@ private slots:
             f.install(name, json);
         }
         TMainForm& form = f.start();
-        const QList<QAction*> entries = form.miDatenbanken->actions();
+        auto* miDatenbanken = child<QMenu>(&form, "miDatenbanken");
+        auto* miDBDummy = child<QAction>(&form, "miDBDummy");
+        auto* acWebUpdate = child<QAction>(&form, "acWebUpdate");
+        auto* acFavoritesManager = child<QAction>(&form, "acFavoritesManager");
+        auto* acEditorial = child<QAction>(&form, "acEditorial");
+        const QList<QAction*> entries = miDatenbanken->actions();
         QCOMPARE(entries.size(), 13);
-        QVERIFY(!form.miDBDummy->isVisible());
-        QVERIFY(form.acWebUpdate->isEnabled());
-        QVERIFY(form.acFavoritesManager->isEnabled());
+        QVERIFY(!miDBDummy->isVisible());
+        QVERIFY(acWebUpdate->isEnabled());
+        QVERIFY(acFavoritesManager->isEnabled());
         std::set<std::string> listed;
         for (int i = 0; i < 10; ++i) {
             QAction* entry = entries[3 + i];
@@ -187,18 +224,18 @@ private slots:
         const std::string thirdName = fromQt(third->text());
         f.trigger(third);
         QVERIFY(f.waitForPage());
-        QCOMPARE(form.CurrentDB, thirdName);
+        QCOMPARE(form.CurrentDB(), thirdName);
         QVERIFY(third->isChecked());
         QCOMPARE(f.pageText(), utf8("Editorial ") + third->text().right(1));
-        QCOMPARE(form.CurrentArticleID, 0);
-        QVERIFY(form.acEditorial->isEnabled());
+        QCOMPARE(form.CurrentArticleID(), 0);
+        QVERIFY(acEditorial->isEnabled());
 
         // Ctrl+2 opens the second entry; the check mark moves along.
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_2, Qt::ControlModifier);
         QVERIFY(f.waitForPage());
-        QCOMPARE(form.CurrentDB, fromQt(entries[4]->text()));
+        QCOMPARE(form.CurrentDB(), fromQt(entries[4]->text()));
         QVERIFY(entries[4]->isChecked());
         QVERIFY(!third->isChecked());
         QVERIFY(f.prompt->calls.empty());
@@ -216,23 +253,24 @@ private slots:
         f.writeSettings("[Datenbanken]\r\nStartDB=Fehlt\r\n");
 
         TMainForm& form = f.start();
+        auto* miDatenbanken = child<QMenu>(&form, "miDatenbanken");
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Die Datenbank 'Alt' (Version: 100) ist inkompatibel zum Anzeige-Programm "
                                    "(Version: 101).")}));
         QCOMPARE(f.prompt->calls[0].caption, utf8("Quilldex Network"));
-        QCOMPARE(form.CurrentDB, std::string()); // a missing start database is skipped silently
-        QCOMPARE(form.miDatenbanken->actions().size(), 5);
+        QCOMPARE(form.CurrentDB(), std::string()); // a missing start database is skipped silently
+        QCOMPARE(miDatenbanken->actions().size(), 5);
 
         QAction* demo = nullptr;
         QAction* second = nullptr;
-        for (QAction* entry : form.miDatenbanken->actions()) {
+        for (QAction* entry : miDatenbanken->actions()) {
             if (entry->text() == "Demo") demo = entry;
             if (entry->text() == "Zweite") second = entry;
         }
         QVERIFY(demo && second);
         f.trigger(demo);
         QVERIFY(f.waitForPage());
-        QCOMPARE(form.CurrentDB, std::string("Demo"));
+        QCOMPARE(form.CurrentDB(), std::string("Demo"));
 
         // The second database disappears after start: the error names it and
         // Demo stays open in the trees.
@@ -242,7 +280,7 @@ private slots:
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Die Datenbank 'Zweite' ist nicht vorhanden. Bitte installieren Sie sie neu.")}));
         QCOMPARE(f.prompt->calls[0].caption, utf8("Quilldex Network - [Demo]"));
-        QCOMPARE(form.CurrentDB, std::string("Demo"));
+        QCOMPARE(form.CurrentDB(), std::string("Demo"));
         QCOMPARE(form.windowTitle(), utf8("Quilldex Network - [Demo] - Stand: 01.03.2004"));
         QCOMPARE(form.ArticleTree().RootCount(), 2);
 
@@ -255,7 +293,7 @@ private slots:
         f.dispatch([&] { form.OpenDatabase("Kaputt"); });
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 1);
         f.dispatch([&] { form.OpenDatabase("Demo"); });
-        QCOMPARE(form.CurrentDB, std::string("Demo"));
+        QCOMPARE(form.CurrentDB(), std::string("Demo"));
         QCOMPARE(form.ArticleTree().RootCount(), 2);
     }
 
@@ -265,39 +303,54 @@ private slots:
         f.install("Demo", manifest("Demo"));
         f.writeSettings("[Datenbanken]\r\nStartDB=Demo\r\n");
         TMainForm& form = f.start();
+        auto* acSymbolleiste = child<QAction>(&form, "acSymbolleiste");
+        auto* ToolBar1 = child<QToolBar>(&form, "ToolBar1");
+        auto* acShowTree = child<QAction>(&form, "acShowTree");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* acSavePosition = child<QAction>(&form, "acSavePosition");
+        auto* acResetPosition = child<QAction>(&form, "acResetPosition");
+        auto* pcRight = child<QTabWidget>(&form, "pcRight");
+        auto* tsInfos = child<QWidget>(&form, "tsInfos");
+        auto* acEditorial = child<QAction>(&form, "acEditorial");
+        auto* acSchnellEinstieg = child<QAction>(&form, "acSchnellEinstieg");
+        auto* tsArticle = child<QWidget>(&form, "tsArticle");
+        auto* Hilfe = child<QMenu>(&form, "Hilfe");
+        auto* miDBInfo = child<QAction>(&form, "miDBInfo");
+        auto* Update1 = child<QMenu>(&form, "Update1");
+        auto* miDBUpdate = child<QAction>(&form, "miDBUpdate");
 
         // Toolbar: toggled, saved at once.
-        f.trigger(form.acSymbolleiste);
-        QVERIFY(!form.ToolBar1->isHidden());
+        f.trigger(acSymbolleiste);
+        QVERIFY(!ToolBar1->isHidden());
         QVERIFY(hasLine(readSettings(f), "Symbolleiste=1"));
-        f.trigger(form.acSymbolleiste);
-        QVERIFY(form.ToolBar1->isHidden());
+        f.trigger(acSymbolleiste);
+        QVERIFY(ToolBar1->isHidden());
         QVERIFY(hasLine(readSettings(f), "Symbolleiste=0"));
 
         // Tree pane: hidden and shown, not saved.
-        f.trigger(form.acShowTree);
-        QVERIFY(form.pcLeft->isHidden());
-        QVERIFY(!form.acShowTree->isChecked());
-        f.trigger(form.acShowTree);
-        QVERIFY(!form.pcLeft->isHidden());
-        QVERIFY(form.acShowTree->isChecked());
+        f.trigger(acShowTree);
+        QVERIFY(pcLeft->isHidden());
+        QVERIFY(!acShowTree->isChecked());
+        f.trigger(acShowTree);
+        QVERIFY(!pcLeft->isHidden());
+        QVERIFY(acShowTree->isChecked());
 
         // Window position.
         form.move(40, 30);
         form.resize(700, 500);
-        f.trigger(form.acSavePosition);
+        f.trigger(acSavePosition);
         std::string saved = readSettings(f);
         QVERIFY2(hasLine(saved, "Left=" + std::to_string(form.x())) && hasLine(saved, "Width=700") &&
                      hasLine(saved, "Height=" + std::to_string(form.height())) && hasLine(saved, "Maximized=0"),
                  saved.c_str());
         form.showMaximized();
         QVERIFY(apptest::waitUntil([&] { return form.isMaximized(); }));
-        f.trigger(form.acSavePosition);
+        f.trigger(acSavePosition);
         saved = readSettings(f);
         QVERIFY(hasLine(saved, "Maximized=1"));
         QVERIFY(hasLine(saved, "Width=700")); // the stored size stays
         form.showNormal();
-        f.trigger(form.acResetPosition);
+        f.trigger(acResetPosition);
         saved = readSettings(f);
         QVERIFY(hasLine(saved, "Left=-1") && hasLine(saved, "Height=-1") && hasLine(saved, "Maximized=0"));
         QVERIFY(f.prompt->calls.empty());
@@ -305,7 +358,7 @@ private slots:
         std::filesystem::permissions(f.dir->path() + "Optionen.ini", std::filesystem::perms::owner_read |
                                                                        std::filesystem::perms::group_read |
                                                                        std::filesystem::perms::others_read);
-        f.trigger(form.acSavePosition);
+        f.trigger(acSavePosition);
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Die Einstellungen konnten nicht gespeichert werden. Möglicherweise ist die "
                                    "Optionen.ini schreibgeschützt.")}));
@@ -314,22 +367,22 @@ private slots:
                                      std::filesystem::perm_options::add);
 
         // Editorial and quick start.
-        form.pcRight->setCurrentWidget(form.tsInfos);
-        f.trigger(form.acEditorial);
+        pcRight->setCurrentWidget(tsInfos);
+        f.trigger(acEditorial);
         QVERIFY(f.waitForPage());
         QCOMPARE(f.pageText(), utf8("Willkommen"));
-        QCOMPARE(form.pcRight->currentWidget(), form.tsInfos);
-        f.trigger(form.acSchnellEinstieg);
+        QCOMPARE(pcRight->currentWidget(), tsInfos);
+        f.trigger(acSchnellEinstieg);
         QVERIFY(f.waitForPage());
         QVERIFY(f.pageText().contains(utf8("Schnelleinstieg")));
-        QCOMPARE(form.CurrentArticleID, 0);
-        QCOMPARE(form.pcRight->currentWidget(), form.tsArticle);
+        QCOMPARE(form.CurrentArticleID(), 0);
+        QCOMPARE(pcRight->currentWidget(), tsArticle);
 
         // Menu opening rules.
-        emit form.Hilfe->aboutToShow();
-        QVERIFY(form.miDBInfo->isEnabled());
-        emit form.Update1->aboutToShow();
-        QVERIFY(form.miDBUpdate->isEnabled());
+        emit Hilfe->aboutToShow();
+        QVERIFY(miDBInfo->isEnabled());
+        emit Update1->aboutToShow();
+        QVERIFY(miDBUpdate->isEnabled());
     }
 };
 

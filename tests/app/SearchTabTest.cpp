@@ -79,7 +79,8 @@ void toggle(QCheckBox* box)
 // The texts the result view shows in a column.
 QStringList columnTexts(TMainForm& form, int column)
 {
-    QAbstractItemModel* model = form.vstSearchResults->model();
+    auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
+    QAbstractItemModel* model = vstSearchResults->model();
     QStringList texts;
     for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, column).data().toString();
     return texts;
@@ -96,16 +97,20 @@ class SearchTabTest : public QObject {
         f.install("Suche", searchManifest());
         f.writeSettings("[Datenbanken]\r\nStartDB=Suche\r\n");
         TMainForm& form = f.start();
-        form.pcLeft->setCurrentWidget(form.tsSearch);
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsSearch = child<QWidget>(&form, "tsSearch");
+        pcLeft->setCurrentWidget(tsSearch);
         return form;
     }
 
     // Types the query and presses "Suchen" as the user does.
     void search(TMainForm& form, const QString& text)
     {
-        form.edSearch->setText(text);
-        QVERIFY(form.btnSearch->isEnabled());
-        QTest::mouseClick(form.btnSearch, Qt::LeftButton);
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* btnSearch = child<QPushButton>(&form, "btnSearch");
+        edSearch->setText(text);
+        QVERIFY(btnSearch->isEnabled());
+        QTest::mouseClick(btnSearch, Qt::LeftButton);
     }
 
 private slots:
@@ -114,68 +119,87 @@ private slots:
         Fixture f;
         f.install("Suche", searchManifest());
         TMainForm& form = f.start();
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* btnSearch = child<QPushButton>(&form, "btnSearch");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsSearch = child<QWidget>(&form, "tsSearch");
+        auto* acAddToFavorites = child<QAction>(&form, "acAddToFavorites");
+        auto* rbtnSearchNone = child<QRadioButton>(&form, "rbtnSearchNone");
+        auto* cbSearchIgnoreCase = child<QCheckBox>(&form, "cbSearchIgnoreCase");
+        auto* cbSearchWholeWord = child<QCheckBox>(&form, "cbSearchWholeWord");
+        auto* cbSearchOrderByHits = child<QCheckBox>(&form, "cbSearchOrderByHits");
+        auto* cbSearchDeleteResults = child<QCheckBox>(&form, "cbSearchDeleteResults");
+        auto* cbSearchResults = child<QCheckBox>(&form, "cbSearchResults");
+        auto* cbSearchCaption = child<QCheckBox>(&form, "cbSearchCaption");
+        auto* cbSearchArtikel = child<QCheckBox>(&form, "cbSearchArtikel");
+        auto* cbSearchBeschreibung = child<QCheckBox>(&form, "cbSearchBeschreibung");
+        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
+        auto* tsTree = child<QWidget>(&form, "tsTree");
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
+        auto* tsKeyWords = child<QWidget>(&form, "tsKeyWords");
         // No database open: a query alone does not make a search.
-        form.edSearch->setText(QStringLiteral("Kante"));
-        QVERIFY(!form.btnSearch->isEnabled());
+        edSearch->setText(QStringLiteral("Kante"));
+        QVERIFY(!btnSearch->isEnabled());
 
         f.dispatch([&] { form.OpenDatabase("Suche"); });
-        form.pcLeft->setCurrentWidget(form.tsSearch);
-        QTRY_VERIFY(form.edSearch->hasFocus());
-        QVERIFY(form.btnSearch->isEnabled());
-        QVERIFY(!form.acAddToFavorites->isEnabled()); // no result focused
+        pcLeft->setCurrentWidget(tsSearch);
+        QTRY_VERIFY(edSearch->hasFocus());
+        QVERIFY(btnSearch->isEnabled());
+        QVERIFY(!acAddToFavorites->isEnabled()); // no result focused
 
         // Designed states of the options.
-        QVERIFY(form.rbtnSearchNone->isChecked());
-        QVERIFY(form.cbSearchIgnoreCase->isChecked());
-        QVERIFY(!form.cbSearchWholeWord->isChecked());
-        QVERIFY(!form.cbSearchOrderByHits->isChecked());
-        QVERIFY(form.cbSearchDeleteResults->isChecked());
-        QVERIFY(!form.cbSearchResults->isEnabled());
+        QVERIFY(rbtnSearchNone->isChecked());
+        QVERIFY(cbSearchIgnoreCase->isChecked());
+        QVERIFY(!cbSearchWholeWord->isChecked());
+        QVERIFY(!cbSearchOrderByHits->isChecked());
+        QVERIFY(cbSearchDeleteResults->isChecked());
+        QVERIFY(!cbSearchResults->isEnabled());
 
         // The areas: the button needs at least one of them.
-        toggle(form.cbSearchCaption);
-        toggle(form.cbSearchArtikel);
-        QVERIFY(form.btnSearch->isEnabled());
-        toggle(form.cbSearchBeschreibung);
-        QVERIFY(!form.btnSearch->isEnabled());
-        toggle(form.cbSearchArtikel);
-        QVERIFY(form.btnSearch->isEnabled());
-        form.edSearch->clear();
-        QVERIFY(!form.btnSearch->isEnabled());
-        QTest::keyClicks(form.edSearch, QStringLiteral("Ecke"));
-        QVERIFY(form.btnSearch->isEnabled());
+        toggle(cbSearchCaption);
+        toggle(cbSearchArtikel);
+        QVERIFY(btnSearch->isEnabled());
+        toggle(cbSearchBeschreibung);
+        QVERIFY(!btnSearch->isEnabled());
+        toggle(cbSearchArtikel);
+        QVERIFY(btnSearch->isEnabled());
+        edSearch->clear();
+        QVERIFY(!btnSearch->isEnabled());
+        QTest::keyClicks(edSearch, QStringLiteral("Ecke"));
+        QVERIFY(btnSearch->isEnabled());
 
         // Enter on the search panel presses the enabled button.
-        QTest::keyClick(form.edSearch, Qt::Key_Return);
+        QTest::keyClick(edSearch, Qt::Key_Return);
         QCOMPARE(resultIds(form), std::vector<int32_t>({12, 13}));
-        QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 2"));
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 2"));
 
         // "Nur in Ergebnissen suchen" only with results kept.
-        toggle(form.cbSearchDeleteResults);
-        QVERIFY(form.cbSearchResults->isEnabled());
-        toggle(form.cbSearchDeleteResults);
-        QVERIFY(!form.cbSearchResults->isEnabled());
+        toggle(cbSearchDeleteResults);
+        QVERIFY(cbSearchResults->isEnabled());
+        toggle(cbSearchDeleteResults);
+        QVERIFY(!cbSearchResults->isEnabled());
 
         // Favourites follow the focused node of the tab's tree.
-        form.pcLeft->setCurrentWidget(form.tsTree);
-        QVERIFY(!form.acAddToFavorites->isEnabled());
-        f.showByClick(form.vstArticles, 11);
-        form.pcLeft->setCurrentWidget(form.tsSearch);
-        QVERIFY(!form.acAddToFavorites->isEnabled());
-        f.click(form.vstSearchResults, form.vstSearchResults->model()->index(0, 0));
+        pcLeft->setCurrentWidget(tsTree);
+        QVERIFY(!acAddToFavorites->isEnabled());
+        f.showByClick(vstArticles, 11);
+        pcLeft->setCurrentWidget(tsSearch);
+        QVERIFY(!acAddToFavorites->isEnabled());
+        f.click(vstSearchResults, vstSearchResults->model()->index(0, 0));
         QVERIFY(f.waitForPage());
-        form.pcLeft->setCurrentWidget(form.tsKeyWords);
-        QVERIFY(form.acAddToFavorites->isEnabled()); // the article tree's focused node is an article
-        form.pcLeft->setCurrentWidget(form.tsSearch);
-        QVERIFY(form.acAddToFavorites->isEnabled());
+        pcLeft->setCurrentWidget(tsKeyWords);
+        QVERIFY(acAddToFavorites->isEnabled()); // the article tree's focused node is an article
+        pcLeft->setCurrentWidget(tsSearch);
+        QVERIFY(acAddToFavorites->isEnabled());
 
         // Opening a database empties the results and what refers to them.
-        toggle(form.cbSearchDeleteResults);
-        QVERIFY(form.cbSearchResults->isEnabled());
+        toggle(cbSearchDeleteResults);
+        QVERIFY(cbSearchResults->isEnabled());
         f.dispatch([&] { form.OpenDatabase("Suche"); });
-        QCOMPARE(form.vstSearchResults->model()->rowCount(), 0);
-        QVERIFY(!form.cbSearchResults->isEnabled());
-        QVERIFY(form.sbarSearch->text().isEmpty());
+        QCOMPARE(vstSearchResults->model()->rowCount(), 0);
+        QVERIFY(!cbSearchResults->isEnabled());
+        QVERIFY(sbarSearch->text().isEmpty());
         QVERIFY(f.prompt->calls.empty());
     }
 
@@ -183,9 +207,19 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        form.rbtnSearchOr->setChecked(true);
-        form.cbSearchWholeWord->setChecked(true);
-        VirtualTreeModel* model = form.ModelOf(form.vstSearchResults);
+        auto* rbtnSearchOr = child<QRadioButton>(&form, "rbtnSearchOr");
+        auto* cbSearchWholeWord = child<QCheckBox>(&form, "cbSearchWholeWord");
+        auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
+        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
+        auto* cbSearchResults = child<QCheckBox>(&form, "cbSearchResults");
+        auto* rbtnSearchAnd = child<QRadioButton>(&form, "rbtnSearchAnd");
+        auto* cbSearchCaption = child<QCheckBox>(&form, "cbSearchCaption");
+        auto* cbSearchBeschreibung = child<QCheckBox>(&form, "cbSearchBeschreibung");
+        auto* rbtnSearchNone = child<QRadioButton>(&form, "rbtnSearchNone");
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        rbtnSearchOr->setChecked(true);
+        cbSearchWholeWord->setChecked(true);
+        VirtualTreeModel* model = modelOf(vstSearchResults);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
@@ -195,12 +229,12 @@ private slots:
         QCOMPARE(resets.count(), 1);
         QCOMPARE(inserts.count(), 0);
         QCOMPARE(removals.count(), 0);
-        QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 4"));
-        QCOMPARE(form.CurrentArticleID, 0);
-        QVERIFY(!form.cbSearchResults->isEnabled());
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 4"));
+        QCOMPARE(form.CurrentArticleID(), 0);
+        QVERIFY(!cbSearchResults->isEnabled());
 
         // The options as the controls gave them, kept for highlighting.
-        const qd::TSearchOptions& last = form.LastSearchOptions;
+        const qd::TSearchOptions& last = form.LastSearchOptions();
         QCOMPARE(last.Range, qd::TSearchRangeSet({qd::srCaption, qd::srDescription, qd::srArticle}));
         QCOMPARE(last.Logic, qd::slOr);
         QVERIFY(last.IgnoreCase);
@@ -210,23 +244,23 @@ private slots:
 
         // Without sorting by hits the hit column is empty and all but hidden.
         QCOMPARE(columnTexts(form, 1), QStringList({"", "", "", ""}));
-        QCOMPARE(form.vstSearchResults->columnWidth(1), 1);
-        QCOMPARE(form.vstSearchResults->columnWidth(0), form.vstSearchResults->viewport()->width() - 20);
+        QCOMPARE(vstSearchResults->columnWidth(1), 1);
+        QCOMPARE(vstSearchResults->columnWidth(0), vstSearchResults->viewport()->width() - 20);
 
         // The logic radio buttons and the areas map onto the options.
-        form.rbtnSearchAnd->setChecked(true);
-        form.cbSearchCaption->setChecked(false);
-        form.cbSearchBeschreibung->setChecked(false);
+        rbtnSearchAnd->setChecked(true);
+        cbSearchCaption->setChecked(false);
+        cbSearchBeschreibung->setChecked(false);
         search(form, QStringLiteral("Kante Ecke"));
         QCOMPARE(resultIds(form), std::vector<int32_t>({12, 13}));
-        QCOMPARE(form.LastSearchOptions.Logic, qd::slAnd);
-        QCOMPARE(form.LastSearchOptions.Range, qd::TSearchRangeSet({qd::srArticle}));
-        form.rbtnSearchNone->setChecked(true);
+        QCOMPARE(form.LastSearchOptions().Logic, qd::slAnd);
+        QCOMPARE(form.LastSearchOptions().Range, qd::TSearchRangeSet({qd::srArticle}));
+        rbtnSearchNone->setChecked(true);
         search(form, QStringLiteral("Kante Ecke"));
-        QCOMPARE(form.LastSearchOptions.Logic, qd::slNone);
+        QCOMPARE(form.LastSearchOptions().Logic, qd::slNone);
         QVERIFY(results(form).isEmpty());
-        QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 0"));
-        QTRY_VERIFY(form.edSearch->hasFocus());
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 0"));
+        QTRY_VERIFY(edSearch->hasFocus());
         QVERIFY(f.prompt->calls.empty());
     }
 
@@ -234,14 +268,17 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        toggle(form.cbSearchDeleteResults);
-        QVERIFY(!form.cbSearchResults->isEnabled()); // nothing to narrow yet
+        auto* cbSearchDeleteResults = child<QCheckBox>(&form, "cbSearchDeleteResults");
+        auto* cbSearchResults = child<QCheckBox>(&form, "cbSearchResults");
+        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
+        toggle(cbSearchDeleteResults);
+        QVERIFY(!cbSearchResults->isEnabled()); // nothing to narrow yet
         search(form, QStringLiteral("Flächen"));
         QCOMPARE(resultIds(form), std::vector<int32_t>({11, 13}));
-        QVERIFY(form.cbSearchResults->isEnabled());
+        QVERIFY(cbSearchResults->isEnabled());
         search(form, QStringLiteral("Flächen"));
         QCOMPARE(resultIds(form), std::vector<int32_t>({11, 13, 11, 13}));
-        QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 4"));
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 4"));
         // Both entries of an article borrow the article tree's object.
         QCOMPARE(form.SearchResultTree().Root(0)->Data(), form.SearchResultTree().Root(2)->Data());
     }
@@ -250,59 +287,69 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        form.cbSearchOrderByHits->setChecked(true);
+        auto* cbSearchOrderByHits = child<QCheckBox>(&form, "cbSearchOrderByHits");
+        auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
+        auto* cbSearchDeleteResults = child<QCheckBox>(&form, "cbSearchDeleteResults");
+        auto* cbSearchResults = child<QCheckBox>(&form, "cbSearchResults");
+        auto* rbtnSearchOr = child<QRadioButton>(&form, "rbtnSearchOr");
+        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* rbtnSearchNone = child<QRadioButton>(&form, "rbtnSearchNone");
+        cbSearchOrderByHits->setChecked(true);
         search(form, QStringLiteral("Kante"));
         // 5, 2, 5 in tree order: the first 5, the second 5, then 2.
         QCOMPARE(results(form), QStringList({"11:5", "13:5", "12:2"}));
         QCOMPARE(columnTexts(form, 1), QStringList({"5", "5", "2"}));
         QCOMPARE(columnTexts(form, 0), QStringList({utf8("Würfel"), "Quader", "Dreieck"}));
-        QCOMPARE(form.vstSearchResults->columnWidth(1), 30);
-        QCOMPARE(form.vstSearchResults->columnWidth(0), form.vstSearchResults->viewport()->width() - 50);
-        QVERIFY(form.LastSearchOptions.OrderByHits);
+        QCOMPARE(vstSearchResults->columnWidth(1), 30);
+        QCOMPARE(vstSearchResults->columnWidth(0), vstSearchResults->viewport()->width() - 50);
+        QVERIFY(form.LastSearchOptions().OrderByHits);
 
         // Narrowing: Würfel has neither term and leaves the list, the others
         // get their new counts and are ordered again; Tabellen (21) would
         // match but was not in the list.
-        toggle(form.cbSearchDeleteResults);
-        toggle(form.cbSearchResults);
-        QVERIFY(form.cbSearchResults->isChecked() && form.cbSearchResults->isEnabled());
-        form.rbtnSearchOr->setChecked(true);
-        VirtualTreeModel* model = form.ModelOf(form.vstSearchResults);
+        toggle(cbSearchDeleteResults);
+        toggle(cbSearchResults);
+        QVERIFY(cbSearchResults->isChecked() && cbSearchResults->isEnabled());
+        rbtnSearchOr->setChecked(true);
+        VirtualTreeModel* model = modelOf(vstSearchResults);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
         search(form, QStringLiteral("Ecke Tabellen"));
         QCOMPARE(results(form), QStringList({"12:7", "13:1"}));
         QCOMPARE(columnTexts(form, 1), QStringList({"7", "1"}));
-        QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 2"));
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 2"));
         QCOMPARE(resets.count(), 1);
         QCOMPARE(removals.count(), 0);
         // The object of the dropped entry stays with the article tree.
-        const QModelIndex wuerfel = f.articleIndex(form.vstArticles, 11);
+        const QModelIndex wuerfel = f.articleIndex(vstArticles, 11);
         QVERIFY(wuerfel.isValid());
         QCOMPARE(wuerfel.data().toString(), utf8("Würfel"));
 
         // A narrowing that keeps nothing leaves nothing to narrow next time.
         search(form, QStringLiteral("Kreis"));
         QVERIFY(results(form).isEmpty());
-        QVERIFY(!form.cbSearchResults->isEnabled());
+        QVERIFY(!cbSearchResults->isEnabled());
         // So the next search runs over the whole tree again and appends.
-        form.cbSearchOrderByHits->setChecked(false);
-        form.rbtnSearchNone->setChecked(true);
+        cbSearchOrderByHits->setChecked(false);
+        rbtnSearchNone->setChecked(true);
         search(form, QStringLiteral("Kante"));
         QCOMPARE(resultIds(form), std::vector<int32_t>({11, 12, 13}));
         QCOMPARE(columnTexts(form, 1), QStringList({"", "", ""}));
-        QCOMPARE(form.vstSearchResults->columnWidth(1), 1);
+        QCOMPARE(vstSearchResults->columnWidth(1), 1);
     }
 
     void articleNotInTheFileMatchesByTitleOnly()
     {
         Fixture f;
         TMainForm& form = open(f);
-        form.cbSearchCaption->setChecked(false);
-        form.cbSearchBeschreibung->setChecked(false);
+        auto* cbSearchCaption = child<QCheckBox>(&form, "cbSearchCaption");
+        auto* cbSearchBeschreibung = child<QCheckBox>(&form, "cbSearchBeschreibung");
+        cbSearchCaption->setChecked(false);
+        cbSearchBeschreibung->setChecked(false);
         search(form, QStringLiteral("Kugel"));
         QVERIFY(results(form).isEmpty());
-        form.cbSearchCaption->setChecked(true);
+        cbSearchCaption->setChecked(true);
         search(form, QStringLiteral("Kugel"));
         QCOMPARE(resultIds(form), std::vector<int32_t>({14}));
         QVERIFY(f.prompt->calls.empty()); // nothing was offered for fetching
@@ -312,27 +359,33 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        QTreeView* tree = form.vstArticles;
-        form.pcLeft->setCurrentWidget(form.tsTree);
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsTree = child<QWidget>(&form, "tsTree");
+        auto* tsSearch = child<QWidget>(&form, "tsSearch");
+        auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
+        auto* wbArticle = child<TBrowserView>(&form, "wbArticle");
+        QTreeView* tree = vstArticles;
+        pcLeft->setCurrentWidget(tsTree);
         f.showByClick(tree, 11);
-        form.pcLeft->setCurrentWidget(form.tsSearch);
+        pcLeft->setCurrentWidget(tsSearch);
         search(form, QStringLiteral("Kante"));
-        QTreeView* list = form.vstSearchResults;
+        QTreeView* list = vstSearchResults;
         const QModelIndex quader = list->model()->index(2, 0);
         QCOMPARE(quader.data().toString(), QStringLiteral("Quader"));
 
         // A click shows the article with its hits marked.
         f.click(list, quader);
         QVERIFY(f.waitForPage());
-        QCOMPARE(form.CurrentArticleID, 13);
-        QCOMPARE(apptest::runScript(form.wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length"))
+        QCOMPARE(form.CurrentArticleID(), 13);
+        QCOMPARE(apptest::runScript(wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length"))
                      .toInt(),
                  5);
-        QCOMPARE(apptest::runScript(form.wbArticle,
+        QCOMPARE(apptest::runScript(wbArticle,
                                     QStringLiteral("document.querySelector('.highlight').textContent"))
                      .toString(),
                  QStringLiteral("Kante"));
-        const int historyCount = form.History.Count();
+        const int historyCount = form.History().Count();
 
         // The double click leads to the article in the article tree:
         // selected and in view inside its collapsed sub-category, without
@@ -340,20 +393,20 @@ private slots:
         tree->collapseAll();
         const QModelIndex focusBefore = tree->currentIndex();
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(quader).center());
-        QCOMPARE(form.pcLeft->currentWidget(), form.tsTree);
-        VirtualTreeModel* model = form.ModelOf(tree);
+        QCOMPARE(pcLeft->currentWidget(), tsTree);
+        VirtualTreeModel* model = modelOf(tree);
         const QModelIndexList selected = tree->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(model->nodeFromIndex(selected[0])->Data()->ID, 13);
         QVERIFY(tree->isExpanded(selected[0].parent()));
         QVERIFY(tree->viewport()->rect().contains(tree->visualRect(selected[0])));
         QCOMPARE(tree->currentIndex(), focusBefore);
-        QCOMPARE(form.History.Count(), historyCount);
+        QCOMPARE(form.History().Count(), historyCount);
 
         // The same article from the article tree carries no marks.
         f.showByClick(tree, 11);
         f.showByClick(tree, 13);
-        QCOMPARE(apptest::runScript(form.wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length"))
+        QCOMPARE(apptest::runScript(wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length"))
                      .toInt(),
                  0);
         QVERIFY(f.prompt->calls.empty());
@@ -363,9 +416,13 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        form.pcLeft->setCurrentWidget(form.tsKeyWords);
-        QTreeView* keys = form.vstKeyWords;
-        VirtualTreeModel* model = form.ModelOf(keys);
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsKeyWords = child<QWidget>(&form, "tsKeyWords");
+        auto* vstKeyWords = child<QTreeView>(&form, "vstKeyWords");
+        auto* edSearchKeyWord = child<QLineEdit>(&form, "edSearchKeyWord");
+        pcLeft->setCurrentWidget(tsKeyWords);
+        QTreeView* keys = vstKeyWords;
+        VirtualTreeModel* model = modelOf(keys);
         auto selectedCaption = [&]() -> QString {
             const QModelIndexList rows = keys->selectionModel()->selectedRows();
             return rows.size() == 1 ? toQt(model->nodeFromIndex(rows[0])->Data()->Caption) : QString();
@@ -376,7 +433,7 @@ private slots:
         for (int i = 0; i < form.KeyWordTree().RootCount(); ++i)
             captions << toQt(form.KeyWordTree().Root(i)->Data()->Caption);
         QCOMPARE(captions, QStringList({"Abstand", "Datenbank", "Ecke", "Geometrie", "Zahlenbasis", utf8("Übung")}));
-        QTest::keyClicks(form.edSearchKeyWord, QStringLiteral("ba"));
+        QTest::keyClicks(edSearchKeyWord, QStringLiteral("ba"));
         QCOMPARE(selectedCaption(), QStringLiteral("Datenbank"));
         const QModelIndex datenbank = keys->selectionModel()->selectedRows()[0];
         QVERIFY(keys->isExpanded(datenbank));
@@ -388,14 +445,14 @@ private slots:
         };
         const Case cases[] = {{"BAS", "Zahlenbasis"}, {"ÜBU", "Übung"}, {"eCk", "Ecke"}};
         for (const Case& c : cases) {
-            form.edSearchKeyWord->setText(utf8(c.typed));
+            edSearchKeyWord->setText(utf8(c.typed));
             QCOMPARE(selectedCaption(), utf8(c.selected));
         }
 
         // No match, an article title below a keyword, and the empty text
         // change nothing.
         for (const char* typed : {"xyz", "Würfel", ""}) {
-            form.edSearchKeyWord->setText(utf8(typed));
+            edSearchKeyWord->setText(utf8(typed));
             QCOMPARE(selectedCaption(), QStringLiteral("Ecke"));
         }
 
@@ -404,7 +461,7 @@ private slots:
         keys->expandAll();
         QCoreApplication::processEvents();
         keys->scrollToTop();
-        form.edSearchKeyWord->setText(QStringLiteral("bas"));
+        edSearchKeyWord->setText(QStringLiteral("bas"));
         QCOMPARE(selectedCaption(), QStringLiteral("Zahlenbasis"));
         const QRect rect = keys->visualRect(keys->selectionModel()->selectedRows()[0]);
         QVERIFY(keys->viewport()->rect().contains(rect));
@@ -416,19 +473,32 @@ private slots:
         Fixture f;
         f.install("Suche", searchManifest());
         TMainForm& form = f.start();
-        TFindDialog* dialog = form.FindDialog1;
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* cbSearchCaption = child<QCheckBox>(&form, "cbSearchCaption");
+        auto* cbSearchBeschreibung = child<QCheckBox>(&form, "cbSearchBeschreibung");
+        auto* cbSearchArtikel = child<QCheckBox>(&form, "cbSearchArtikel");
+        auto* btnSearch = child<QPushButton>(&form, "btnSearch");
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        auto* tsSearch = child<QWidget>(&form, "tsSearch");
+        auto* cbSearchIgnoreCase = child<QCheckBox>(&form, "cbSearchIgnoreCase");
+        auto* cbSearchWholeWord = child<QCheckBox>(&form, "cbSearchWholeWord");
+        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
+        auto* dialog = child<TFindDialog>(&form, "FindDialog1");
+        auto* btnFindNext = child<QPushButton>(dialog, "btnFindNext");
+        auto* edFindText = child<QLineEdit>(dialog, "edFindText");
         // Without a database Ctrl+F does nothing.
-        QTest::keyClick(form.vstArticles, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(vstArticles, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(!dialog->isVisible());
 
         f.dispatch([&] { form.OpenDatabase("Suche"); });
-        form.edSearch->setText(QStringLiteral("kante"));
-        for (QCheckBox* area : {form.cbSearchCaption, form.cbSearchBeschreibung, form.cbSearchArtikel})
+        edSearch->setText(QStringLiteral("kante"));
+        for (QCheckBox* area : {cbSearchCaption, cbSearchBeschreibung, cbSearchArtikel})
             area->setChecked(false);
-        QVERIFY(!form.btnSearch->isEnabled());
+        QVERIFY(!btnSearch->isEnabled());
 
         // Other modifiers are allowed; the dialog opens modeless with the query.
-        QTest::keyClick(form.vstArticles, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(vstArticles, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
         QCOMPARE(dialog->FindText(), QStringLiteral("kante"));
@@ -437,38 +507,38 @@ private slots:
         dialog->SetFindText(QStringLiteral("Kante"));
         dialog->SetMatchCase(true);
         dialog->SetWholeWord(true);
-        QTest::mouseClick(dialog->btnFindNext, Qt::LeftButton);
-        QCOMPARE(form.pcLeft->currentWidget(), form.tsSearch);
-        QCOMPARE(form.edSearch->text(), QStringLiteral("Kante"));
-        QVERIFY(!form.cbSearchIgnoreCase->isChecked());
-        QVERIFY(form.cbSearchWholeWord->isChecked());
-        QVERIFY(!form.btnSearch->isEnabled());
+        QTest::mouseClick(btnFindNext, Qt::LeftButton);
+        QCOMPARE(pcLeft->currentWidget(), tsSearch);
+        QCOMPARE(edSearch->text(), QStringLiteral("Kante"));
+        QVERIFY(!cbSearchIgnoreCase->isChecked());
+        QVERIFY(cbSearchWholeWord->isChecked());
+        QVERIFY(!btnSearch->isEnabled());
         QVERIFY(results(form).isEmpty());
-        QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 0"));
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 0"));
         QVERIFY(!dialog->isVisible());
 
         // With the body searched, case and whole words come from the dialog.
-        form.cbSearchArtikel->setChecked(true);
-        QTest::keyClick(form.edSearch, Qt::Key_F, Qt::ControlModifier);
+        cbSearchArtikel->setChecked(true);
+        QTest::keyClick(edSearch, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(dialog->isVisible());
         dialog->SetFindText(QStringLiteral("kante"));
-        QTest::mouseClick(dialog->btnFindNext, Qt::LeftButton);
+        QTest::mouseClick(btnFindNext, Qt::LeftButton);
         QVERIFY(results(form).isEmpty()); // match case: only "Kante" is in the bodies
-        QTest::keyClick(form.edSearch, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(edSearch, Qt::Key_F, Qt::ControlModifier);
         dialog->SetMatchCase(false);
         dialog->SetWholeWord(false);
         dialog->SetFindText(QStringLiteral("ecke"));
-        QTest::keyClick(dialog->edFindText, Qt::Key_Return);
-        QVERIFY(form.cbSearchIgnoreCase->isChecked());
-        QVERIFY(!form.cbSearchWholeWord->isChecked());
+        QTest::keyClick(edFindText, Qt::Key_Return);
+        QVERIFY(cbSearchIgnoreCase->isChecked());
+        QVERIFY(!cbSearchWholeWord->isChecked());
         QCOMPARE(resultIds(form), std::vector<int32_t>({12, 13}));
         QVERIFY(!dialog->isVisible());
 
         // An empty find text cannot be sent.
-        QTest::keyClick(form.edSearch, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(edSearch, Qt::Key_F, Qt::ControlModifier);
         dialog->SetFindText(QString());
-        QVERIFY(!dialog->btnFindNext->isEnabled());
-        QTest::keyClick(dialog->edFindText, Qt::Key_Escape);
+        QVERIFY(!btnFindNext->isEnabled());
+        QTest::keyClick(edFindText, Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(resultIds(form), std::vector<int32_t>({12, 13}));
         QVERIFY(f.prompt->calls.empty());

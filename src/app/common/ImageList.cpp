@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTabWidget>
 #include <array>
 #include <cmath>
 
@@ -268,4 +269,21 @@ QIcon ImageList1(int index)
         built[i] = true;
     }
     return cache[i];
+}
+
+void SetTabImage(QWidget* tab, int imageIndex)
+{
+    tab->setProperty("ImageIndex", imageIndex);
+    for (QWidget* parent = tab->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* pages = qobject_cast<QTabWidget*>(parent)) {
+            const int index = pages->indexOf(tab);
+            if (index >= 0) pages->setTabIcon(index, ImageList1(imageIndex));
+            return;
+        }
+    }
+}
+
+int TabImageIndex(const QWidget* tab)
+{
+    return tab->property("ImageIndex").toInt();
 }

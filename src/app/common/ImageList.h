@@ -3,6 +3,8 @@
 // the desktop's icon theme when it has them, else from drawings of our own.
 #include <QIcon>
 
+class QWidget;
+
 namespace ImageIndex {
 enum : int {
     MainCategory = 0,   // main category, keyword
@@ -36,3 +38,8 @@ enum : int {
 
 // The icon of index; an empty icon for an index without a picture.
 QIcon ImageList1(int index);
+
+// The image of a tab of a page control: kept with the tab and shown as the
+// icon of its tab (once the tab sits in its QTabWidget).
+void SetTabImage(QWidget* tab, int imageIndex);
+int TabImageIndex(const QWidget* tab);

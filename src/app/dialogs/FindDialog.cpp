@@ -7,16 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <class T>
-T* named(T* object, const char* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
-} // namespace
+#include "common/Named.h"
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
 {

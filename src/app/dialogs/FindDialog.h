@@ -25,15 +25,15 @@ public:
     // when it is open already.
     void Execute();
 
-    QLineEdit* edFindText = nullptr;
-    QCheckBox* cbWholeWord = nullptr;
-    QCheckBox* cbMatchCase = nullptr;
-    QPushButton* btnFindNext = nullptr;
-    QPushButton* btnCancel = nullptr;
-
 signals:
     void Find();
 
 private:
     void findTextChanged();
+
+    QLineEdit* edFindText = nullptr;
+    QCheckBox* cbWholeWord = nullptr;
+    QCheckBox* cbMatchCase = nullptr;
+    QPushButton* btnFindNext = nullptr;
+    QPushButton* btnCancel = nullptr;
 };

@@ -1,44 +1,43 @@
 #pragma once
-// The main window: one database at a time in the article, search and keyword
-// trees, the article page in the embedded browser, its information and note,
-// the navigation history, and the window's commands.
+// The main window: one database at a time. It holds the window's state
+// (the open database, the current article, the last search's options, the
+// trees, the navigation history), lays out the panes, owns the menus, the
+// toolbar, the actions and the status bar, and wires the panes together:
+// a pane asks for what it wants through its signals, and the window decides.
 //
-// Every control and action is a member named as the window's design names it,
-// with the same objectName, so that code, tests and tools find it.
+// The panes: left the article tree (tsTree), the search tab (tsSearch) and
+// the keyword tab (tsKeyWords); right the article page (tsArticle), the
+// information tab (tsInfos) and the notes tab (tsArticleNotice). Every
+// control and action is named as the window's design names it, in code and
+// as objectName; tests find them by that name.
 #include <QMainWindow>
 #include <QString>
 #include <memory>
 #include <string>
 
+#include "common/ViewerState.h"
 #include "core/db/ArticleHistoryList.h"
 #include "core/db/VirtualTree.h"
 #include "core/search/Search.h"
 
+class ArticleTab;
+class ArticleTreeTab;
+class FavoritesMenu;
+class InfoTab;
+class KeyWordTab;
+class NavigationHistory;
+class NodeTreeView;
+class NoticeTab;
 class QAction;
-class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QModelIndex;
-class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
-class QTreeView;
-class QTreeWidget;
-class QTreeWidgetItem;
-class TBrowserView;
+class SearchTab;
 class TFindDialog;
-class VirtualTreeModel;
-
-namespace qd {
-class TQDArticlePart;
-}
 
 // The settings of the file-open dialog that the update from a local database
 // file uses; the dialog itself is shown through the prompt interface.
@@ -49,67 +48,104 @@ struct TOpenDialogSettings {
     QString DefaultExt;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private ViewerState {
     Q_OBJECT
 public:
     // Builds the window and runs FormCreate: settings, history, placement,
-    // quick start, database menu and start database.
+    // quick start, database and favourites menus, start database.
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The window's state.
-    std::string CurrentDB;
-    int32_t CurrentArticleID = 0;
-    bool Busy = false;
-    qd::TSearchOptions LastSearchOptions;
-    qd::TQDArticleHistoryList History;
+    // The window's state, read only.
+    const std::string& CurrentDB() const override { return currentDB_; }
+    int32_t CurrentArticleID() const override { return currentArticleID_; }
+    bool Busy() const override { return busy_; }
+    const qd::TSearchOptions& LastSearchOptions() const { return lastSearchOptions_; }
+    const qd::TQDArticleHistoryList& History() const;
+    // The trees of the open database (the article tree owns the payloads
+    // the keyword and result trees borrow).
+    const qd::TVirtualTree& ArticleTree() const { return *articleTree_; }
+    const qd::TVirtualTree& KeyWordTree() const { return *keyWordTree_; }
+    const qd::TVirtualTree& SearchResultTree() const { return *searchResultTree_; }
 
-    // Operations other parts of the viewer call.
+    // What the commands of the dialogs call.
     void OpenDatabase(const std::string& name);
-    void SetCurrentDB(const std::string& name);
+    void ShowArticle(const std::string& dbName, int32_t id, const qd::TSearchOptions& searchOptions, bool highlight,
+                     bool addToHistory);
     void SetCurrentArticle(int32_t id);
     void FillDatabaseMenu();
     void FillFavoritesMenu();
-    void ShowArticle(const std::string& dbName, int32_t id, const qd::TSearchOptions& searchOptions, bool highlight,
-                     bool addToHistory);
-    void ShowQuickStart();
-    void ShowEditorial();
-    void TreeClick(QTreeView* sender);
-    void FillHistoryMenus(int index);
-    // The before-navigate event of wbArticle (and of windows it opened).
-    void wbArticleBeforeNavigate2(const QString& url, bool& cancel);
 
-    // Search and keyword tabs, Ctrl+F and the find dialog (MainFormSearch.cpp).
-    bool CanSearch() const;
-    void edSearchChange();
-    void SuchbereichClick();
-    void pcLeftChange();
-    void cbSearchDeleteResultsClick();
-    void btnSearchClick();
-    void vstSearchResultsDblClick();
-    void edSearchKeyWordChange();
-    // The window's look at every key before the focused control; true when
-    // the key was taken.
-    bool FormKeyDown(QKeyEvent* event);
-    void FindDialog1Find();
-    TFindDialog* FindDialog1 = nullptr;
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The window's look at every key before the focused control.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Favourites menu (MainFormFavorites.cpp).
-    void FavoriteMenuItemClick(QAction* item);
+private slots:
+    // Window commands (MainFormCommands.cpp).
+    void acCloseExecute();
+    void acPrintExecute();
+    void acSchnellEinstiegExecute();
+    void acEditorialExecute();
+    void acSymbolleisteExecute();
+    void acShowTreeExecute();
+    void acSavePositionExecute();
+    void acResetPositionExecute();
+    void acExpandExecute();
+    void acCollapseExecute();
     void acAddToFavoritesExecute();
 
-    // The trees behind the views (the article tree owns the payloads the
-    // keyword and result trees borrow).
-    qd::TVirtualTree& ArticleTree() { return *articleTree_; }
-    qd::TVirtualTree& KeyWordTree() { return *keyWordTree_; }
-    qd::TVirtualTree& SearchResultTree() { return *searchResultTree_; }
-    VirtualTreeModel* ModelOf(QTreeView* view) const;
+private:
+    // Building the window (MainForm.cpp, MainFormMenus.cpp).
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createPanes();
+    void createStatusBar();
+    void connectPanes();
+    void FormCreate();
+    void PlaceWindow();
+    void RunAutomaticUpdateCheck();
+    void FormResize();
 
-    // The image index of a tab of pcLeft or pcRight, and of a tree node.
-    static int TabImageIndex(const QWidget* tab);
-    static constexpr int ImageIndexRole = 0x0100 + 1; // Qt::UserRole + 1
+    // Databases (MainForm.cpp, MainFormMenus.cpp).
+    void SetCurrentDB(const std::string& name);
+    void DatabaseMenuItemClick(QAction* item);
+    QAction* DatabaseMenuEntry(const std::string& name) const;
+    void HilfeClick();
+    void Update1Click();
+    void ShowQuickStart();
+    void ShowEditorial();
 
+    // The road of one click (MainFormArticle.cpp).
+    void TreeClick(NodeTreeView* sender);
+    bool FetchMissingArticles(qd::TNodeObj& obj, bool all);
+    void TreeFocusChanging(qd::TVirtualNode* node);
+    void RepaintTrees();
+    void ClearTrees();
+    NodeTreeView* ActiveLeftTree() const;
+    void pcLeftChange();
+    void ShowInArticleTree(int32_t id);
+    void ShowReference(const std::string& dbName, int32_t id);
+    void ShowHistoryEntry(const qd::TArticleHistoryEntry& entry);
+    void ShowFavorite(const std::string& dbName, int32_t id);
+    void ShowLinkedArticle(int32_t id);
+    bool FormKeyDown(QKeyEvent* event);
+    void FindDialog1Find();
+
+    // State.
+    std::string currentDB_;
+    int32_t currentArticleID_ = 0;
+    bool busy_ = false;
+    qd::TSearchOptions lastSearchOptions_;
+    std::unique_ptr<qd::TVirtualTree> articleTree_;
+    std::unique_ptr<qd::TVirtualTree> keyWordTree_;
+    std::unique_ptr<qd::TVirtualTree> searchResultTree_;
+    NavigationHistory* history_ = nullptr;
+    FavoritesMenu* favorites_ = nullptr;
     TOpenDialogSettings AgOpenDialog1;
+    TFindDialog* FindDialog1 = nullptr;
 
     // Actions.
     QObject* ActionList1 = nullptr;
@@ -152,151 +188,18 @@ public:
     QMenu* pmmArticleHistoryDec = nullptr;
     QMenu* pmmArticleHistoryInc = nullptr;
 
-    // Controls.
+    // Panes and bars.
     QToolBar* ToolBar1 = nullptr;
     QSplitter* Splitter3 = nullptr;
     QTabWidget* pcLeft = nullptr;
-    QWidget* tsTree = nullptr;
-    QTreeView* vstArticles = nullptr;
-    QWidget* tsSearch = nullptr;
-    QWidget* pnSearch = nullptr;
-    QGroupBox* gbSearchQuery = nullptr;
-    QLineEdit* edSearch = nullptr;
-    QPushButton* btnSearch = nullptr;
-    QGroupBox* gbSearchRange = nullptr;
-    QCheckBox* cbSearchCaption = nullptr;
-    QCheckBox* cbSearchBeschreibung = nullptr;
-    QCheckBox* cbSearchArtikel = nullptr;
-    QGroupBox* gbLogik = nullptr;
-    QRadioButton* rbtnSearchNone = nullptr;
-    QRadioButton* rbtnSearchOr = nullptr;
-    QRadioButton* rbtnSearchAnd = nullptr;
-    QGroupBox* gbSearchOptions = nullptr;
-    QCheckBox* cbSearchIgnoreCase = nullptr;
-    QCheckBox* cbSearchWholeWord = nullptr;
-    QCheckBox* cbSearchOrderByHits = nullptr;
-    QCheckBox* cbSearchResults = nullptr;
-    QCheckBox* cbSearchDeleteResults = nullptr;
-    QTreeView* vstSearchResults = nullptr;
-    QLabel* sbarSearch = nullptr;
-    QWidget* tsKeyWords = nullptr;
-    QWidget* Panel2 = nullptr;
-    QLineEdit* edSearchKeyWord = nullptr;
-    QTreeView* vstKeyWords = nullptr;
+    ArticleTreeTab* tsTree = nullptr;
+    SearchTab* tsSearch = nullptr;
+    KeyWordTab* tsKeyWords = nullptr;
     QTabWidget* pcRight = nullptr;
-    QWidget* tsArticle = nullptr;
-    TBrowserView* wbArticle = nullptr;
-    QWidget* tsInfos = nullptr;
-    QLabel* pnVerweise = nullptr;
-    QTreeWidget* lvVerweise = nullptr;
-    QLabel* pnAutoren = nullptr;
-    QTreeWidget* lvAutoren = nullptr;
-    QLabel* pnVerlauf = nullptr;
-    QTreeWidget* lvVerlauf = nullptr;
-    QWidget* tsArticleNotice = nullptr;
-    QWidget* Panel1 = nullptr;
-    QPushButton* btnNoticeEdit = nullptr;
-    QPushButton* btnNoticeSave = nullptr;
-    QPlainTextEdit* memNotice = nullptr;
+    ArticleTab* tsArticle = nullptr;
+    InfoTab* tsInfos = nullptr;
+    NoticeTab* tsArticleNotice = nullptr;
     QStatusBar* sbarMain = nullptr;
-    QProgressBar* pbarUpdateStatus = nullptr;
-
-    // The texts of the status bar's three panels.
-    QString StatusPanelText(int panel) const;
-
-public slots:
-    // Window commands.
-    void acCloseExecute();
-    void acPrintExecute();
-    void acSchnellEinstiegExecute();
-    void acEditorialExecute();
-    void acSymbolleisteExecute();
-    void acShowTreeExecute();
-    void acSavePositionExecute();
-    void acResetPositionExecute();
-    void acExpandExecute();
-    void acCollapseExecute();
-    void acArticleDecExecute();
-    void acArticleIncExecute();
-    void lvVerweiseDblClick();
-    void btnNoticeEditClick();
-    void btnNoticeSaveClick();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // Layout (MainForm.cpp).
-    void createActions();
-    void createMenus();
-    void createToolBar();
-    void createLeftPane();
-    QWidget* createSearchTab();
-    QWidget* createKeyWordTab();
-    void createRightPane();
-    QWidget* createInfoTab();
-    QWidget* createNoticeTab();
-    void createStatusBar();
-    void FormCreate();
-    void PlaceWindow();
-    void RunAutomaticUpdateCheck();
-    void FormResize();
-    void DatabaseMenuItemClick(QAction* item);
-    void HilfeClick();
-    void Update1Click();
-    QAction* DatabaseMenuEntry(const std::string& name) const;
-
-    // Search tab and favourites (MainFormSearch.cpp, MainFormFavorites.cpp).
-    void connectSearchTab();
-    void connectFavorites();
-    void SetSearchResultColumns();
-    QTreeView* ActiveLeftTree() const;
-
-    // Trees (MainFormTrees.cpp).
-    void setUpTrees();
-    void setUpTreeView(QTreeView* view, VirtualTreeModel* model, qd::TVirtualTree* tree);
-    QVariant TreeData(QTreeView* view, qd::TVirtualNode* node, int column, int role) const;
-    int TreeImageIndex(QTreeView* view, qd::TVirtualNode* node) const;
-    bool IsNewArticle(const qd::TNodeObj& obj) const;
-    void TreeFocusChanging(QTreeView* view, const QModelIndex& newIndex);
-    bool TreeKeyUp(QTreeView* view, QKeyEvent* event);
-    void TreeMouseDown(QTreeView* view, QMouseEvent* event);
-    void TreeExpansionChanged(QTreeView* view, const QModelIndex& index);
-    qd::TVirtualNode* FocusedNode(QTreeView* view) const;
-    void RepaintTrees();
-    void ClearTrees();
-
-    // Article display and history (MainFormArticle.cpp).
-    bool FetchMissingArticles(qd::TNodeObj& obj, bool all);
-    void ShowPage(qd::TQDArticlePart& reader, const qd::TSearchOptions& options, bool highlight);
-    void AddToHistory(const qd::TQDArticlePart& reader, const std::string& dbName, int32_t id);
-    void StepHistory(int delta);
-    void UpdateHistoryActions(int index);
-    void HistoryBackItemClick(int tag);
-    void HistoryForwardItemClick(int tag);
-    void ShowComposedPage(const std::string& content);
-
-    // Information and notes (MainFormInfo.cpp).
-    void FillInfoLists(const qd::TQDArticlePart& reader, const std::string& dbName);
-    void ShowNotice(const std::string& dbName, int32_t id);
-    void SetNoticeEditing(bool editing);
-    void memNoticeChange();
-    bool NoticeBelongsToCurrentArticle() const;
-    void SetTabImage(QTabWidget* pages, QWidget* tab, int imageIndex);
-
-    std::unique_ptr<qd::TVirtualTree> articleTree_;
-    std::unique_ptr<qd::TVirtualTree> keyWordTree_;
-    std::unique_ptr<qd::TVirtualTree> searchResultTree_;
-    VirtualTreeModel* articleModel_ = nullptr;
-    VirtualTreeModel* keyWordModel_ = nullptr;
-    VirtualTreeModel* searchResultModel_ = nullptr;
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
-
-    // The article whose note memNotice shows: a note is only ever saved
-    // under the article it was shown for.
-    std::string noticeDB_;
-    int32_t noticeArticleID_ = 0;
-    bool noticeEditing_ = false;
+    QProgressBar* pbarUpdateStatus = nullptr;
 };

@@ -1,30 +1,32 @@
-// Showing an article: the click in a tree, fetching missing articles from the
-// publisher, composing the page, qd:// links and the navigation history.
+// The road of one click: a node chosen in a tree, fetching missing articles
+// from the publisher, showing an article in the right-hand panes, and every
+// other way to an article (links, references, history, favourites, results).
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QProgressBar>
 #include <QTabWidget>
-#include <QTreeView>
-#include <QTreeWidget>
 #include <memory>
 
 #include "common/Application.h"
-#include "browser/ChatBrowser.h"
 #include "common/HourglassGuard.h"
-#include "mainwindow/MainForm.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
-#include "models/VirtualTreeModel.h"
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
-#include "core/page/ArticlePage.h"
 #include "core/settings/Options.h"
-#include "core/text/Cp1252.h"
 #include "core/update/QDUpdate.h"
+#include "history/NavigationHistory.h"
+#include "mainwindow/MainForm.h"
+#include "panes/ArticleTab.h"
+#include "panes/ArticleTreeTab.h"
+#include "panes/InfoTab.h"
+#include "panes/KeyWordTab.h"
+#include "panes/NodeTreeView.h"
+#include "panes/NoticeTab.h"
+#include "panes/SearchTab.h"
 
 namespace {
 
@@ -67,41 +69,19 @@ private:
     int uncaught_ = std::uncaught_exceptions();
 };
 
-qd::TPageSettings pageSettings()
-{
-    qd::TPageSettings settings;
-    settings.UseCSS = qd::Optionen().UseCSS();
-    settings.CSSFilename = qd::Optionen().CSSFilename();
-    settings.OpenNewWindow = qd::Optionen().OpenNewWindow();
-    return settings;
-}
-
-// The id of a qd:// link as written: from its sixth character up to, but
-// not including, its last one, in decimal.
-int32_t qdLinkId(const QString& url)
-{
-    const QString digits = url.mid(5, url.size() - 6);
-    bool ok = false;
-    const int32_t id = digits.toInt(&ok, 10);
-    if (!ok || digits.isEmpty() || !digits.front().isDigit())
-        throw qd::EQDArticleException(qd::ansi("Der Verweis '") + fromQt(url) +
-                                      qd::ansi("' nennt keine gültige Artikelnummer."));
-    return id;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // The click
 
-void TMainForm::TreeClick(QTreeView* sender)
+void TMainForm::TreeClick(NodeTreeView* sender)
 {
-    qd::TVirtualNode* node = FocusedNode(sender);
-    if (!node || !node->Data() || Busy) return;
+    qd::TVirtualNode* node = sender->FocusedNode();
+    if (!node || !node->Data() || busy_) return;
     qd::TNodeObj& obj = *node->Data();
     statusPanels_[0]->setText(QStringLiteral("ID: ") + QString::number(obj.ID));
     statusPanels_[2]->setText(QStringLiteral("Beschreibung: ") + toQt(obj.Description));
-    if (obj.Kind != qd::nkArticle || obj.ID == 0 || obj.ID == CurrentArticleID) return;
+    if (obj.Kind != qd::nkArticle || obj.ID == 0 || obj.ID == currentArticleID_) return;
     SetCurrentArticle(obj.ID);
     if (!obj.Loaded) {
         const IPrompt::Answer answer =
@@ -109,18 +89,18 @@ void TMainForm::TreeClick(QTreeView* sender)
         if (answer == IPrompt::Answer::No) return;
         FetchMissingArticles(obj, answer == IPrompt::Answer::YesToAll);
     }
-    ShowArticle(CurrentDB, CurrentArticleID, LastSearchOptions, sender == vstSearchResults, true);
+    ShowArticle(currentDB_, currentArticleID_, lastSearchOptions_, sender == tsSearch->Results(), true);
 }
 
 // Fetches the clicked article and, for "Alle Ja", every other missing one.
 // Returns whether anything was attempted.
 bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all)
 {
-    qd::TQDUpdate update(CurrentDB);
-    qd::TQDHeaderPart header(qd::ArticlesFile(CurrentDB), false);
-    if (!header.CheckDatabase(CurrentDB)) return false;
+    qd::TQDUpdate update(currentDB_);
+    qd::TQDHeaderPart header(qd::ArticlesFile(currentDB_), false);
+    if (!header.CheckDatabase(currentDB_)) return false;
     {
-        BusyGuard busy(Busy);
+        BusyGuard busy(busy_);
         HourglassGuard hourglass;
         struct Repaint {
             TMainForm* form;
@@ -150,13 +130,58 @@ bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all)
     return true;
 }
 
+void TMainForm::TreeFocusChanging(qd::TVirtualNode* node)
+{
+    if (!node || !node->Data()) return;
+    const qd::TNodeObj& obj = *node->Data();
+    const bool article = obj.Kind == qd::nkArticle;
+    const QString hint = QStringLiteral("'") + toQt(obj.Caption) + QStringLiteral("' in die Favoriten aufnehmen");
+    acAddToFavorites->setEnabled(article);
+    acAddToFavorites->setToolTip(hint);
+    acAddToFavorites->setStatusTip(hint);
+    QString caption = hint;
+    miAddtoFavorites->setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    acSendFeedback->setEnabled(article);
+}
+
+NodeTreeView* TMainForm::ActiveLeftTree() const
+{
+    const QWidget* tab = pcLeft->currentWidget();
+    if (tab == tsSearch) return tsSearch->Results();
+    if (tab == tsKeyWords) return tsKeyWords->Tree();
+    return tsTree->Tree();
+}
+
+void TMainForm::pcLeftChange()
+{
+    tsSearch->UpdateSearchButton();
+    if (pcLeft->currentWidget() == tsSearch) {
+        acAddToFavorites->setEnabled(tsSearch->Results()->FocusedNode() != nullptr);
+        tsSearch->Activated();
+    } else {
+        const qd::TVirtualNode* node = tsTree->Tree()->FocusedNode();
+        acAddToFavorites->setEnabled(node && node->Data() && node->Data()->Kind == qd::nkArticle);
+    }
+}
+
+void TMainForm::RepaintTrees()
+{
+    for (NodeTreeView* view : {tsTree->Tree(), tsKeyWords->Tree(), tsSearch->Results()}) view->RepaintNodes();
+}
+
+void TMainForm::ClearTrees()
+{
+    // Result nodes borrow the article tree's payloads: they go first.
+    searchResultTree_->Clear();
+}
+
 // ---------------------------------------------------------------------------
 // Showing
 
 void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSearchOptions& searchOptions,
                             bool highlight, bool addToHistory)
 {
-    if (Busy) return;
+    if (busy_) return;
     auto reader = std::make_unique<qd::TQDArticlePart>(dbName);
     reader->Load(id);
     if (!reader->IsLoaded()) {
@@ -164,7 +189,7 @@ void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSe
         qd::TQDUpdate update(dbName);
         qd::TQDHeaderPart header(qd::ArticlesFile(dbName), false);
         HourglassGuard hourglass;
-        BusyGuard busy(Busy);
+        BusyGuard busy(busy_);
         if (header.CheckDatabase(dbName)) {
             update.UpdateURL = header.Info.UpdateURL;
             if (!update.UpdateArticle(id))
@@ -175,132 +200,46 @@ void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSe
             reader->Load(id);
         }
     }
-    ShowPage(*reader, searchOptions, highlight);
-    FillInfoLists(*reader, dbName);
-    ShowNotice(dbName, id);
+    tsArticle->ShowPage(*reader, searchOptions, highlight);
+    tsInfos->FillInfoLists(*reader, dbName);
+    tsArticleNotice->ShowNotice(dbName, id);
     if (qd::Optionen().JumpToArticle()) pcRight->setCurrentWidget(tsArticle);
-    if (addToHistory) AddToHistory(*reader, dbName, id);
-}
-
-void TMainForm::ShowPage(qd::TQDArticlePart& reader, const qd::TSearchOptions& options, bool highlight)
-{
-    qd::TPageHighlight marking;
-    marking.Options = &options;
-    marking.Highlight = highlight;
-    TChatBrowser host(wbArticle);
-    host.LoadHTML(qd::ArticlePage(reader, pageSettings(), qd::Optionen().Formats(), marking));
-}
-
-void TMainForm::ShowComposedPage(const std::string& content)
-{
-    TChatBrowser host(wbArticle);
-    host.LoadHTML(qd::PageFrame(content, pageSettings()));
+    if (addToHistory) history_->AddToHistory(reader->Header.Title, dbName, id);
 }
 
 // ---------------------------------------------------------------------------
-// Links
+// The other ways to an article
 
-void TMainForm::wbArticleBeforeNavigate2(const QString& url, bool& cancel)
+void TMainForm::ShowLinkedArticle(int32_t id)
 {
-    if (url.contains(QStringLiteral("://"))) SetCurrentArticle(0);
-    if (!url.contains(QStringLiteral("qd://"))) return;
-    // The browser host calls back for qd:// links from the event loop, not
-    // from inside the browser's navigation, so the article can be shown here.
-    cancel = true;
-    ShowArticle(CurrentDB, qdLinkId(url), LastSearchOptions, false, true);
+    ShowArticle(currentDB_, id, lastSearchOptions_, false, true);
 }
 
-void TMainForm::lvVerweiseDblClick()
+void TMainForm::ShowReference(const std::string& dbName, int32_t id)
 {
-    const QList<QTreeWidgetItem*> selected = lvVerweise->selectedItems();
-    if (selected.isEmpty() || Busy) return;
-    const QTreeWidgetItem* item = selected.front();
-    const int32_t id = item->text(0).toInt();
-    const std::string dbName = item->data(0, Qt::UserRole).toByteArray().toStdString();
+    if (busy_) return;
     ShowArticle(dbName, id, qd::TSearchOptions(), false, true);
-    SetCurrentArticle(dbName == CurrentDB ? id : 0);
+    SetCurrentArticle(dbName == currentDB_ ? id : 0);
 }
 
-// ---------------------------------------------------------------------------
-// History
-
-void TMainForm::AddToHistory(const qd::TQDArticlePart& reader, const std::string& dbName, int32_t id)
+void TMainForm::ShowHistoryEntry(const qd::TArticleHistoryEntry& entry)
 {
-    History.Visit({reader.Header.Title, dbName, id});
-    const int index = History.ItemIndex;
-    acArticleDec->setEnabled(History.Count() > 1);
-    acArticleInc->setEnabled(false);
-    acArticleInc->setToolTip(QString());
-    if (acArticleDec->isEnabled()) acArticleDec->setToolTip(toQt(History.Items(index - 1).Text()));
-    FillHistoryMenus(index);
+    ShowArticle(entry.DBName, entry.ArticleID, lastSearchOptions_, false, false);
+    SetCurrentArticle(entry.DBName == currentDB_ ? entry.ArticleID : 0);
 }
 
-void TMainForm::acArticleDecExecute()
+void TMainForm::ShowFavorite(const std::string& dbName, int32_t id)
 {
-    StepHistory(-1);
+    ShowArticle(dbName, id, qd::TSearchOptions(), false, true);
+    SetCurrentArticle(0);
 }
 
-void TMainForm::acArticleIncExecute()
+// The result's article in the article tree: selected and in view, without
+// being shown again.
+void TMainForm::ShowInArticleTree(int32_t id)
 {
-    StepHistory(+1);
-}
-
-void TMainForm::StepHistory(int delta)
-{
-    // While articles are being fetched nothing can be shown, so the history
-    // does not move either (the page and the current article stay together).
-    if (Busy) return;
-    const int index = History.ItemIndex + delta;
-    if (index < 0 || index >= History.Count()) return;
-    History.ItemIndex = index;
-    // The buttons and menus follow the index even when showing fails.
-    struct Follow {
-        TMainForm* form;
-        int index;
-        ~Follow() { form->UpdateHistoryActions(index); }
-    } follow{this, index};
-    const qd::TArticleHistoryEntry entry = History.Items(index);
-    ShowArticle(entry.DBName, entry.ArticleID, LastSearchOptions, false, false);
-    SetCurrentArticle(entry.DBName == CurrentDB ? entry.ArticleID : 0);
-}
-
-void TMainForm::UpdateHistoryActions(int index)
-{
-    acArticleDec->setEnabled(index > 0);
-    acArticleInc->setEnabled(index < History.Count() - 1);
-    acArticleDec->setToolTip(acArticleDec->isEnabled() ? toQt(History.Items(index - 1).Text()) : QString());
-    acArticleInc->setToolTip(acArticleInc->isEnabled() ? toQt(History.Items(index + 1).Text()) : QString());
-    FillHistoryMenus(index);
-}
-
-void TMainForm::FillHistoryMenus(int index)
-{
-    const int max = qd::Optionen().MaxHistoryCount();
-    auto fill = [this](QMenu* menu, const std::vector<int>& indexes, void (TMainForm::*click)(int)) {
-        // The entry that was clicked may be the one emitting right now.
-        for (QAction* item : menu->actions()) {
-            menu->removeAction(item);
-            item->deleteLater();
-        }
-        for (int k : indexes) {
-            QString text = toQt(History.Items(k).Text());
-            QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
-            item->setData(k);
-            connect(item, &QAction::triggered, this, [this, click, k] { (this->*click)(k); });
-        }
-    };
-    fill(pmmArticleHistoryDec, History.BackMenuIndexes(index, max), &TMainForm::HistoryBackItemClick);
-    fill(pmmArticleHistoryInc, History.ForwardMenuIndexes(index, max), &TMainForm::HistoryForwardItemClick);
-}
-
-void TMainForm::HistoryBackItemClick(int tag)
-{
-    History.ItemIndex = tag + 1;
-    acArticleDecExecute();
-}
-
-void TMainForm::HistoryForwardItemClick(int tag)
-{
-    History.ItemIndex = tag - 1;
-    acArticleIncExecute();
+    qd::TVirtualNode* node = tsTree->FindArticle(id);
+    if (!node) return;
+    pcLeft->setCurrentWidget(tsTree);
+    tsTree->SelectArticle(node);
 }

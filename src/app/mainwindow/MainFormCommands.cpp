@@ -1,17 +1,26 @@
 // The window commands: closing, printing, the built-in pages, toolbar and
-// tree pane, and the saved window position.
+// tree pane, the saved window position, expanding the tree, adding a
+// favourite, and Ctrl+F with the find dialog. The commands that open the
+// dialogs of the viewer belong here as well.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QToolBar>
 
-#include "browser/ChatBrowser.h"
-#include "mainwindow/MainForm.h"
 #include "common/QuickStart.h"
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
 #include "core/settings/Options.h"
+#include "dialogs/FindDialog.h"
+#include "favorites/FavoritesMenu.h"
+#include "mainwindow/MainForm.h"
+#include "panes/ArticleTab.h"
+#include "panes/ArticleTreeTab.h"
+#include "panes/NodeTreeView.h"
+#include "panes/SearchTab.h"
 
 void TMainForm::acCloseExecute()
 {
@@ -20,7 +29,7 @@ void TMainForm::acCloseExecute()
 
 void TMainForm::acPrintExecute()
 {
-    PrintBrowser(wbArticle);
+    tsArticle->Print();
 }
 
 void TMainForm::acSchnellEinstiegExecute()
@@ -38,14 +47,14 @@ void TMainForm::acEditorialExecute()
 
 void TMainForm::ShowQuickStart()
 {
-    ShowComposedPage(QuickStartPage());
+    tsArticle->ShowComposedPage(QuickStartPage());
 }
 
 void TMainForm::ShowEditorial()
 {
-    qd::TQDHeaderPart header(qd::ArticlesFile(CurrentDB), true);
-    if (!header.CheckDatabase(CurrentDB)) throw qd::EQDDatabaseException(qd::databaseMissingMessage(CurrentDB));
-    ShowComposedPage(header.Editorial);
+    qd::TQDHeaderPart header(qd::ArticlesFile(currentDB_), true);
+    if (!header.CheckDatabase(currentDB_)) throw qd::EQDDatabaseException(qd::databaseMissingMessage(currentDB_));
+    tsArticle->ShowComposedPage(header.Editorial);
 }
 
 void TMainForm::acSymbolleisteExecute()
@@ -84,4 +93,51 @@ void TMainForm::acResetPositionExecute()
     options.SetWidth(-1);
     options.SetMaximized(false);
     if (!options.SavePosition()) throw qd::QDOptionsException(qd::optionsNotSavedMessage());
+}
+
+void TMainForm::acExpandExecute()
+{
+    tsTree->Tree()->expandAll();
+}
+
+void TMainForm::acCollapseExecute()
+{
+    tsTree->Tree()->collapseAll();
+}
+
+// The focused article of the tree on the active tab becomes a favourite of
+// the open database.
+void TMainForm::acAddToFavoritesExecute()
+{
+    const qd::TVirtualNode* node = ActiveLeftTree()->FocusedNode();
+    if (!node || !node->Data() || node->Data()->Kind != qd::nkArticle) return;
+    FavoritesMenu::AddFavorite(currentDB_, node->Data()->ID);
+    FillFavoritesMenu();
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl+F and the find dialog
+
+// Key presses for any widget of the window reach FormKeyDown first.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::FormKeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier) || currentDB_.empty()) return false;
+    FindDialog1->SetFindText(tsSearch->SearchText());
+    FindDialog1->Execute();
+    return true;
+}
+
+void TMainForm::FindDialog1Find()
+{
+    pcLeft->setCurrentWidget(tsSearch);
+    tsSearch->SearchFor(FindDialog1->FindText(), FindDialog1->MatchCase(), FindDialog1->WholeWord());
+    FindDialog1->close();
 }

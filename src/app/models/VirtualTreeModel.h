@@ -16,6 +16,8 @@ public:
     // Texts, icons, fonts...: answers for (node, column, role); an invalid
     // QVariant falls back to the default (column 0 display: the caption).
     using DataHook = std::function<QVariant(qd::TVirtualNode* node, int column, int role)>;
+    // The image index (ImageList1) of a node, as the trees number their images.
+    static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
     explicit VirtualTreeModel(QObject* parent = nullptr);
     ~VirtualTreeModel() override;

@@ -6,9 +6,10 @@
 #include <QString>
 #include <QVariant>
 #include <QtTest>
+#include <source_location>
 
-#include "common/Application.h"
 #include "browser/ChatBrowser.h"
+#include "common/Application.h"
 #include "support/TestSupport.h" // qdtest::TempDir, database fixtures
 
 class QWidget;
@@ -39,6 +40,18 @@ bool clickUntil(TBrowserView* view, const QString& elementId, const std::functio
 
 // Processes events until the predicate holds (QEventLoop based, 10 ms steps).
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
+
+// The control, action, menu or dialog named name below root, of type T: the
+// way tests reach what a window keeps private. A missing one fails the
+// running test at the caller's line (and the caller gets nullptr).
+template <class T>
+T* child(QObject* root, const char* name, std::source_location where = std::source_location::current())
+{
+    T* found = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    QTest::qVerify(found != nullptr, name, "no object of that name and type", where.file_name(),
+                   static_cast<int>(where.line()));
+    return found;
+}
 
 } // namespace apptest
 

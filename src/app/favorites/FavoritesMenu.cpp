@@ -1,13 +1,8 @@
-// The favourites menu: the favourites of every installed database, grouped
-// per database or in one list, opened from the menu and added from the
-// tree on the active tab.
+#include "favorites/FavoritesMenu.h"
+
 #include <QAction>
 #include <QMenu>
-#include <QTabWidget>
-#include <QTreeView>
-#include <string>
 
-#include "mainwindow/MainForm.h"
 #include "common/QtText.h"
 #include "core/db/Favorites.h"
 #include "core/db/HeaderPart.h"
@@ -28,15 +23,15 @@ QString menuText(const std::string& cp1252)
 
 } // namespace
 
-void TMainForm::connectFavorites()
+FavoritesMenu::FavoritesMenu(QMenu* menu, int fixedEntries, QAction* placeholder, QObject* parent)
+    : QObject(parent), miFavorites(menu), fixedEntries_(fixedEntries), miFavDummy(placeholder)
 {
-    connect(acAddToFavorites, &QAction::triggered, this, [this] { acAddToFavoritesExecute(); });
 }
 
-void TMainForm::FillFavoritesMenu()
+void FavoritesMenu::FillFavoritesMenu(const std::vector<std::string>& databases)
 {
     const QList<QAction*> entries = miFavorites->actions();
-    for (int i = 4; i < entries.size(); ++i) {
+    for (int i = fixedEntries_; i < entries.size(); ++i) {
         miFavorites->removeAction(entries[i]);
         // A submenu owns its entry in this menu.
         if (QMenu* submenu = entries[i]->menu())
@@ -44,12 +39,9 @@ void TMainForm::FillFavoritesMenu()
         else
             entries[i]->deleteLater();
     }
-    // The database menu: install entry, separator, placeholder, then the databases.
-    const QList<QAction*> databases = miDatenbanken->actions().mid(3);
-    miFavDummy->setVisible(databases.isEmpty());
+    miFavDummy->setVisible(databases.empty());
     const bool grouped = qd::Optionen().SortFavs();
-    for (const QAction* database : databases) {
-        const std::string name = database->data().toByteArray().toStdString();
+    for (const std::string& name : databases) {
         qd::TQDHeaderPart header(qd::ArticlesFile(name), true);
         qd::TQDFavorites favorites(name);
         QMenu* parent = miFavorites;
@@ -72,20 +64,16 @@ void TMainForm::FillFavoritesMenu()
     }
 }
 
-void TMainForm::FavoriteMenuItemClick(QAction* item)
+void FavoritesMenu::AddFavorite(const std::string& dbName, int32_t id)
 {
-    const std::string dbName = item->property(kDatabaseProperty).toByteArray().toStdString();
-    ShowArticle(dbName, item->data().toInt(), qd::TSearchOptions(), false, true);
-    SetCurrentArticle(0);
+    qd::TQDFavorites favorites(dbName);
+    favorites.Add(id);
 }
 
-void TMainForm::acAddToFavoritesExecute()
+void FavoritesMenu::FavoriteMenuItemClick(QAction* item)
 {
-    const qd::TVirtualNode* node = FocusedNode(ActiveLeftTree());
-    if (!node || !node->Data() || node->Data()->Kind != qd::nkArticle) return;
-    {
-        qd::TQDFavorites favorites(CurrentDB);
-        favorites.Add(node->Data()->ID);
-    }
-    FillFavoritesMenu();
+    emit favoriteChosen(item->property(kDatabaseProperty).toByteArray().toStdString(), item->data().toInt());
 }
+
+// The meta-object code stays with its class (see browser/ChatBrowser.cpp).
+#include "moc_FavoritesMenu.cpp"

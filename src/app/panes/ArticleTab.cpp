@@ -1,0 +1,81 @@
+#include "panes/ArticleTab.h"
+
+#include <QVBoxLayout>
+
+#include "browser/ChatBrowser.h"
+#include "common/Named.h"
+#include "common/QtText.h"
+#include "core/Exceptions.h"
+#include "core/db/ArticlePart.h"
+#include "core/page/ArticlePage.h"
+#include "core/settings/Options.h"
+#include "core/text/Cp1252.h"
+
+namespace {
+
+qd::TPageSettings pageSettings()
+{
+    qd::TPageSettings settings;
+    settings.UseCSS = qd::Optionen().UseCSS();
+    settings.CSSFilename = qd::Optionen().CSSFilename();
+    settings.OpenNewWindow = qd::Optionen().OpenNewWindow();
+    return settings;
+}
+
+// The id of a qd:// link as written: from its sixth character up to, but
+// not including, its last one, in decimal.
+int32_t qdLinkId(const QString& url)
+{
+    const QString digits = url.mid(5, url.size() - 6);
+    bool ok = false;
+    const int32_t id = digits.toInt(&ok, 10);
+    if (!ok || digits.isEmpty() || !digits.front().isDigit())
+        throw qd::EQDArticleException(qd::ansi("Der Verweis '") + fromQt(url) +
+                                      qd::ansi("' nennt keine gültige Artikelnummer."));
+    return id;
+}
+
+} // namespace
+
+ArticleTab::ArticleTab(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsArticle"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    wbArticle = named(new TBrowserView(this), "wbArticle");
+    wbArticle->beforeNavigate = [this](const QString& url, bool& cancel) { wbArticleBeforeNavigate2(url, cancel); };
+    layout->addWidget(wbArticle);
+}
+
+void ArticleTab::ShowPage(qd::TQDArticlePart& reader, const qd::TSearchOptions& options, bool highlight)
+{
+    qd::TPageHighlight marking;
+    marking.Options = &options;
+    marking.Highlight = highlight;
+    TChatBrowser host(wbArticle);
+    host.LoadHTML(qd::ArticlePage(reader, pageSettings(), qd::Optionen().Formats(), marking));
+}
+
+void ArticleTab::ShowComposedPage(const std::string& content)
+{
+    TChatBrowser host(wbArticle);
+    host.LoadHTML(qd::PageFrame(content, pageSettings()));
+}
+
+void ArticleTab::Print()
+{
+    PrintBrowser(wbArticle);
+}
+
+void ArticleTab::wbArticleBeforeNavigate2(const QString& url, bool& cancel)
+{
+    if (url.contains(QStringLiteral("://"))) emit linkFollowed();
+    if (!url.contains(QStringLiteral("qd://"))) return;
+    // The browser host calls back for qd:// links from the event loop, not
+    // from inside the browser's navigation, so the article can be shown here.
+    cancel = true;
+    emit articleLinkClicked(qdLinkId(url));
+}
+
+// The meta-object code stays with its class (see browser/ChatBrowser.cpp).
+#include "moc_ArticleTab.cpp"

@@ -1,0 +1,245 @@
+#include "panes/SearchTab.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "common/HourglassGuard.h"
+#include "common/Named.h"
+#include "common/QtText.h"
+#include "common/ViewerState.h"
+#include "core/db/ArticlePart.h"
+#include "core/search/SearchDriver.h"
+#include "panes/NodeTreeView.h"
+
+using qd::TVirtualNode;
+
+SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree,
+                     QWidget* parent)
+    : QWidget(parent), state_(state), articleTree_(articleTree), resultTree_(resultTree)
+{
+    setObjectName(QStringLiteral("tsSearch"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    createQueryPanel();
+    layout->addWidget(pnSearch);
+
+    NodeTreeView::Behaviour behaviour;
+    behaviour.selectOnPress = true;
+    behaviour.clickOnRelease = true;
+    behaviour.hitColumn = true;
+    behaviour.popupMenu = true;
+    vstSearchResults = new NodeTreeView(resultTree_, "vstSearchResults", behaviour, this);
+    layout->addWidget(vstSearchResults, 1);
+    sbarSearch = named(new QLabel(this), "sbarSearch");
+    sbarSearch->setFrameShape(QFrame::StyledPanel);
+    sbarSearch->setContentsMargins(4, 1, 4, 1);
+    layout->addWidget(sbarSearch);
+
+    connect(edSearch, &QLineEdit::textChanged, this, &SearchTab::edSearchChange);
+    for (QCheckBox* area : {cbSearchCaption, cbSearchBeschreibung, cbSearchArtikel})
+        connect(area, &QCheckBox::toggled, this, &SearchTab::SuchbereichClick);
+    connect(cbSearchDeleteResults, &QCheckBox::toggled, this, &SearchTab::cbSearchDeleteResultsClick);
+    connect(btnSearch, &QPushButton::clicked, this, &SearchTab::btnSearchClick);
+    connect(vstSearchResults, &QTreeView::doubleClicked, this, &SearchTab::vstSearchResultsDblClick);
+    // Enter anywhere on the query panel presses "Suchen", as a dialog's
+    // default button would be pressed.
+    for (QWidget* control : pnSearch->findChildren<QWidget*>()) control->installEventFilter(this);
+}
+
+void SearchTab::createQueryPanel()
+{
+    pnSearch = named(new QWidget(this), "pnSearch");
+    auto* panelLayout = new QVBoxLayout(pnSearch);
+    panelLayout->setContentsMargins(8, 4, 8, 4);
+    panelLayout->setSpacing(4);
+
+    gbSearchQuery = named(new QGroupBox(QStringLiteral("Suchbegriff"), pnSearch), "gbSearchQuery");
+    auto* queryLayout = new QHBoxLayout(gbSearchQuery);
+    edSearch = named(new QLineEdit(gbSearchQuery), "edSearch");
+    btnSearch = named(new QPushButton(QStringLiteral("Suchen"), gbSearchQuery), "btnSearch");
+    btnSearch->setEnabled(false);
+    btnSearch->setDefault(true);
+    queryLayout->addWidget(edSearch, 1);
+    queryLayout->addWidget(btnSearch);
+    panelLayout->addWidget(gbSearchQuery);
+
+    gbSearchRange = named(new QGroupBox(QStringLiteral("Suchbereich"), pnSearch), "gbSearchRange");
+    auto* rangeLayout = new QHBoxLayout(gbSearchRange);
+    cbSearchCaption = named(new QCheckBox(QStringLiteral("Titel"), gbSearchRange), "cbSearchCaption");
+    cbSearchBeschreibung = named(new QCheckBox(QStringLiteral("Beschreibung"), gbSearchRange), "cbSearchBeschreibung");
+    cbSearchArtikel = named(new QCheckBox(QStringLiteral("Artikel"), gbSearchRange), "cbSearchArtikel");
+    for (QCheckBox* box : {cbSearchCaption, cbSearchBeschreibung, cbSearchArtikel}) {
+        box->setChecked(true);
+        rangeLayout->addWidget(box);
+    }
+    panelLayout->addWidget(gbSearchRange);
+
+    gbLogik = named(new QGroupBox(QStringLiteral("Suchlogik"), pnSearch), "gbLogik");
+    auto* logicLayout = new QVBoxLayout(gbLogik);
+    logicLayout->setSpacing(0);
+    rbtnSearchNone = named(new QRadioButton(QStringLiteral("Keine"), gbLogik), "rbtnSearchNone");
+    rbtnSearchOr = named(new QRadioButton(QStringLiteral("Oder-Verknüpfung"), gbLogik), "rbtnSearchOr");
+    rbtnSearchAnd = named(new QRadioButton(QStringLiteral("Und-Verknüpfung"), gbLogik), "rbtnSearchAnd");
+    rbtnSearchNone->setChecked(true);
+    for (QRadioButton* button : {rbtnSearchNone, rbtnSearchOr, rbtnSearchAnd}) logicLayout->addWidget(button);
+    panelLayout->addWidget(gbLogik);
+
+    gbSearchOptions = named(new QGroupBox(QStringLiteral("Suchoptionen"), pnSearch), "gbSearchOptions");
+    auto* optionsLayout = new QVBoxLayout(gbSearchOptions);
+    optionsLayout->setSpacing(0);
+    cbSearchIgnoreCase = named(new QCheckBox(QStringLiteral("Groß/Kleinschreibung ignorieren"), gbSearchOptions),
+                               "cbSearchIgnoreCase");
+    cbSearchWholeWord = named(new QCheckBox(QStringLiteral("Ganze Wörter"), gbSearchOptions), "cbSearchWholeWord");
+    cbSearchOrderByHits = named(
+        new QCheckBox(QStringLiteral("Nach Anzahl der Treffer sortieren (erst ab neuer Suche)"), gbSearchOptions),
+        "cbSearchOrderByHits");
+    cbSearchResults = named(new QCheckBox(QStringLiteral("Nur in Ergebnissen suchen"), gbSearchOptions),
+                            "cbSearchResults");
+    cbSearchDeleteResults = named(new QCheckBox(QStringLiteral("Lösche Ergebnisse"), gbSearchOptions),
+                                  "cbSearchDeleteResults");
+    cbSearchIgnoreCase->setChecked(true);
+    cbSearchResults->setEnabled(false);
+    cbSearchDeleteResults->setChecked(true);
+    for (QCheckBox* box :
+         {cbSearchIgnoreCase, cbSearchWholeWord, cbSearchOrderByHits, cbSearchResults, cbSearchDeleteResults})
+        optionsLayout->addWidget(box);
+    panelLayout->addWidget(gbSearchOptions);
+}
+
+bool SearchTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && btnSearch->isEnabled()) {
+            btnSearch->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Control states
+
+QString SearchTab::SearchText() const
+{
+    return edSearch->text();
+}
+
+bool SearchTab::CanSearch() const
+{
+    return !state_.CurrentDB().empty() && !edSearch->text().isEmpty() &&
+           (cbSearchCaption->isChecked() || cbSearchArtikel->isChecked() || cbSearchBeschreibung->isChecked());
+}
+
+void SearchTab::UpdateSearchButton()
+{
+    btnSearch->setEnabled(CanSearch());
+}
+
+void SearchTab::edSearchChange()
+{
+    UpdateSearchButton();
+}
+
+void SearchTab::SuchbereichClick()
+{
+    UpdateSearchButton();
+}
+
+void SearchTab::Activated()
+{
+    edSearch->setFocus();
+}
+
+void SearchTab::cbSearchDeleteResultsClick()
+{
+    cbSearchResults->setEnabled(!cbSearchDeleteResults->isChecked() && resultTree_.RootCount() > 0);
+}
+
+void SearchTab::DatabaseOpened()
+{
+    // Narrowing must not be offered over results of the database closed
+    // just now.
+    cbSearchDeleteResultsClick();
+    sbarSearch->clear();
+    UpdateSearchButton();
+}
+
+void SearchTab::SetSearchResultColumns()
+{
+    vstSearchResults->FitColumns();
+}
+
+// ---------------------------------------------------------------------------
+// The search
+
+void SearchTab::btnSearchClick()
+{
+    emit searchStarting();
+    // Released in reverse order, also when the search fails: the driver
+    // (engine and stripper), the cursor, the update bracket, the reader.
+    auto reader = std::make_unique<qd::TQDArticlePart>(state_.CurrentDB());
+    {
+        // One bracket around the whole run: the result list is reported to
+        // its view as one reset, however many entries come and go.
+        qd::TreeUpdateGuard update(resultTree_);
+        HourglassGuard hourglass;
+
+        qd::TSearchOptions options;
+        if (cbSearchCaption->isChecked()) options.Range.Include(qd::srCaption);
+        if (cbSearchBeschreibung->isChecked()) options.Range.Include(qd::srDescription);
+        if (cbSearchArtikel->isChecked()) options.Range.Include(qd::srArticle);
+        options.Logic = rbtnSearchNone->isChecked() ? qd::slNone : rbtnSearchOr->isChecked() ? qd::slOr : qd::slAnd;
+        options.IgnoreCase = cbSearchIgnoreCase->isChecked();
+        options.WholeWord = cbSearchWholeWord->isChecked();
+        options.OrderByHits = cbSearchOrderByHits->isChecked();
+        options.SearchText = fromQt(edSearch->text());
+        qd::TQDSearchDriver driver(options, reader.get());
+        emit searchOptionsChosen(options);
+        // The hit column is there only while the last search was ordered by hits.
+        vstSearchResults->SetHitsShown(options.OrderByHits);
+
+        qd::TResultMode mode = qd::TResultMode::Append;
+        if (cbSearchResults->isChecked() && cbSearchResults->isEnabled())
+            mode = qd::TResultMode::Narrow;
+        else if (cbSearchDeleteResults->isChecked())
+            mode = qd::TResultMode::Replace;
+        // Ordering by hits (most first, ties in their order) is part of the run.
+        driver.Run(articleTree_, resultTree_, mode);
+    }
+    const int count = resultTree_.RootCount();
+    cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
+    sbarSearch->setText(QStringLiteral("Treffer: %1").arg(count));
+    if (count == 0) edSearch->setFocus();
+    SetSearchResultColumns();
+}
+
+void SearchTab::vstSearchResultsDblClick()
+{
+    const TVirtualNode* result = vstSearchResults->FocusedNode();
+    if (!result || !result->Data()) return;
+    emit showInArticleTree(result->Data()->ID);
+}
+
+void SearchTab::SearchFor(const QString& text, bool matchCase, bool wholeWord)
+{
+    edSearch->setText(text);
+    cbSearchIgnoreCase->setChecked(!matchCase);
+    cbSearchWholeWord->setChecked(wholeWord);
+    // Runs whatever the button's state: the find dialog also searches with
+    // every area unchecked (and then finds nothing).
+    if (!text.isEmpty()) btnSearchClick();
+}
+
+// The meta-object code stays with its class (see browser/ChatBrowser.cpp).
+#include "moc_SearchTab.cpp"

@@ -1,0 +1,89 @@
+#pragma once
+// The tab "Suchen" (tsSearch): the query with its areas, logic and options,
+// the result list vstSearchResults and the hit count. The matching and the
+// filling of the list are the core's search driver; this tab maps the
+// controls onto its options and keeps the controls' states.
+#include <QWidget>
+
+#include "core/db/VirtualTree.h"
+#include "core/search/Search.h"
+
+class NodeTreeView;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class ViewerState;
+
+class SearchTab : public QWidget {
+    Q_OBJECT
+public:
+    // Searches articleTree into resultTree, in the database the state names.
+    SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree,
+              QWidget* parent);
+
+    // The result list's view, for the main window's wiring of clicks and popups.
+    NodeTreeView* Results() const { return vstSearchResults; }
+    // The query as typed.
+    QString SearchText() const;
+
+    // "Suchen" is enabled exactly when a search can run.
+    void UpdateSearchButton();
+    // The tab came to the front: the query gets the focus.
+    void Activated();
+    // Another database was opened and the result list emptied.
+    void DatabaseOpened();
+    // Runs the search of the find dialog: its text and options, whatever the
+    // state of the button; an empty text only fills in the query.
+    void SearchFor(const QString& text, bool matchCase, bool wholeWord);
+
+signals:
+    // A search is about to run; the page shown is no longer the current article.
+    void searchStarting();
+    // The options of the search that runs, for marking its terms in pages.
+    void searchOptionsChosen(const qd::TSearchOptions& options);
+    // The result's article is wanted in the article tree.
+    void showInArticleTree(int32_t id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void edSearchChange();
+    void SuchbereichClick();
+    void cbSearchDeleteResultsClick();
+    void btnSearchClick();
+    void vstSearchResultsDblClick();
+
+private:
+    void createQueryPanel();
+    bool CanSearch() const;
+    void SetSearchResultColumns();
+
+    const ViewerState& state_;
+    qd::TVirtualTree& articleTree_;
+    qd::TVirtualTree& resultTree_;
+
+    QWidget* pnSearch;
+    QGroupBox* gbSearchQuery;
+    QLineEdit* edSearch;
+    QPushButton* btnSearch;
+    QGroupBox* gbSearchRange;
+    QCheckBox* cbSearchCaption;
+    QCheckBox* cbSearchBeschreibung;
+    QCheckBox* cbSearchArtikel;
+    QGroupBox* gbLogik;
+    QRadioButton* rbtnSearchNone;
+    QRadioButton* rbtnSearchOr;
+    QRadioButton* rbtnSearchAnd;
+    QGroupBox* gbSearchOptions;
+    QCheckBox* cbSearchIgnoreCase;
+    QCheckBox* cbSearchWholeWord;
+    QCheckBox* cbSearchOrderByHits;
+    QCheckBox* cbSearchResults;
+    QCheckBox* cbSearchDeleteResults;
+    NodeTreeView* vstSearchResults;
+    QLabel* sbarSearch;
+};
