@@ -53,6 +53,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setFont(arial(16, true));
+    edit->setMinimumWidth(220);
     QPalette look = edit->palette();
     look.setColor(QPalette::Text, QColor(0, 0, 255));
     edit->setPalette(look);
@@ -110,7 +111,10 @@ void TForm1::buildControls()
     connect(BWeiter, &QPushButton::clicked, this, &TForm1::BWeiterClick);
     connect(BZureck, &QPushButton::clicked, this, &TForm1::BZureckClick);
 
-    auto* fields = new QGridLayout;
+    // Labels and fields stay one compact block, centred in a larger window.
+    auto* fieldBlock = new QWidget(this);
+    auto* fields = new QGridLayout(fieldBlock);
+    fields->setContentsMargins(0, 0, 0, 0);
     fields->setHorizontalSpacing(16);
     fields->setVerticalSpacing(10);
     fields->addWidget(LJahr, 0, 0);
@@ -119,7 +123,6 @@ void TForm1::buildControls()
     fields->addWidget(EPopulation, 1, 1);
     fields->addWidget(LWFaktor, 2, 0);
     fields->addWidget(EWFaktor, 2, 1);
-    fields->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BZureck);
@@ -130,7 +133,7 @@ void TForm1::buildControls()
     page->setContentsMargins(24, 12, 24, 16);
     page->addWidget(LUeberschrift);
     page->addStretch(1);
-    page->addLayout(fields);
+    page->addWidget(fieldBlock, 0, Qt::AlignHCenter);
     page->addStretch(1);
     page->addLayout(buttons);
 }
