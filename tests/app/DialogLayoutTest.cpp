@@ -45,7 +45,9 @@ std::function<void(QWidget*, const QFont*)> runner(Args... args)
 std::string longTextManifest()
 {
     std::string json = qdtest::demoManifest("Demo");
-    auto replace = [&](const std::string& from, const std::string& to) { json.replace(json.find(from), from.size(), to); };
+    auto replace = [&](const std::string& from, const std::string& to) {
+        json.replace(json.find(from), from.size(), to);
+    };
     replace("\"Verlag\"", "\"Verlag für recht lange Herausgebernamen & Co. KG\"");
     replace("\"Testdatenbank\"",
             "\"Eine Beschreibung, die über mehrere Zeilen läuft und noch ein gutes Stück weitergeht.\"");

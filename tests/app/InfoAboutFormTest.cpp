@@ -68,7 +68,8 @@ private slots:
               "http://example.org/artikel/", "01.03.2004", "5"},
              true},
             {"ampersands, no description, no online version",
-             replaced(replaced(replaced(demo, "\"Verlag\"", "\"Hinz & Kunz <b>GmbH</b>\""), "\"Testdatenbank\"", "\"\""),
+             replaced(replaced(replaced(demo, "\"Verlag\"", "\"Hinz & Kunz <b>GmbH</b>\""), "\"Testdatenbank\"",
+                               "\"\""),
                       "\"http://example.org/artikel/\"", "\"\""),
              {"Demo", "(keine Beschreibung verfügbar)", "Hinz & Kunz <b>GmbH</b>", "verlag@example.org",
               "http://example.org/", "", "01.03.2004", "5"},
@@ -135,7 +136,8 @@ private slots:
             dialog.Execute(name);
         }
         QCOMPARE(desktop.opened,
-                 QList<QUrl>({QUrl(QStringLiteral("mailto:verlag@example.org")), QUrl(QStringLiteral("http://example.org/")),
+                 QList<QUrl>({QUrl(QStringLiteral("mailto:verlag@example.org")),
+                              QUrl(QStringLiteral("http://example.org/")),
                               QUrl(QStringLiteral("http://example.org/artikel/")),
                               // The other database: the mail without its header field, no file.
                               QUrl(QStringLiteral("mailto:verlag@example.org")),
@@ -175,7 +177,8 @@ private slots:
             {"", "6e6a173", utf8("(nicht verfügbar)")},
             {" ", "", utf8("(nicht verfügbar)")},
         };
-        for (const auto& [version, description, text] : cases) QCOMPARE(TAboutForm::VersionText(version, description), text);
+        for (const auto& [version, description, text] : cases)
+            QCOMPARE(TAboutForm::VersionText(version, description), text);
         // The build hands the project's version to the dialog.
         Fixture f;
         TAboutForm dialog(nullptr);

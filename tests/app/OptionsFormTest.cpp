@@ -238,8 +238,8 @@ private slots:
     {
         Fixture f;
         f.install("Alpha", manifest("Alpha"));
-        const std::string ini =
-            "[Artikel]\r\nUseCSS=1\r\nCSSFilename=/a.css\r\n[Position]\r\nLeft=5\r\nTop=6\r\nHeight=300\r\nWidth=400\r\n";
+        const std::string ini = "[Artikel]\r\nUseCSS=1\r\nCSSFilename=/a.css\r\n"
+                                "[Position]\r\nLeft=5\r\nTop=6\r\nHeight=300\r\nWidth=400\r\n";
         f.writeSettings(ini);
         qd::Optionen().Load();
         // Closing, also after changes, stores nothing.

@@ -149,8 +149,8 @@ QWidget* TAboutForm::createInfoTab()
     contactRows->setColumnStretch(1, 1);
     auto* contact = new QVBoxLayout;
     contact->addLayout(contactRows);
-    contact->addWidget(
-        textLabel("lblFAQ", QStringLiteral("Ein FAQ zu diesem Programm finden Sie unter der o.g. Homepageadresse."), true));
+    contact->addWidget(textLabel(
+        "lblFAQ", QStringLiteral("Ein FAQ zu diesem Programm finden Sie unter der o.g. Homepageadresse."), true));
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(head);

@@ -1,7 +1,6 @@
 #include "dialogs/FavManagerForm.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QShowEvent>
+#include <algorithm>
 
 TToolDialog::TToolDialog(QWidget* owner, const QString& caption, QSize designedClientSize)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -41,7 +42,8 @@ void TToolDialog::updateMinimumSize()
         top->activate();
         needed = needed.expandedTo(top->totalMinimumSize());
         // Word-wrapped texts need their height at the width they get.
-        if (top->hasHeightForWidth()) needed.setHeight(std::max(needed.height(), top->totalHeightForWidth(needed.width())));
+        if (top->hasHeightForWidth())
+            needed.setHeight(std::max(needed.height(), top->totalHeightForWidth(needed.width())));
     }
     if (needed != minimumSize()) setMinimumSize(needed);
 }
