@@ -66,9 +66,7 @@ std::string ArticlePage(const TArticleHeader& header, std::string_view body, std
 
 std::string ReadOnlineURL(TQDArticlePart& reader)
 {
-    TDatenbankInfo info;
-    reader.Container().ReadInfo(info);
-    return info.OnlineURL;
+    return reader.Container().ReadInfo().OnlineURL;
 }
 
 std::string ArticlePage(TQDArticlePart& reader, const TPageSettings& settings, const LocaleFormats& formats,
