@@ -67,7 +67,8 @@ ordered_json articlesJson(const std::string& fileName, const std::string& dbName
     for (const qd::TIndexListEntry& entry : index->entries()) {
         ordered_json j;
         try {
-            const qd::TArticleHeader h = article.Container().ReadArticleByID(entry.ID, false).value_or(qd::TArticleHeader{});
+            const qd::TArticleHeader h =
+                article.Container().ReadArticleByID(entry.ID, false).value_or(qd::TArticleHeader{});
             j = {{"ID", h.ID},           {"Title", utf8(h.Title)},          {"Description", utf8(h.Description)},
                  {"Date", h.Date},       {"DataOffset", h.DataOffset},      {"BodyLength", h.BodyLength},
                  {"KeyWordCount", h.KeyWordCount}, {"Loaded", h.Loaded}};

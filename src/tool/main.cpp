@@ -14,10 +14,7 @@ void printUsage(std::ostream& out)
     for (const auto& command : qdtool::toolCommands()) out << "  quilldex-tool " << command.usage << "\n";
 }
 
-bool asksForHelp(const qdtool::Args& args)
-{
-    return std::find(args.begin(), args.end(), "--help") != args.end();
-}
+bool asksForHelp(const qdtool::Args& args) { return std::find(args.begin(), args.end(), "--help") != args.end(); }
 
 } // namespace
 
