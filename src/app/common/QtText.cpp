@@ -32,3 +32,9 @@ QByteArray cp1252Bytes(const std::string& cp1252)
 {
     return QByteArray(cp1252.data(), static_cast<qsizetype>(cp1252.size()));
 }
+
+QString menuText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

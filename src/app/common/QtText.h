@@ -10,5 +10,9 @@ QString toQt(const std::string& cp1252);
 // QString -> Windows-1252 bytes; characters without a Windows-1252 byte become '?'.
 std::string fromQt(const QString& text);
 
+// A text from data as a menu caption: a '&' is shown as itself, not taken
+// as the mark of an accelerator key.
+QString menuText(const QString& text);
+
 // The same bytes as a QByteArray (no conversion), e.g. for a page in Windows-1252.
 QByteArray cp1252Bytes(const std::string& cp1252);

@@ -15,12 +15,6 @@ namespace {
 // The raw name of the database a favourite entry belongs to.
 const char* const kDatabaseProperty = "DBName";
 
-// Menu texts from data: a '&' is shown as itself, not as an accelerator.
-QString menuText(const std::string& cp1252)
-{
-    return toQt(cp1252).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 } // namespace
 
 FavoritesMenu::FavoritesMenu(QMenu* menu, int fixedEntries, QAction* placeholder, QObject* parent)
@@ -46,13 +40,13 @@ void FavoritesMenu::FillFavoritesMenu(const std::vector<std::string>& databases)
         qd::TQDFavorites favorites(name);
         QMenu* parent = miFavorites;
         if (grouped) {
-            parent = new QMenu(menuText(name), miFavorites);
+            parent = new QMenu(menuText(toQt(name)), miFavorites);
             miFavorites->addMenu(parent);
         }
         for (const std::string& item : favorites.Items()) {
-            qd::TArticleHeader record;
-            header.GetArticleHeader(static_cast<int32_t>(std::stol(item)), record);
-            QAction* entry = parent->addAction(menuText(record.Title));
+            const qd::TArticleHeader record =
+                header.GetArticleHeader(static_cast<int32_t>(std::stol(item))).value_or(qd::TArticleHeader{});
+            QAction* entry = parent->addAction(menuText(toQt(record.Title)));
             entry->setData(record.ID);
             entry->setStatusTip(toQt(name));
             entry->setToolTip(toQt(name));

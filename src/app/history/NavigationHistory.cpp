@@ -83,8 +83,7 @@ void NavigationHistory::FillHistoryMenus(int index)
             item->deleteLater();
         }
         for (int k : indexes) {
-            QString text = toQt(History.Items(k).Text());
-            QAction* item = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+            QAction* item = menu->addAction(menuText(toQt(History.Items(k).Text())));
             item->setData(k);
             connect(item, &QAction::triggered, this, [this, click, k] { (this->*click)(k); });
         }

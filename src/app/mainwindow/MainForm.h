@@ -78,6 +78,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The window's look at every key before the focused control.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +96,11 @@ private slots:
     void acExpandExecute();
     void acCollapseExecute();
     void acAddToFavoritesExecute();
+    // The dialogs of the Extras, Favoriten and Hilfe menus (MainFormExtras.cpp).
+    void acOptionsExecute();
+    void acFavoritesManagerExecute();
+    void acDBInfosExecute();
+    void miInfoClick();
 
 private:
     // Building the window (MainForm.cpp, MainFormMenus.cpp).
@@ -104,6 +110,7 @@ private:
     void createPanes();
     void createStatusBar();
     void connectPanes();
+    void connectExtras();
     void FormCreate();
     void PlaceWindow();
     void RunAutomaticUpdateCheck();
@@ -139,6 +146,7 @@ private:
     int32_t currentArticleID_ = 0;
     bool busy_ = false;
     qd::TSearchOptions lastSearchOptions_;
+    bool maximizeWhenShown_ = false;
     std::unique_ptr<qd::TVirtualTree> articleTree_;
     std::unique_ptr<qd::TVirtualTree> keyWordTree_;
     std::unique_ptr<qd::TVirtualTree> searchResultTree_;

@@ -16,6 +16,7 @@
 #include "core/db/ArticlePart.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
 #include "history/NavigationHistory.h"
@@ -96,7 +97,7 @@ void TMainForm::TreeClick(NodeTreeView* sender)
 // Returns whether anything was attempted.
 bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all)
 {
-    qd::TQDUpdate update(currentDB_);
+    qd::TQDUpdate update(currentDB_, qd::HttpSettingsFromOptions(qd::Optionen()));
     qd::TQDHeaderPart header(qd::ArticlesFile(currentDB_), false);
     if (!header.CheckDatabase(currentDB_)) return false;
     {
@@ -139,8 +140,7 @@ void TMainForm::TreeFocusChanging(qd::TVirtualNode* node)
     acAddToFavorites->setEnabled(article);
     acAddToFavorites->setToolTip(hint);
     acAddToFavorites->setStatusTip(hint);
-    QString caption = hint;
-    miAddtoFavorites->setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    miAddtoFavorites->setText(menuText(hint));
     acSendFeedback->setEnabled(article);
 }
 
@@ -186,7 +186,7 @@ void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSe
     reader->Load(id);
     if (!reader->IsLoaded()) {
         if (!prompt().yesNo(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion))) return;
-        qd::TQDUpdate update(dbName);
+        qd::TQDUpdate update(dbName, qd::HttpSettingsFromOptions(qd::Optionen()));
         qd::TQDHeaderPart header(qd::ArticlesFile(dbName), false);
         HourglassGuard hourglass;
         BusyGuard busy(busy_);

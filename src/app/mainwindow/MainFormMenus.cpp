@@ -9,24 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "common/Application.h"
 #include "common/ImageList.h"
+#include "common/InstalledDatabases.h"
 #include "common/Named.h"
-#include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/db/Paths.h"
 #include "core/text/Cp1252.h"
 #include "favorites/FavoritesMenu.h"
 #include "mainwindow/MainForm.h"
 
 namespace {
-
-// Menu texts from data: a '&' is shown as itself, not as an accelerator.
-QString menuText(const QString& text)
-{
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 // A menu entry that stands for an action under a name of its own: it shows
 // the action's caption and image, follows its enabled state and runs it, but
@@ -123,8 +114,8 @@ void TMainForm::createActions()
     connect(acCollapse, &QAction::triggered, this, &TMainForm::acCollapseExecute);
     connect(acAddToFavorites, &QAction::triggered, this, &TMainForm::acAddToFavoritesExecute);
     // acArticleDec and acArticleInc belong to the navigation history.
-    // acOptions, acDBInfos, acSendFeedback, acWebUpdate, acDBUpdate and
-    // acFavoritesManager open the dialogs of their own commands.
+    // acOptions, acDBInfos, acFavoritesManager and miInfo open their dialogs
+    // (MainFormExtras.cpp); acSendFeedback, acWebUpdate and acDBUpdate will.
 }
 
 void TMainForm::createMenus()
@@ -233,10 +224,7 @@ void TMainForm::createToolBar()
 
 void TMainForm::FillDatabaseMenu()
 {
-    std::vector<std::string> names;
-    qd::GetInstalledDatabases(names, [](const std::string& message) {
-        prompt().error(QuilldexApplication::title(), toQt(message));
-    });
+    const std::vector<std::string> names = InstalledDatabases();
     const QList<QAction*> entries = miDatenbanken->actions();
     for (int i = 3; i < entries.size(); ++i) {
         miDatenbanken->removeAction(entries[i]);

@@ -62,11 +62,7 @@ NoticeTab::NoticeTab(const ViewerState& state, QWidget* parent) : QWidget(parent
 
 void NoticeTab::ShowNotice(const std::string& dbName, int32_t id)
 {
-    std::string note;
-    {
-        qd::TQDArticleNotice notices(dbName);
-        notices.GetNotice(id, note);
-    }
+    const std::string note = qd::TQDArticleNotice(dbName).GetNotice(id); // the file is closed again at once
     noticeDB_ = dbName;
     noticeArticleID_ = id;
     memNotice->setPlainText(noteToQt(note));
