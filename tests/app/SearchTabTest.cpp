@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "dialogs/FindDialog.h"
+#include "support/DialogTestSupport.h"
 #include "MainFormFixture.h"
 
 using namespace mainformtest;
@@ -114,6 +115,53 @@ class SearchTabTest : public QObject {
     }
 
 private slots:
+    // At the window's designed size the options leave most of the tab to the
+    // result list, and every caption of the panel is shown whole.
+    void panelLeavesTheTabToTheResults()
+    {
+        Fixture f;
+        TMainForm& form = open(f);
+        QCOMPARE(form.size(), QSize(845, 572));
+        auto* tsSearch = child<QWidget>(&form, "tsSearch");
+        auto* pnSearch = child<QWidget>(&form, "pnSearch");
+        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
+        auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
+        auto* cbSearchIgnoreCase = child<QCheckBox>(&form, "cbSearchIgnoreCase");
+        QTRY_VERIFY(tsSearch->isVisible());
+        search(form, QStringLiteral("e"));
+        QCOMPARE(vstSearchResults->model()->rowCount(), 6);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        // The designed panel is 233 high. At this font the options may take
+        // a few rows more, never the height of every option stacked up.
+        const int optionRow = cbSearchIgnoreCase->height();
+        const int rowHeight = vstSearchResults->sizeHintForRow(0);
+        QVERIFY(rowHeight > 0);
+        const int rows = vstSearchResults->viewport()->height() / rowHeight;
+        QVERIFY2(pnSearch->height() <= 233 + 3 * optionRow, qPrintable(QString::number(pnSearch->height())));
+        // The result list takes the rest and shows a good many entries.
+        QCOMPARE(vstSearchResults->height(), tsSearch->height() - pnSearch->height() - sbarSearch->height());
+        QVERIFY2(rows >= 10, qPrintable(QString::number(rows)));
+
+        apptest::verifyNothingClipped(tsSearch, QStringLiteral("Suchen"));
+        for (QAbstractButton* box : pnSearch->findChildren<QAbstractButton*>()) {
+            if (!qobject_cast<QCheckBox*>(box) && !qobject_cast<QRadioButton*>(box)) continue;
+            const QString what = box->objectName() + QStringLiteral(": ") + box->text();
+            const QFontMetrics metrics = box->fontMetrics();
+            const int oneLine = metrics.horizontalAdvance(box->text());
+            // The room beside the indicator: the box's width less what the
+            // one-line box adds to its text.
+            const int room = box->width() - (box->sizeHint().width() - oneLine);
+            if (oneLine <= room) continue;
+            // Too narrow for one line: the caption must be wrapped into the
+            // lines it needs, and the box as high as they are.
+            const int lines = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, box->text()).height() /
+                              metrics.lineSpacing();
+            QVERIFY2(lines >= 2 && box->height() >= box->sizeHint().height() + (lines - 1) * metrics.lineSpacing(),
+                     qPrintable(what));
+        }
+    }
+
     void buttonAndOptionStates()
     {
         Fixture f;

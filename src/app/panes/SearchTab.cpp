@@ -15,11 +15,23 @@
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "common/ViewerState.h"
+#include "common/WrappingCheckBox.h"
 #include "core/db/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "panes/NodeTreeView.h"
 
 using qd::TVirtualNode;
+
+namespace {
+
+// A group box's controls close to its frame and to each other.
+void compactGroupLayout(QBoxLayout* layout)
+{
+    layout->setContentsMargins(6, 1, 6, 3);
+    layout->setSpacing(0);
+}
+
+} // namespace
 
 SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree,
                      QWidget* parent)
@@ -57,13 +69,16 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
 
 void SearchTab::createQueryPanel()
 {
+    // Compact: the areas and the logic side by side, tight margins, the long
+    // option caption wrapped; the result list below gets the rest of the tab.
     pnSearch = named(new QWidget(this), "pnSearch");
     auto* panelLayout = new QVBoxLayout(pnSearch);
-    panelLayout->setContentsMargins(8, 4, 8, 4);
-    panelLayout->setSpacing(4);
+    panelLayout->setContentsMargins(4, 2, 4, 0);
+    panelLayout->setSpacing(2);
 
     gbSearchQuery = named(new QGroupBox(QStringLiteral("Suchbegriff"), pnSearch), "gbSearchQuery");
     auto* queryLayout = new QHBoxLayout(gbSearchQuery);
+    compactGroupLayout(queryLayout);
     edSearch = named(new QLineEdit(gbSearchQuery), "edSearch");
     btnSearch = named(new QPushButton(QStringLiteral("Suchen"), gbSearchQuery), "btnSearch");
     btnSearch->setEnabled(false);
@@ -72,8 +87,13 @@ void SearchTab::createQueryPanel()
     queryLayout->addWidget(btnSearch);
     panelLayout->addWidget(gbSearchQuery);
 
+    auto* rangeAndLogic = new QHBoxLayout;
+    rangeAndLogic->setSpacing(4);
+    panelLayout->addLayout(rangeAndLogic);
+
     gbSearchRange = named(new QGroupBox(QStringLiteral("Suchbereich"), pnSearch), "gbSearchRange");
-    auto* rangeLayout = new QHBoxLayout(gbSearchRange);
+    auto* rangeLayout = new QVBoxLayout(gbSearchRange);
+    compactGroupLayout(rangeLayout);
     cbSearchCaption = named(new QCheckBox(QStringLiteral("Titel"), gbSearchRange), "cbSearchCaption");
     cbSearchBeschreibung = named(new QCheckBox(QStringLiteral("Beschreibung"), gbSearchRange), "cbSearchBeschreibung");
     cbSearchArtikel = named(new QCheckBox(QStringLiteral("Artikel"), gbSearchRange), "cbSearchArtikel");
@@ -81,27 +101,28 @@ void SearchTab::createQueryPanel()
         box->setChecked(true);
         rangeLayout->addWidget(box);
     }
-    panelLayout->addWidget(gbSearchRange);
+    rangeAndLogic->addWidget(gbSearchRange);
 
     gbLogik = named(new QGroupBox(QStringLiteral("Suchlogik"), pnSearch), "gbLogik");
     auto* logicLayout = new QVBoxLayout(gbLogik);
-    logicLayout->setSpacing(0);
+    compactGroupLayout(logicLayout);
     rbtnSearchNone = named(new QRadioButton(QStringLiteral("Keine"), gbLogik), "rbtnSearchNone");
     rbtnSearchOr = named(new QRadioButton(QStringLiteral("Oder-Verknüpfung"), gbLogik), "rbtnSearchOr");
     rbtnSearchAnd = named(new QRadioButton(QStringLiteral("Und-Verknüpfung"), gbLogik), "rbtnSearchAnd");
     rbtnSearchNone->setChecked(true);
     for (QRadioButton* button : {rbtnSearchNone, rbtnSearchOr, rbtnSearchAnd}) logicLayout->addWidget(button);
-    panelLayout->addWidget(gbLogik);
+    rangeAndLogic->addWidget(gbLogik, 1);
 
     gbSearchOptions = named(new QGroupBox(QStringLiteral("Suchoptionen"), pnSearch), "gbSearchOptions");
     auto* optionsLayout = new QVBoxLayout(gbSearchOptions);
-    optionsLayout->setSpacing(0);
+    compactGroupLayout(optionsLayout);
     cbSearchIgnoreCase = named(new QCheckBox(QStringLiteral("Groß/Kleinschreibung ignorieren"), gbSearchOptions),
                                "cbSearchIgnoreCase");
     cbSearchWholeWord = named(new QCheckBox(QStringLiteral("Ganze Wörter"), gbSearchOptions), "cbSearchWholeWord");
-    cbSearchOrderByHits = named(
-        new QCheckBox(QStringLiteral("Nach Anzahl der Treffer sortieren (erst ab neuer Suche)"), gbSearchOptions),
-        "cbSearchOrderByHits");
+    cbSearchOrderByHits =
+        named(new WrappingCheckBox(QStringLiteral("Nach Anzahl der Treffer sortieren (erst ab neuer Suche)"),
+                                   gbSearchOptions),
+              "cbSearchOrderByHits");
     cbSearchResults = named(new QCheckBox(QStringLiteral("Nur in Ergebnissen suchen"), gbSearchOptions),
                             "cbSearchResults");
     cbSearchDeleteResults = named(new QCheckBox(QStringLiteral("Lösche Ergebnisse"), gbSearchOptions),
@@ -109,9 +130,16 @@ void SearchTab::createQueryPanel()
     cbSearchIgnoreCase->setChecked(true);
     cbSearchResults->setEnabled(false);
     cbSearchDeleteResults->setChecked(true);
-    for (QCheckBox* box :
-         {cbSearchIgnoreCase, cbSearchWholeWord, cbSearchOrderByHits, cbSearchResults, cbSearchDeleteResults})
-        optionsLayout->addWidget(box);
+    // The two short captions share a row; the long one wraps.
+    auto* shortOptions = new QHBoxLayout;
+    shortOptions->addWidget(cbSearchWholeWord);
+    shortOptions->addWidget(cbSearchDeleteResults, 1);
+    optionsLayout->addWidget(cbSearchIgnoreCase);
+    optionsLayout->addLayout(shortOptions);
+    optionsLayout->addWidget(cbSearchOrderByHits);
+    optionsLayout->addWidget(cbSearchResults);
+    setTabOrder(cbSearchWholeWord, cbSearchDeleteResults);
+    setTabOrder(cbSearchDeleteResults, cbSearchOrderByHits);
     panelLayout->addWidget(gbSearchOptions);
 }
 

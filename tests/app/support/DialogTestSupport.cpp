@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 
 namespace apptest {
 
@@ -57,6 +58,9 @@ bool checkControls(QWidget* root, const QString& where, QString& problem)
             continue;
         QSize need = w->minimumSizeHint();
         if (!need.isValid()) need = w->sizeHint();
+        // A control that wraps its text needs the height of the wrapped text
+        // at the width it got.
+        if (w->hasHeightForWidth()) need.setHeight(std::max(need.height(), w->heightForWidth(w->width())));
         const QRect placed(w->mapTo(root, QPoint(0, 0)), w->size());
         const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                        : w->objectName();

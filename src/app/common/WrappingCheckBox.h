@@ -1,0 +1,31 @@
+#pragma once
+// A check box whose caption breaks into lines where the room is too narrow
+// for it, instead of being cut off. It asks its layout for the height the
+// wrapped caption needs at the width it gets.
+#include <QCheckBox>
+
+class WrappingCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    WrappingCheckBox(const QString& text, QWidget* parent);
+
+    // The caption on one line, as a plain check box.
+    QSize sizeHint() const override;
+    // As narrow as the longest word allows.
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    // Indicator, spacing and margins beside the caption.
+    int chromeWidth() const;
+    // The box's height with the caption's text laid out textWidth wide.
+    QRect captionRect(int textWidth) const;
+    QRect indicatorRect() const;
+    QRect textRect() const;
+};
