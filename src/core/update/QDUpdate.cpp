@@ -249,7 +249,12 @@ struct TQDUpdate::SingleFetch {
 };
 
 TQDUpdate::TQDUpdate(const std::string& databaseName, const HttpSettings& settings)
-    : http_(std::make_unique<THttpClient>(settings)), DatabaseName_(databaseName)
+    : TQDUpdate(databaseName, std::make_unique<THttpClient>(settings))
+{
+}
+
+TQDUpdate::TQDUpdate(const std::string& databaseName, std::unique_ptr<THttpClient> http)
+    : http_(std::move(http)), DatabaseName_(databaseName)
 {
     if (databaseName.empty()) {
         DatabaseDate_ = kNoNameDate;

@@ -70,6 +70,8 @@ public:
     explicit TQDUpdate(const std::string& databaseName);
     // With explicit client settings (tests, the tool).
     TQDUpdate(const std::string& databaseName, const HttpSettings& settings);
+    // With a client of the caller's (one that answers without a network).
+    TQDUpdate(const std::string& databaseName, std::unique_ptr<THttpClient> http);
     ~TQDUpdate();
     TQDUpdate(const TQDUpdate&) = delete;
     TQDUpdate& operator=(const TQDUpdate&) = delete;
