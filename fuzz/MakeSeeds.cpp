@@ -94,12 +94,14 @@ void updateSeeds()
     seed("update-header", "zlib", std::string(1, '\1') + compressed(demoHeader()));
     // update-article: the answers for the articles in index order, each
     // ended by the byte 01.
-    const int32_t date9 = qd::DateToUnixSeconds(38000.5 + 9);
-    const int32_t date3 = qd::DateToUnixSeconds(38000.5 + 3);
+    const int32_t date9 = qd::DateToUnixSeconds(38000.5 + 9 + 1);
+    const int32_t date3 = qd::DateToUnixSeconds(38000.5 + 3 + 1);
+    const std::string author = "Anna Muster\r\nanna@example.org\r\nhttp://anna.example.org/\r\n";
+    const std::string history = std::to_string(qd::DateToUnixSeconds(38000.0)) + "\r\nErstfassung\r\n";
     std::string answers;
-    answers += articleAnswer(date3, "1\r\n9\r\n1\r\nBert\r\nbert@example.org\r\n\r\n1\r\n1100000000\r\nNeu\r\n",
-                             std::string(120, 'u')) + '\1';
-    answers += articleAnswer(date9, "0\r\n0\r\n0\r\n", "<b>TCP</b> neu") + '\1';
+    answers += articleAnswer(date3, "1\r\n9\r\n1\r\n" + author + "1\r\n" + history, std::string(120, 'u')) + '\1';
+    answers += articleAnswer(date9, "0\r\n1\r\n" + author + "1\r\n" + history,
+                             "<b>TCP</b> ist zuverl\xe4ssig &amp; alt.") + '\1';
     seed("update-article", "two", answers);
     seed("update-name", "demo", "Demo");
     seed("update-name", "other", "Andere");

@@ -37,6 +37,16 @@ void TQDArticlePart::open(const std::string& fileName)
     container_ = std::make_unique<TQDStream>(fileName, true, omReadShared);
     if (!container_->Exists) throw EQDDatabaseException(databaseMissingMessage(DBName));
     container_->ReadHead(Head);
+    // The texts of a reference are read when it is asked for, and the
+    // reading of a data block goes on where it was. A record the file cannot
+    // hold gives empty texts, like an id the index does not know.
+    Verweise.SetLookup([this](int32_t id, TArticleHeader& header) {
+        try {
+            return container_->ReadArticleByID(id, header, true);
+        } catch (const EReadError&) {
+            return false;
+        }
+    });
 }
 
 bool TQDArticlePart::blockInsideFile() const
@@ -67,17 +77,7 @@ void TQDArticlePart::Load(int32_t id)
     // absurd count is worth asking the file size for at once.
     constexpr int32_t kPlausibleReferences = 4096;
     if (refCount > kPlausibleReferences && !s.HasBytes(static_cast<int64_t>(refCount) * 4)) throw EReadError();
-    for (int32_t i = 0; i < refCount; ++i) {
-        TVerweisEntry entry;
-        entry.ID = s.ReadInteger();
-        TArticleHeader referenced;
-        // A reference to an id the index does not know is listed with empty texts.
-        if (s.ReadArticleByID(entry.ID, referenced, true)) {
-            entry.Title = referenced.Title;
-            entry.Description = referenced.Description;
-        }
-        Verweise.Add(std::move(entry));
-    }
+    for (int32_t i = 0; i < refCount; ++i) Verweise.Add(s.ReadInteger());
     const int32_t authorCount = s.ReadInteger();
     for (int32_t i = 0; i < authorCount; ++i) {
         TAutorInfo autor;

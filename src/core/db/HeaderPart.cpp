@@ -74,18 +74,21 @@ private:
 // absurdly deep nesting cannot exhaust the stack.
 class TreeFiller {
 public:
-    TreeFiller(TQDStream& stream, TVirtualTree& articles, TVirtualTree& keyWords)
-        : stream_(stream), articles_(articles), keyWords_(keyWords)
+    // The tree ends at treeEnd: a count that reaches beyond is a tree cut
+    // short (EReadError), not a licence to read the data region as records.
+    TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree& keyWords)
+        : stream_(stream), treeEnd_(treeEnd), articles_(articles), keyWords_(keyWords)
     {
     }
 
     void fill(int32_t topLevelCount)
     {
         for (int32_t i = 0; i < topLevelCount; ++i) {
+            need(4);
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag != kTagTopCategory) continue;
             TKategorie k;
-            stream_.ReadKategorie(k);
+            readKategorie(k);
             addCategory(nullptr, k, nkMainCategory);
         }
     }
@@ -103,10 +106,11 @@ private:
         open.push_back(openCategory(parent, k, kind));
         while (!open.empty()) {
             Frame& frame = open.back();
+            need(4);
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag == kTagSubCategory) {
                 TKategorie sub;
-                stream_.ReadKategorie(sub);
+                readKategorie(sub);
                 ++frame.subs;
                 TVirtualNode* node = frame.node;
                 open.push_back(openCategory(node, sub, nkSubCategory));
@@ -143,8 +147,10 @@ private:
     void addArticle(TVirtualNode* category)
     {
         TArticleHeader h;
+        need(TArticleHeader::kSize);
         stream_.ReadArticleHeader(h);
         const int32_t keyWordCount = h.KeyWordCount;
+        if (keyWordCount > 0) need(int64_t{keyWordCount} * TKeyWord::kSize);
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
         for (int32_t i = 0; i < keyWordCount; ++i) {
             TKeyWord w;
@@ -163,7 +169,19 @@ private:
         keyWords_.AddBorrowedChild(keyWord, article);
     }
 
+    void need(int64_t bytes) const
+    {
+        if (stream_.Position() + bytes > treeEnd_) throw EReadError();
+    }
+    void readKategorie(TKategorie& k)
+    {
+        need(TKategorie::kSize);
+        stream_.ReadKategorie(k);
+        if (stream_.Position() > treeEnd_) throw EReadError();
+    }
+
     TQDStream& stream_;
+    int64_t treeEnd_;
     TVirtualTree& articles_;
     TVirtualTree& keyWords_;
     KeyWordIndex keyWordNodes_;
@@ -220,7 +238,11 @@ void TQDHeaderPart::FillTrees()
     TreeUpdateGuard articleUpdate(*ArticleTree);
     KeyWordTree->Clear();
     ArticleTree->Clear();
-    TreeFiller(*container_, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
+    // The tree region ends where the data begin (or with the file, when the
+    // head does not say so sensibly).
+    const int64_t size = container_->Size();
+    const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
+    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
     KeyWordTree->SortAll(keyWordCaptionLess);
 }
 

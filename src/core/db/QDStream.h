@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/db/ByteStream.h"
@@ -30,6 +31,16 @@ public:
 
 private:
     std::vector<TIndexListEntry> entries_;
+};
+
+// How DecompressTo treats its input and its output.
+struct TInflateOptions {
+    // Input that ends before the zlib stream does is corrupt, instead of
+    // yielding what was inflated so far.
+    bool RequireStreamEnd = false;
+    // Sees every piece of inflated output before it is written; throws to
+    // stop the inflation (a size limit, a digest taken on the way).
+    std::function<void(std::string_view piece)> Inspect;
 };
 
 class TQDCustomStream {
@@ -95,8 +106,9 @@ public:
 
     void SetIndexList(std::shared_ptr<TQDIndexList> list) { IndexList = std::move(list); }
 
-    // Inflates the whole file (one zlib stream) into another file.
-    void DecompressTo(const std::string& fileName);
+    // Inflates the whole file (one zlib stream) into another file. Corrupt
+    // input raises EZDecompressionError with zlib's message.
+    void DecompressTo(const std::string& fileName, const TInflateOptions& options = {});
 
 private:
     TQDStream() = default;

@@ -119,7 +119,7 @@ private:
     void transmissionError(const Exception& e);
 
     bool requestDatabaseName();
-    bool verifyHeader(const std::string& digest);
+    bool verifyHeader(const std::string& digest, const std::string& computed);
 
     void openSingleFetch();
     void closeSingleFetch();
