@@ -4,6 +4,10 @@
 //
 //     quilldex-fuzz-replay TARGET FILE_OR_DIR...
 //     quilldex-fuzz-replay --list
+//
+// Built as quilldex-fuzz-measure (QD_MEASURE, without sanitizers) it also
+// measures each input: the most heap it held at once beyond what it found,
+// and its time, each against the input's size; it prints the worst ratios.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +19,41 @@
 
 #include "FuzzTarget.h"
 
+#ifdef QD_MEASURE
+#include <chrono>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+#endif
+
 namespace fs = std::filesystem;
+
+#ifdef QD_MEASURE
+namespace {
+size_t liveBytes = 0;
+size_t peakBytes = 0;
+
+void* counted(void* p)
+{
+    if (!p) throw std::bad_alloc();
+    liveBytes += malloc_usable_size(p);
+    if (liveBytes > peakBytes) peakBytes = liveBytes;
+    return p;
+}
+void uncounted(void* p)
+{
+    if (p) liveBytes -= malloc_usable_size(p);
+    std::free(p);
+}
+} // namespace
+
+void* operator new(size_t size) { return counted(std::malloc(size ? size : 1)); }
+void* operator new[](size_t size) { return counted(std::malloc(size ? size : 1)); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+#endif
 
 namespace qdfuzz {
 
@@ -69,11 +107,44 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no inputs for %s\n", argv[1]);
         return 1;
     }
+#ifdef QD_MEASURE
+    // Ratios against at least 1 KB: below that the fixed cost of a run
+    // (buffers, a file) is all there is to see.
+    double worstMemory = 0, worstTime = 0;
+    std::string worstMemoryInput, worstTimeInput;
+    size_t worstMemoryBytes = 0;
+    double worstTimeSeconds = 0;
+#endif
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+#ifdef QD_MEASURE
+        const size_t before = liveBytes;
+        peakBytes = liveBytes;
+        const auto start = std::chrono::steady_clock::now();
+#endif
         target->second(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+#ifdef QD_MEASURE
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double kilobytes = std::max<double>(bytes.size(), 1024) / 1024;
+        const size_t held = peakBytes - before;
+        if (held / (kilobytes * 1024) > worstMemory) {
+            worstMemory = held / (kilobytes * 1024);
+            worstMemoryInput = file.filename().string() + " (" + std::to_string(bytes.size()) + " B)";
+            worstMemoryBytes = held;
+        }
+        if (seconds / kilobytes > worstTime) {
+            worstTime = seconds / kilobytes;
+            worstTimeInput = file.filename().string() + " (" + std::to_string(bytes.size()) + " B)";
+            worstTimeSeconds = seconds;
+        }
+#endif
     }
     std::printf("%s: %zu inputs replayed\n", argv[1], files.size());
+#ifdef QD_MEASURE
+    std::printf("%s: worst heap %.1f x input (%zu B for %s); worst time %.6f s per KB (%.6f s for %s)\n", argv[1],
+                worstMemory, worstMemoryBytes, worstMemoryInput.c_str(), worstTime, worstTimeSeconds,
+                worstTimeInput.c_str());
+#endif
     return 0;
 }

@@ -11,14 +11,12 @@ QD_FUZZ_TARGET("favorites")
     writeFile(ws.databaseFile("Demo", "Articles.db"), demoDatabase());
     writeFile(ws.databaseFile("Demo", "Favorites.db"), {reinterpret_cast<const char*>(data), size});
 
-    guarded([&] {
-        qd::TQDFavorites favorites("Demo");
-        check(favorites.Items().size() <= size / 4, "more favourites than ids stored");
-        const bool had = favorites.IsFavorite(12);
-        favorites.Add(12);
-        check(favorites.IsFavorite(12), "an added favourite is missing");
-        qd::TQDFavorites again("Demo");
-        check(again.IsFavorite(12), "an added favourite is lost on reopening");
-        (void)had;
-    });
+    // No file content may stop listing or adding: only a file that cannot
+    // be opened may raise, and here every file can be.
+    qd::TQDFavorites favorites("Demo");
+    check(favorites.Items().size() <= size / 4, "more favourites than ids stored");
+    favorites.Add(12);
+    check(favorites.IsFavorite(12), "an added favourite is missing");
+    qd::TQDFavorites again("Demo");
+    check(again.IsFavorite(12), "an added favourite is lost on reopening");
 }
