@@ -7,7 +7,8 @@
 //
 // Built as quilldex-fuzz-measure (QD_MEASURE, without sanitizers) it also
 // measures each input: the most heap it held at once beyond what it found,
-// and its time, each against the input's size; it prints the worst ratios.
+// and its time; it prints the largest of each and the worst ratios to the
+// input's size.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -108,12 +109,19 @@ int main(int argc, char** argv)
         return 1;
     }
 #ifdef QD_MEASURE
-    // Ratios against at least 1 KB: below that the fixed cost of a run
-    // (buffers, a file) is all there is to see.
-    double worstMemory = 0, worstTime = 0;
-    std::string worstMemoryInput, worstTimeInput;
-    size_t worstMemoryBytes = 0;
-    double worstTimeSeconds = 0;
+    // Small inputs show only the fixed cost of a run (buffers, a file): the
+    // ratios are taken over inputs of at least 4 KB, the largest cost over all.
+    constexpr size_t kRatioFrom = 4096;
+    struct Worst {
+        double value = 0;
+        std::string input;
+        void offer(double v, const fs::path& file, size_t size)
+        {
+            if (v <= value) return;
+            value = v;
+            input = file.filename().string() + " (" + std::to_string(size) + " B)";
+        }
+    } heapRatio, timeRatio, heapMost, timeMost;
 #endif
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
@@ -126,25 +134,21 @@ int main(int argc, char** argv)
         target->second(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 #ifdef QD_MEASURE
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double kilobytes = std::max<double>(bytes.size(), 1024) / 1024;
-        const size_t held = peakBytes - before;
-        if (held / (kilobytes * 1024) > worstMemory) {
-            worstMemory = held / (kilobytes * 1024);
-            worstMemoryInput = file.filename().string() + " (" + std::to_string(bytes.size()) + " B)";
-            worstMemoryBytes = held;
-        }
-        if (seconds / kilobytes > worstTime) {
-            worstTime = seconds / kilobytes;
-            worstTimeInput = file.filename().string() + " (" + std::to_string(bytes.size()) + " B)";
-            worstTimeSeconds = seconds;
+        const double held = static_cast<double>(peakBytes - before);
+        heapMost.offer(held, file, bytes.size());
+        timeMost.offer(seconds, file, bytes.size());
+        if (bytes.size() >= kRatioFrom) {
+            heapRatio.offer(held / static_cast<double>(bytes.size()), file, bytes.size());
+            timeRatio.offer(seconds / (static_cast<double>(bytes.size()) / 1024), file, bytes.size());
         }
 #endif
     }
     std::printf("%s: %zu inputs replayed\n", argv[1], files.size());
 #ifdef QD_MEASURE
-    std::printf("%s: worst heap %.1f x input (%zu B for %s); worst time %.6f s per KB (%.6f s for %s)\n", argv[1],
-                worstMemory, worstMemoryBytes, worstMemoryInput.c_str(), worstTime, worstTimeSeconds,
-                worstTimeInput.c_str());
+    std::printf("%s: heap at most %.0f B (%s), worst %.1f x input from 4 KB (%s); "
+                "time at most %.4f s (%s), worst %.5f s per KB from 4 KB (%s)\n",
+                argv[1], heapMost.value, heapMost.input.c_str(), heapRatio.value, heapRatio.input.c_str(),
+                timeMost.value, timeMost.input.c_str(), timeRatio.value, timeRatio.input.c_str());
 #endif
     return 0;
 }
