@@ -1,6 +1,8 @@
 #include "core/db/ArticleNotice.h"
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 #include "core/Exceptions.h"
 #include "core/db/FileOps.h"
@@ -90,8 +92,14 @@ void TQDArticleNotice::GetNotice(int32_t id, std::string& text)
 {
     text.clear();
     if (!indexList_) return;
-    for (const TIndexListEntry& entry : indexList_->entries())
-        if (entry.ID == id) readNote(entry, text);
+    // Of several entries of one id (a damaged table) the last one counts:
+    // only it is read, so a table of one id cannot make reading quadratic.
+    const auto& entries = indexList_->entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->ID != id) continue;
+        readNote(*entry, text);
+        return;
+    }
 }
 
 std::string TQDArticleNotice::GetNotice(int32_t id)
@@ -126,10 +134,23 @@ void TQDArticleNotice::writeAndReplace(int32_t id, const std::string& text)
         out.WriteInteger(0); // the count follows once the table is written
         if (indexList_) {
             std::string note;
+            // The bytes of the old notes that are copied, by start and end:
+            // entries whose notes share bytes (a damaged or hostile table)
+            // would copy them again and again.
+            std::map<int64_t, int64_t> copied;
+            auto overlapsCopied = [&copied](int64_t start, int64_t end) {
+                const auto next = copied.lower_bound(start);
+                if (next != copied.end() && next->first < end) return true;
+                return next != copied.begin() && std::prev(next)->second > start;
+            };
             for (const TIndexListEntry& entry : indexList_->entries()) {
                 // Notes of length 0 are dropped; so is a note that cannot be
-                // read any more, which GetNotice already shows as empty.
+                // read any more, which GetNotice already shows as empty, and
+                // one whose bytes a note copied before uses.
                 if (entry.ID == id || !readNote(entry, note) || note.empty()) continue;
+                const int64_t start = entry.Position, end = start + 4 + static_cast<int64_t>(note.size());
+                if (overlapsCopied(start, end)) continue;
+                copied.emplace(start, end);
                 out.WriteInteger(entry.ID);
                 out.WriteInteger(checkedInt32(scratch->Position()));
                 scratch->WriteInteger(checkedInt32(static_cast<int64_t>(note.size())));
