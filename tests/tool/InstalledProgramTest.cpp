@@ -111,6 +111,10 @@ TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
         expected.insert("usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + id +
                         ".png");
 #endif
+#ifdef QUILLDEX_WITH_DEMOS
+    expected.insert({"usr/bin/zenitor", "usr/bin/wachstor", "usr/share/man/man1/zenitor.1.gz",
+                     "usr/share/man/man1/wachstor.1.gz"});
+#endif
     for (const std::string& file : expected) EXPECT_EQ(files.count(file), 1u) << file;
     const std::string allowed[] = {"usr/bin/",           "usr/share/quilldex/", "usr/share/applications/",
                                    "usr/share/metainfo/", "usr/share/icons/hicolor/", "usr/share/man/man1/",
