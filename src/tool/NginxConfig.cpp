@@ -22,11 +22,14 @@ bool isAddress(const std::string& value)
     return port && *port >= 1 && *port <= 65535;
 }
 
+// An absolute path of plain segments; "." and ".." would never match a
+// request, since nginx resolves them first.
 bool isLocation(const std::string& value)
 {
     static const std::regex form(R"(^(/[A-Za-z0-9._~-]+)+$)");
-    return std::regex_match(value, form) && value.find("/./") == std::string::npos &&
-           value.find("/../") == std::string::npos;
+    if (!std::regex_match(value, form)) return false;
+    const std::string segments = value + "/";
+    return segments.find("/./") == std::string::npos && segments.find("/../") == std::string::npos;
 }
 
 // A comment line never ends early: control characters become '?'.

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -52,6 +53,7 @@ struct UpdateServer::Impl {
     bool stopping = false;
     bool feedbackOnly = false;
     bool recording = true;
+    std::atomic<bool> listenEnded = false;
     std::shared_ptr<const Edition> content = std::make_shared<Edition>();
     ServerHook hook;
     std::shared_ptr<FeedbackLog> feedbackLog;
@@ -125,7 +127,14 @@ int UpdateServer::Start(const std::string& bind, int port)
     if (!bound) throw qd::Exception("Der Server kann nicht an " + bind + ":" + std::to_string(port) + " gebunden werden.");
     port_ = port;
     bind_ = bind;
-    impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+    impl.thread = std::thread([&impl] {
+        impl.server.listen_after_bind();
+        impl.listenEnded = true;
+    });
+    // The server's stop() acts on a running server only: a Stop soon after
+    // Start must not find the thread still on its way into the loop.
+    while (!impl.server.is_running() && !impl.listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 

@@ -153,6 +153,7 @@ TEST(Export, OptionsThatWouldBreakTheServerBlockAreRefused)
         {"--location", "update.php"},
         {"--location", "/a b"},
         {"--location", "/x/../y"},
+        {"--location", "/x/.."},
         {"--location", "/update.php { return 200; }"},
         {"--feedback", "localhost"},
     };
