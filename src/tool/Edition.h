@@ -4,7 +4,7 @@
 // one answer per article that carries data. The update service serves it
 // from memory; export writes it to files for an ordinary web server.
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -19,7 +19,7 @@ struct Edition {
     std::string Header;     // the inflated header: the file up to its data region
     std::string Compressed; // what the header request answers
     std::string Digest;     // MD5 of Header, lowercase hex
-    std::map<int32_t, std::string> Articles; // id -> the article-data answer
+    std::unordered_map<int32_t, std::string> Articles; // id -> the article-data answer
 
     // The two lines of the edition check: the edition date in Unix seconds and the digest.
     std::string CheckAnswer() const;
