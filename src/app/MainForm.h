@@ -221,9 +221,15 @@ public slots:
     void lvVerweiseDblClick();
     void btnNoticeEditClick();
     void btnNoticeSaveClick();
+    // The dialogs of the Extras, Favoriten and Hilfe menus (MainFormExtras.cpp).
+    void acOptionsExecute();
+    void acFavoritesManagerExecute();
+    void acDBInfosExecute();
+    void miInfoClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -251,6 +257,7 @@ private:
     // Search tab and favourites (MainFormSearch.cpp, MainFormFavorites.cpp).
     void connectSearchTab();
     void connectFavorites();
+    void connectExtras();
     void SetSearchResultColumns();
     QTreeView* ActiveLeftTree() const;
 
@@ -299,4 +306,5 @@ private:
     std::string noticeDB_;
     int32_t noticeArticleID_ = 0;
     bool noticeEditing_ = false;
+    bool maximizeWhenShown_ = false;
 };
