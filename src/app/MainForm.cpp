@@ -115,6 +115,7 @@ TMainForm::TMainForm(QWidget* parent)
     setUpTrees();
     connectSearchTab();
     connectFavorites();
+    connectDialogs();
     FormCreate();
 }
 
@@ -590,9 +591,7 @@ void TMainForm::FormCreate()
     try {
         qd::Optionen().Load();
         History.Clear();
-        AgOpenDialog1.Filter = QStringLiteral("Quilldex Datenbankdatei (*.db)|*.db|") + AgOpenDialog1.Filter;
-        AgOpenDialog1.FileName = QStringLiteral("Articles.db");
-        AgOpenDialog1.DefaultExt = QStringLiteral("*.db");
+        AgOpenDialog1.PrepareForDatabaseFiles();
         PlaceWindow();
         ToolBar1->setVisible(qd::Optionen().Symbolleiste());
         acSymbolleiste->setChecked(qd::Optionen().Symbolleiste());
@@ -640,12 +639,6 @@ void TMainForm::PlaceWindow()
         const QRect available = screen->availableGeometry();
         move(available.center() - QPoint(kDesignedWidth / 2, kDesignedHeight / 2));
     }
-}
-
-void TMainForm::RunAutomaticUpdateCheck()
-{
-    // The automatic update check belongs to the update dialog, which brings
-    // it along; until then there is nothing due here.
 }
 
 // ---------------------------------------------------------------------------
