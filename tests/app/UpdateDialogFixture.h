@@ -6,6 +6,7 @@
 // and a way to act inside a modal dialog.
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -95,23 +96,63 @@ public:
     std::vector<std::unique_ptr<qdtool::UpdateServer>> servers;
 };
 
-// Runs act once `dialog` runs modally (from inside its exec), then closes it
-// if act left it open, so a failed check cannot leave the test hanging.
-// Returns a flag that tells afterwards whether act ran at all.
-inline std::shared_ptr<bool> whileModal(QDialog& dialog, std::function<void()> act)
+// Acts inside a modal dialog once it runs (from inside its exec), then
+// closes it if the action left it open, so a failed check cannot leave the
+// test hanging. The watch ends with this object.
+class ModalWatch {
+public:
+    // The dialog of type Dialog that becomes the active modal window.
+    template <class Dialog>
+    static std::unique_ptr<ModalWatch> of(std::function<void(Dialog&)> act)
+    {
+        return std::unique_ptr<ModalWatch>(new ModalWatch([act](QWidget* modal) {
+            auto* dialog = qobject_cast<Dialog*>(modal);
+            if (!dialog) return false;
+            act(*dialog);
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+            return true;
+        }));
+    }
+    ~ModalWatch() { delete timer_; }
+    bool ran() const { return *ran_; }
+
+private:
+    explicit ModalWatch(std::function<bool(QWidget*)> tryAct) : ran_(std::make_shared<bool>(false))
+    {
+        timer_ = new QTimer(qApp);
+        timer_->setInterval(10);
+        QObject::connect(timer_, &QTimer::timeout, timer_, [tryAct, ran = ran_, timer = timer_.data()] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || *ran) return;
+            timer->stop();
+            *ran = true;
+            if (!tryAct(modal)) {
+                *ran = false;
+                timer->start();
+            }
+        });
+        timer_->start();
+    }
+    std::shared_ptr<bool> ran_;
+    QPointer<QTimer> timer_;
+};
+
+// Runs f from the event loop, as an event handler runs (an exception ends
+// in the application's error box), and waits until it has returned.
+inline void dispatch(const std::function<void()>& f, int timeoutMs = 60000)
 {
-    auto ran = std::make_shared<bool>(false);
-    auto* timer = new QTimer(&dialog);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, &dialog, [&dialog, act, ran, timer] {
-        if (!dialog.isVisible() || QApplication::activeModalWidget() != &dialog) return;
-        timer->stop();
-        *ran = true;
-        act();
-        if (dialog.isVisible()) dialog.done(QDialog::Rejected);
-    });
-    timer->start();
-    return ran;
+    auto done = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp,
+        [done, f] {
+            struct Done {
+                bool& flag;
+                ~Done() { flag = true; }
+            } mark{*done};
+            f();
+        },
+        Qt::QueuedConnection);
+    apptest::waitUntil([done] { return *done; }, timeoutMs);
 }
 
 } // namespace dialogtest

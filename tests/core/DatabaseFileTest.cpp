@@ -47,6 +47,12 @@ std::map<std::string, std::string> tree(const std::string& dir)
     return files;
 }
 
+std::string overwriteMessage(const std::string& target, const std::string& source, const std::string& reason)
+{
+    return "Die Datei '" + target + "' konnte nicht mit der Datei '" + source +
+           ansi("' überschrieben werden.\r\n\r\nFehlercode: ") + reason;
+}
+
 std::string messageOf(const std::function<void()>& f)
 {
     try {
@@ -112,10 +118,10 @@ TEST_F(DatabaseFile, CompletenessFindsEveryCut)
     const std::string whole = databaseBytes("Demo");
     const std::string headerOnly = qdtest::buildFromJson(manifestOf("Demo"), true);
     const std::string file = elsewhere.file("x.db");
-    writeFile(file, whole);
+    writeFile(file, whole); // its article 3 is listed but not loaded, and needs no data
     ASSERT_TRUE(isCompleteDatabaseFile(file));
-    writeFile(file, headerOnly); // articles listed but not loaded need no data
-    EXPECT_TRUE(isCompleteDatabaseFile(file));
+    writeFile(file, headerOnly); // loaded articles without their data blocks
+    EXPECT_FALSE(isCompleteDatabaseFile(file));
     const size_t cuts[] = {whole.size() - 1, whole.size() - 40, whole.size() / 2, 600, 560, 100, 10, 0};
     for (const size_t size : cuts) {
         writeFile(file, whole.substr(0, size));
@@ -154,7 +160,7 @@ TEST_F(DatabaseFile, FailedInstallsSayWhyAndLeaveNothingBehind)
         {"unsafe name", databaseBytes("../Netz"), invalid},
         {"installed already", databaseBytes("Demo"), "Die Datenbank 'Demo' ist bereits installiert."},
         {"directory without database", databaseBytes("Leer"),
-         fileNotReplacedMessage(ArticlesFile("Leer"), path, std::strerror(EEXIST))},
+         overwriteMessage(ArticlesFile("Leer"), path, std::strerror(EEXIST))},
     };
     for (const Case& c : cases) {
         fs::remove(path);
@@ -219,9 +225,9 @@ TEST_F(DatabaseFile, ReplacingPutsTheWholeFileInPlaceButNotTheFileItself)
 
     const auto before = tree(programDir.path());
     EXPECT_EQ(messageOf([] { ReplaceDatabaseFile("Demo", ArticlesFile("Demo")); }),
-              fileNotReplacedMessage(ArticlesFile("Demo"), ArticlesFile("Demo"), std::strerror(EBUSY)));
+              overwriteMessage(ArticlesFile("Demo"), ArticlesFile("Demo"), std::strerror(EBUSY)));
     EXPECT_EQ(messageOf([&] { ReplaceDatabaseFile("Demo", elsewhere.file("fehlt.db")); }),
-              fileNotReplacedMessage(ArticlesFile("Demo"), elsewhere.file("fehlt.db"), std::strerror(ENOENT)));
+              overwriteMessage(ArticlesFile("Demo"), elsewhere.file("fehlt.db"), std::strerror(ENOENT)));
     EXPECT_EQ(tree(programDir.path()), before);
 }
 

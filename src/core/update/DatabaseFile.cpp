@@ -141,7 +141,7 @@ TDatabaseFileEditions CheckDatabaseFileUpdate(const std::string& dbName, const s
     if (editions.Chosen < editions.Installed)
         throw EQDDatabaseException(
             "Stand der installierten Datenbank: " + formats.formatDate(editions.Installed) +
-            "\r\nStand der gewählten Datenbankdatei: " + formats.formatDate(editions.Chosen) +
+            ansi("\r\nStand der gewählten Datenbankdatei: ") + formats.formatDate(editions.Chosen) +
             ansi("\r\n\r\nDie gewählte Datenbankdatei ist älter als die bereits installierte Version. "
                  "Ein Update ist nicht möglich."));
     return editions;
