@@ -67,6 +67,7 @@ private slots:
         };
         for (const Case& c : cases) {
             f.prompt->calls.clear();
+            f.prompt->yesNoAnswers.clear();
             if (!c.bytes.empty()) qdtest::writeFile(chosen, c.bytes);
             f.prompt->openFileAnswers.push_back(c.bytes.empty() ? installed : path);
             f.prompt->yesNoAnswers.push_back(c.answer);

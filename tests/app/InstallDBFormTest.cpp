@@ -1,6 +1,8 @@
 // The install dialog: choosing the source, installing from a file and from
 // the publisher's update service on 127.0.0.1, and the main window's command.
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>

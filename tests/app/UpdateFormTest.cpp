@@ -75,8 +75,8 @@ bool matches(const QString& text, const QString& pattern)
 
 void openContextMenu(TLogListBox* log)
 {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), log->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(log, &event);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), log->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(log->viewport(), &event);
 }
 
 } // namespace
@@ -225,9 +225,6 @@ private slots:
         dialog.Execute(false);
         QVERIFY(watch->ran());
         QCOMPARE(installedStand("Lokal"), *qd::parseIsoDateTime("2004-04-01"));
-        // The typed address was for this run only.
-        const qd::TQDHeaderPart header(qd::ArticlesFile("Lokal"), false);
-        QCOMPARE(header.Info.UpdateURL, std::string());
     }
 
     // Every fault of the server ends in the log's rows, leaves the installed

@@ -166,8 +166,10 @@ void TFeedbackForm::btnSendClick()
     run_.run([&] {
         qd::PostForm(IdHTTP1.get(), url, fields, answer, [&failure](const std::string& message) { failure = message; });
     });
+    // After a failed request whatever arrived before the failure is no
+    // answer, even if it reads "OK".
     if (failure) prompt().information(QuilldexApplication::title(), toQt(*failure));
-    if (answer != qd::kFeedbackAccepted)
+    if (failure || answer != qd::kFeedbackAccepted)
         throw qd::QDFeedbackException("Das Feedback konnte nicht gesendet werden. Versuchen Sie es " + qd::ansi("später") +
                                       " nochmal.");
     accept();
