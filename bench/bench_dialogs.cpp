@@ -4,7 +4,8 @@
 //     install`, both from one `quilldex-tool serve` on 127.0.0.1, taking
 //     turns within each iteration. Counters: dialog_ms, tool_ms, ratio
 //     (goal <= 1.2) and stall_ms, the longest time the user interface thread
-//     was late for a 5 ms timer during the dialog's install (goal <= 100).
+//     was late for a 5 ms timer during the dialog's install (goal <= 100),
+//     and busy_ms, the processor time the thread spent within that stretch.
 // (b) BM_StartUp/{0,1,2}: from launching the viewer to its window showing
 //     the start database, with no check due (0), with the check due and the
 //     update address on a port where nothing listens (1), and on a port that
@@ -56,28 +57,43 @@ double millisecondsSince(Clock::time_point begin)
     return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
 
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Records how late a repeating timer fires: the longest stretch in which the
-// thread that runs it handled no event.
+// thread that runs it handled no event (stall). On a machine shared with
+// other work that includes the time the system gave the thread no processor;
+// busy is the processor time the thread itself spent in the same stretch.
 class StallMeter {
 public:
-    explicit StallMeter(int intervalMs) : interval_(intervalMs)
+    explicit StallMeter(int intervalMs) : interval_(intervalMs), lastCpu_(threadCpuMs())
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const double late = static_cast<double>(clock_.nsecsElapsed()) / 1e6 - interval_;
+            const double cpu = threadCpuMs();
             if (late > worst_) worst_ = late;
+            if (cpu - lastCpu_ > worstBusy_) worstBusy_ = cpu - lastCpu_;
             clock_.restart();
+            lastCpu_ = cpu;
         });
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.start(interval_);
         clock_.start();
     }
     double worstMs() const { return worst_; }
+    double worstBusyMs() const { return worstBusy_; }
 
 private:
     int interval_;
     QTimer timer_;
     QElapsedTimer clock_;
+    double lastCpu_;
     double worst_ = 0;
+    double worstBusy_ = 0;
 };
 
 // quilldex-tool serve on a database file, for the lifetime of the object.
@@ -134,7 +150,7 @@ bool toolInstall(const fs::path& programDir, const std::string& url)
 // The install dialog's whole run: the address typed, "Datenbank
 // installieren" clicked, the confirmation answered; returns the dialog's
 // result and the longest stall meanwhile.
-std::string dialogInstall(const fs::path& programDir, const std::string& url, double& stallMs)
+std::string dialogInstall(const fs::path& programDir, const std::string& url, double& stallMs, double& busyMs)
 {
     qd::SetProgramDir(programDir.string() + "/");
     qd::Optionen().Load();
@@ -144,12 +160,13 @@ std::string dialogInstall(const fs::path& programDir, const std::string& url, do
     setPrompt(std::move(scripted));
     QWidget owner;
     TInstallDBForm dialog(&owner);
-    QTimer::singleShot(0, &dialog, [&dialog, &url, &stallMs] {
+    QTimer::singleShot(0, &dialog, [&dialog, &url, &stallMs, &busyMs] {
         dialog.findChild<QRadioButton*>("rbtnInternet")->setChecked(true);
         dialog.findChild<QLineEdit*>("edURL")->setText(QString::fromStdString(url));
         const StallMeter meter(5);
         dialog.findChild<QPushButton*>("btnDone")->click();
         stallMs = meter.worstMs();
+        busyMs = meter.worstBusyMs();
         if (dialog.isVisible()) dialog.reject();
     });
     const std::string name = dialog.Execute();
@@ -163,10 +180,10 @@ void BM_InstallDialogBesideTool(benchmark::State& state)
     shape.articles = 10000;
     shape.bodyBytes = 2000;
     const ToolService service(qdbench::benchDatabaseFile(shape));
-    double dialogTotal = 0, toolTotal = 0, worstStall = 0;
+    double dialogTotal = 0, toolTotal = 0, worstStall = 0, worstBusy = 0;
     int round = 0;
     for (auto _ : state) {
-        double dialogMs = 0, toolMs = 0, stall = 0;
+        double dialogMs = 0, toolMs = 0, stall = 0, busy = 0;
         // Taking turns, so a busy moment of the machine does not always
         // fall on the same side.
         for (int side = 0; side < 2; ++side) {
@@ -174,7 +191,7 @@ void BM_InstallDialogBesideTool(benchmark::State& state)
             const fs::path dir = freshDirectory(dialogSide ? "quilldex-bench-dialog" : "quilldex-bench-tool");
             const auto begin = Clock::now();
             if (dialogSide) {
-                if (dialogInstall(dir, service.url(), stall).empty()) state.SkipWithError("dialog installed nothing");
+                if (dialogInstall(dir, service.url(), stall, busy).empty()) state.SkipWithError("dialog installed nothing");
                 dialogMs = millisecondsSince(begin);
             } else {
                 if (!toolInstall(dir, service.url())) state.SkipWithError("quilldex-tool install failed");
@@ -185,12 +202,14 @@ void BM_InstallDialogBesideTool(benchmark::State& state)
         dialogTotal += dialogMs;
         toolTotal += toolMs;
         worstStall = std::max(worstStall, stall);
+        worstBusy = std::max(worstBusy, busy);
         state.SetIterationTime(dialogMs / 1000.0);
     }
     state.counters["dialog_ms"] = dialogTotal / round;
     state.counters["tool_ms"] = toolTotal / round;
     state.counters["ratio"] = dialogTotal / toolTotal;
     state.counters["stall_ms"] = worstStall;
+    state.counters["busy_ms"] = worstBusy;
 }
 BENCHMARK(BM_InstallDialogBesideTool)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "BackgroundRun.h"
 
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,10 @@ namespace {
 
 // Calls waiting for the user interface thread before the job has to wait.
 constexpr size_t kMaxQueued = 4096;
+// How often the user interface thread takes what the job has queued: often
+// enough for a moving progress bar, seldom enough that thousands of notices
+// do not cost thousands of passes of the event loop.
+constexpr std::chrono::milliseconds kPumpInterval{10};
 // The longest stretch the user interface thread spends on queued calls
 // before timers, input and painting get their turn.
 constexpr std::chrono::milliseconds kDrainBudget{20};
@@ -35,8 +40,9 @@ struct TBackgroundRun::Shared {
     bool draining = false;
     bool drained = false; // every call ran after the job had finished
 
-    // With the mutex held: makes sure a drain is on its way.
-    void schedule()
+    // With the mutex held, once the job has ended: the last calls are taken
+    // at once rather than at the next tick.
+    void scheduleFinalDrain()
     {
         changed.notify_all();
         if (drainPosted) return;
@@ -93,12 +99,7 @@ struct TBackgroundRun::Shared {
                 space.notify_one();
             }
             runCall(call);
-            if (std::chrono::steady_clock::now() > deadline) {
-                // Events posted from here on wait for the next pass of the
-                // event loop, after timers and painting.
-                postDrain();
-                return;
-            }
+            if (std::chrono::steady_clock::now() > deadline) return; // the next tick goes on
         }
     }
 
@@ -142,7 +143,7 @@ void TBackgroundRun::post(std::function<void()> call)
     if (std::this_thread::get_id() != s.uiThread)
         s.space.wait(lock, [&s] { return s.calls.size() < kMaxQueued; });
     s.calls.push_back(std::move(call));
-    s.schedule();
+    s.changed.notify_all();
 }
 
 void TBackgroundRun::runJob(const std::function<void()>& job)
@@ -163,6 +164,10 @@ void TBackgroundRun::runJob(const std::function<void()>& job)
     }
     QEventLoop loop;
     s.loop = &loop;
+    QTimer pump;
+    pump.setInterval(kPumpInterval);
+    QObject::connect(&pump, &QTimer::timeout, &s.receiver, [&s] { s.drain(); });
+    pump.start();
     std::thread worker([self = shared_, &job] {
         std::exception_ptr error;
         try {
@@ -173,7 +178,7 @@ void TBackgroundRun::runJob(const std::function<void()>& job)
         std::lock_guard lock(self->mutex);
         self->jobError = error;
         self->finished = true;
-        self->schedule();
+        self->scheduleFinalDrain();
     });
     loop.exec(flags_);
     if (!s.drained) s.drainDirectly();

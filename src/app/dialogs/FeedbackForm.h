@@ -27,6 +27,9 @@ public:
     // stays open with the remark; a successful send closes it.
     void Execute(const std::string& dbName, const qd::TNodeObj& article);
 
+    // Closes the dialog unless a run is under way.
+    void reject() override;
+
     std::string FeedbackDB;
 
 private:
@@ -37,7 +40,6 @@ private:
     // The remark as it is sent: Windows-1252, line breaks as CR LF.
     std::string remark() const;
     bool mayClose() const;
-    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
     QLabel* Label1 = nullptr;

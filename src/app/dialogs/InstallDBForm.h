@@ -35,6 +35,9 @@ public:
     void UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args);
     void UpdateProgress(int position, int maximum);
 
+    // Closes the dialog unless a run is under way.
+    void reject() override;
+
     std::string InstalledName;
     TOpenDialogSettings AgOpenDialog1;
 
@@ -49,7 +52,6 @@ private:
     void sbtnOpenFileClick();
     void btnDoneClick();
     bool mayClose() const;
-    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
     QGroupBox* GroupBox1 = nullptr;

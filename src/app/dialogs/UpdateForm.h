@@ -45,6 +45,9 @@ public:
     // The red cross of that flag (16 x 16).
     static QIcon NoAddressImage();
 
+    // Closes the dialog unless a run is under way.
+    void reject() override;
+
     std::string CurrentDBName;
     int CheckedCount = 0;
     bool ArticlesAdded = false;
@@ -69,7 +72,6 @@ private:
     void miCopyEntryToClipboardClick();
 
     bool mayClose() const;
-    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
     QLabel* Label1 = nullptr;
