@@ -51,6 +51,9 @@ inline std::vector<QLabel*> addStatusPanels(QStatusBar* bar, std::initializer_li
     return panels;
 }
 
+// Places a window of its designed size in the middle of its screen.
+void centreOnScreen(QWidget* window);
+
 // The progress bar (0 to 100) filling a status panel.
 QProgressBar* progressBarIn(QLabel* panel, const char* name);
 

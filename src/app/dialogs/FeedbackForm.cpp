@@ -44,6 +44,7 @@ TFeedbackForm::TFeedbackForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Feedback an den Herausgeber senden"));
     createControls();
     resize(513, 399);
+    dialogs::centreOnScreen(this);
     FormCreate();
 }
 

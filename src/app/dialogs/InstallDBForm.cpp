@@ -41,6 +41,7 @@ TInstallDBForm::TInstallDBForm(QWidget* parent) : QDialog(parent)
     AgOpenDialog1.PrepareForDatabaseFiles();
     rbtnFilenameClick();
     resize(386, 275);
+    dialogs::centreOnScreen(this);
 }
 
 TInstallDBForm::~TInstallDBForm() = default;
@@ -84,7 +85,6 @@ void TInstallDBForm::createControls()
     group->addWidget(rbtnInternet);
     group->addWidget(Label1);
     group->addLayout(urlRow);
-    group->addStretch(1);
 
     btnDone = named(new QPushButton(QStringLiteral("Datenbank installieren"), this), "btnDone");
     btnDone->setDefault(true);
@@ -103,7 +103,8 @@ void TInstallDBForm::createControls()
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(8, 8, 8, 6);
-    content->addWidget(GroupBox1, 1);
+    content->addWidget(GroupBox1);
+    content->addStretch(1);
     content->addLayout(buttons);
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);

@@ -56,6 +56,7 @@ TUpdateForm::TUpdateForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Datenbanken aktualisieren"));
     createControls();
     resize(624, 310);
+    dialogs::centreOnScreen(this);
 }
 
 TUpdateForm::~TUpdateForm() = default;
