@@ -191,7 +191,8 @@ void BM_InstallDialogBesideTool(benchmark::State& state)
             const fs::path dir = freshDirectory(dialogSide ? "quilldex-bench-dialog" : "quilldex-bench-tool");
             const auto begin = Clock::now();
             if (dialogSide) {
-                if (dialogInstall(dir, service.url(), stall, busy).empty()) state.SkipWithError("dialog installed nothing");
+                if (dialogInstall(dir, service.url(), stall, busy).empty())
+                    state.SkipWithError("dialog installed nothing");
                 dialogMs = millisecondsSince(begin);
             } else {
                 if (!toolInstall(dir, service.url())) state.SkipWithError("quilldex-tool install failed");

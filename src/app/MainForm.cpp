@@ -115,6 +115,7 @@ TMainForm::TMainForm(QWidget* parent)
     setUpTrees();
     connectSearchTab();
     connectFavorites();
+    connectExtras();
     connectDialogs();
     FormCreate();
 }
@@ -207,8 +208,9 @@ void TMainForm::createActions()
     connect(acArticleDec, &QAction::triggered, this, &TMainForm::acArticleDecExecute);
     connect(acArticleInc, &QAction::triggered, this, &TMainForm::acArticleIncExecute);
     // acOptions, acDBInfos, acAddToFavorites, acSendFeedback, acWebUpdate,
-    // acDBUpdate and acFavoritesManager open the dialogs and the favourites
-    // store of their own commands; they are connected where those live.
+    // acDBUpdate, acFavoritesManager and miInfo open the dialogs and the
+    // favourites store of their own commands; they are connected where
+    // those live.
 }
 
 void TMainForm::createMenus()

@@ -222,6 +222,11 @@ public slots:
     void lvVerweiseDblClick();
     void btnNoticeEditClick();
     void btnNoticeSaveClick();
+    // The dialogs of the Extras, Favoriten and Hilfe menus (MainFormExtras.cpp).
+    void acOptionsExecute();
+    void acFavoritesManagerExecute();
+    void acDBInfosExecute();
+    void miInfoClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -254,6 +259,7 @@ private:
     // Search tab and favourites (MainFormSearch.cpp, MainFormFavorites.cpp).
     void connectSearchTab();
     void connectFavorites();
+    void connectExtras();
     void SetSearchResultColumns();
     QTreeView* ActiveLeftTree() const;
 

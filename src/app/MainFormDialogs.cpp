@@ -82,7 +82,8 @@ void TMainForm::AutomaticUpdateCheckFinished(const std::set<std::string>& withUp
     // The dialog waits for a moment when it interrupts nothing: no fetch of
     // articles under way, no other dialog or menu open.
     if (Busy || QApplication::activeModalWidget() || QApplication::activePopupWidget() || !isVisible()) {
-        QTimer::singleShot(250, automaticUpdateCheck_, [this, withUpdates] { AutomaticUpdateCheckFinished(withUpdates); });
+        QTimer::singleShot(250, automaticUpdateCheck_,
+                           [this, withUpdates] { AutomaticUpdateCheckFinished(withUpdates); });
         return;
     }
     automaticUpdateCheck_->deleteLater();

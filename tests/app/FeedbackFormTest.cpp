@@ -79,7 +79,8 @@ private slots:
         QCOMPARE(f.prompt->calls.size(), size_t(0));
         const std::vector<ServedRequest> posts = feedbackPosts(server);
         QCOMPARE(posts.size(), size_t(1));
-        QCOMPARE(posts[0].Body, std::string("kat=feedback&id=17&feedback=a%26b%3Dc%25d+e%0D%0AZeile+%FC&date=1072915200&"));
+        QCOMPARE(posts[0].Body,
+                 std::string("kat=feedback&id=17&feedback=a%26b%3Dc%25d+e%0D%0AZeile+%FC&date=1072915200&"));
         QCOMPARE(posts[0].Header("Content-Type"), std::string("application/x-www-form-urlencoded"));
     }
 

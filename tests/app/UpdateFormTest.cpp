@@ -215,7 +215,8 @@ private slots:
             QVERIFY(child<QTabWidget>(d, "pcLog")->isTabVisible(1));
             QCOMPARE(f.prompt->calls.back().kind, ScriptedPrompt::Kind::InputBox);
             QCOMPARE(f.prompt->calls.back().caption, QString("Update-URL angeben"));
-            QCOMPARE(f.prompt->calls.back().text, utf8("Bitte geben Sie die Update-URL für die Datenbank 'Lokal' an."));
+            QCOMPARE(f.prompt->calls.back().text,
+                     utf8("Bitte geben Sie die Update-URL für die Datenbank 'Lokal' an."));
             QCOMPARE(server.RequestCount(), size_t(0));
 
             // With a typed address the database is updated from there.

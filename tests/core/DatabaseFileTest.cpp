@@ -150,7 +150,8 @@ TEST_F(DatabaseFile, FailedInstallsSayWhyAndLeaveNothingBehind)
         std::string expected;
     };
     const std::string path = elsewhere.file("Kandidat.db");
-    const std::string invalid = "Bei der Datei '" + path + ansi("' handelt es sich um keine gültige Quilldex Datenbankdatei.");
+    const std::string invalid =
+        "Bei der Datei '" + path + ansi("' handelt es sich um keine gültige Quilldex Datenbankdatei.");
     const Case cases[] = {
         {"missing", "", "Die Datei '" + path + "' existiert nicht."},
         {"short text", "Hallo, ich bin keine Datenbank.", invalid},

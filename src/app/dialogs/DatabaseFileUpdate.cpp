@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "CursorGuard.h"
-#include "DialogSupport.h"
+#include "UpdateDialogParts.h"
 #include "Prompt.h"
 #include "QtText.h"
 #include "core/settings/Options.h"

@@ -13,7 +13,8 @@
 
 #include "Application.h"
 #include "CursorGuard.h"
-#include "DialogSupport.h"
+#include "DialogParts.h"
+#include "UpdateDialogParts.h"
 #include "Prompt.h"
 #include "QtText.h"
 #include "core/Exceptions.h"
@@ -24,7 +25,6 @@
 #include "core/update/FormPost.h"
 #include "core/update/HttpSettingsFromOptions.h"
 
-using dialogs::boldLabel;
 using dialogs::named;
 using dialogs::utf8;
 
@@ -38,13 +38,11 @@ int sentLength(const QString& text)
 
 } // namespace
 
-TFeedbackForm::TFeedbackForm(QWidget* parent) : QDialog(parent)
+TFeedbackForm::TFeedbackForm(QWidget* parent)
+    : TToolDialog(parent, QStringLiteral("Feedback an den Herausgeber senden"), QSize(513, 399))
 {
     setObjectName(QStringLiteral("FeedbackForm"));
-    setWindowTitle(QStringLiteral("Feedback an den Herausgeber senden"));
     createControls();
-    resize(513, 399);
-    dialogs::centreOnScreen(this);
     FormCreate();
 }
 
@@ -52,22 +50,20 @@ TFeedbackForm::~TFeedbackForm() = default;
 
 void TFeedbackForm::createControls()
 {
-    Label1 = boldLabel("ID:", this, "Label1");
-    lblID = named(new QLabel(this), "lblID");
-    Label5 = boldLabel("Datum der letzten Aktualisierung:", this, "Label5");
-    lblDate = named(new QLabel(this), "lblDate");
-    Label7 = boldLabel("Überschrift:", this, "Label7");
-    lblCaption = named(new QLabel(this), "lblCaption");
-    Label8 = boldLabel("Beschreibung:", this, "Label8");
-    lblBeschreibung = named(new QLabel(this), "lblBeschreibung");
+    Label1 = named(BoldLabel(QStringLiteral("ID:")), "Label1");
+    lblID = DataLabel("lblID");
+    Label5 = named(BoldLabel(QStringLiteral("Datum der letzten Aktualisierung:")), "Label5");
+    lblDate = DataLabel("lblDate");
+    Label7 = named(BoldLabel(utf8("Überschrift:")), "Label7");
+    lblCaption = DataLabel("lblCaption");
+    Label8 = named(BoldLabel(QStringLiteral("Beschreibung:")), "Label8");
+    lblBeschreibung = DataLabel("lblBeschreibung");
     lblBeschreibung->setWordWrap(true);
-    Label2 = boldLabel("Feedback:", this, "Label2");
+    Label2 = named(BoldLabel(QStringLiteral("Feedback:")), "Label2");
     memFeedback = named(new QPlainTextEdit(this), "memFeedback");
     btnSend = named(new QPushButton(QStringLiteral("Senden"), this), "btnSend");
     btnSend->setEnabled(false);
     btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
-    for (QLabel* value : {lblID, lblDate, lblCaption, lblBeschreibung})
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(12);
@@ -171,8 +167,8 @@ void TFeedbackForm::btnSendClick()
     // answer, even if it reads "OK".
     if (failure) prompt().information(QuilldexApplication::title(), toQt(*failure));
     if (failure || answer != qd::kFeedbackAccepted)
-        throw qd::QDFeedbackException("Das Feedback konnte nicht gesendet werden. Versuchen Sie es " + qd::ansi("später") +
-                                      " nochmal.");
+        throw qd::QDFeedbackException(
+            qd::ansi("Das Feedback konnte nicht gesendet werden. Versuchen Sie es später nochmal."));
     accept();
 }
 
@@ -186,7 +182,7 @@ bool TFeedbackForm::mayClose() const
 
 void TFeedbackForm::reject()
 {
-    if (mayClose()) QDialog::reject();
+    if (mayClose()) TToolDialog::reject();
 }
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)
@@ -194,7 +190,7 @@ void TFeedbackForm::closeEvent(QCloseEvent* event)
     if (!mayClose())
         event->ignore();
     else
-        QDialog::closeEvent(event);
+        TToolDialog::closeEvent(event);
 }
 
 // The meta-object code stays with its class.

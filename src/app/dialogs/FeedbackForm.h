@@ -1,11 +1,11 @@
 #pragma once
 // "Feedback an den Herausgeber senden": a short remark on one article,
 // posted with the article's id and date to the database's update script.
-#include <QDialog>
 #include <memory>
 #include <string>
 
 #include "BackgroundRun.h"
+#include "ToolDialog.h"
 #include "core/db/NodeObj.h"
 #include "core/update/HttpClient.h"
 
@@ -13,7 +13,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class TFeedbackForm : public QDialog {
+class TFeedbackForm : public TToolDialog {
     Q_OBJECT
 public:
     // The most characters a remark may have (a line break counts as the two

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Application.h"
-#include "DialogSupport.h"
+#include "UpdateDialogParts.h"
 #include "Prompt.h"
 #include "QtText.h"
 #include "core/db/ByteStream.h"
@@ -33,15 +33,13 @@ QString argText(const qd::UpdateArgs& args, size_t i)
 
 } // namespace
 
-TInstallDBForm::TInstallDBForm(QWidget* parent) : QDialog(parent)
+TInstallDBForm::TInstallDBForm(QWidget* parent)
+    : TToolDialog(parent, QStringLiteral("Neue Datenbank installieren"), QSize(386, 275))
 {
     setObjectName(QStringLiteral("InstallDBForm"));
-    setWindowTitle(QStringLiteral("Neue Datenbank installieren"));
     createControls();
     AgOpenDialog1.PrepareForDatabaseFiles();
     rbtnFilenameClick();
-    resize(386, 275);
-    dialogs::centreOnScreen(this);
 }
 
 TInstallDBForm::~TInstallDBForm() = default;
@@ -129,7 +127,7 @@ std::string TInstallDBForm::Execute()
 
 void TInstallDBForm::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TToolDialog::showEvent(event);
     edFilename->setFocus();
 }
 
@@ -226,7 +224,9 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
 {
     QLabel* status = statusPanels_[1];
     switch (notice) {
-    case qd::umHeaderLoaded: status->setText(QStringLiteral("Neuen Header geladen (%1 Bytes)").arg(argText(args, 0))); break;
+    case qd::umHeaderLoaded:
+        status->setText(QStringLiteral("Neuen Header geladen (%1 Bytes)").arg(argText(args, 0)));
+        break;
     case qd::umArticleLoaded: status->setText(QStringLiteral("Artikel geladen: %1").arg(argText(args, 0))); break;
     case qd::umTransmissionError:
         prompt().error(QuilldexApplication::title(),
@@ -259,7 +259,7 @@ bool TInstallDBForm::mayClose() const
 
 void TInstallDBForm::reject()
 {
-    if (mayClose()) QDialog::reject();
+    if (mayClose()) TToolDialog::reject();
 }
 
 void TInstallDBForm::closeEvent(QCloseEvent* event)
@@ -267,7 +267,7 @@ void TInstallDBForm::closeEvent(QCloseEvent* event)
     if (!mayClose())
         event->ignore();
     else
-        QDialog::closeEvent(event);
+        TToolDialog::closeEvent(event);
 }
 
 // The meta-object code stays with its class.

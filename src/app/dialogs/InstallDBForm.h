@@ -1,11 +1,11 @@
 #pragma once
 // "Neue Datenbank installieren": a new database from a database file on
 // disk, or from the address of its publisher's update script.
-#include <QDialog>
 #include <QString>
 #include <string>
 
 #include "BackgroundRun.h"
+#include "ToolDialog.h"
 #include "OpenDialogSettings.h"
 #include "core/update/QDUpdate.h"
 
@@ -18,7 +18,7 @@ class QRadioButton;
 class QStatusBar;
 class QToolButton;
 
-class TInstallDBForm : public QDialog {
+class TInstallDBForm : public TToolDialog {
     Q_OBJECT
 public:
     explicit TInstallDBForm(QWidget* parent);

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "Application.h"
-#include "DialogSupport.h"
+#include "InstalledDatabases.h"
+#include "UpdateDialogParts.h"
 #include "LogListBox.h"
 #include "Prompt.h"
 #include "QtText.h"
@@ -50,13 +51,11 @@ QString confirmUpdateText(const std::string& name, qd::TDateTime date)
 
 } // namespace
 
-TUpdateForm::TUpdateForm(QWidget* parent) : QDialog(parent)
+TUpdateForm::TUpdateForm(QWidget* parent)
+    : TToolDialog(parent, QStringLiteral("Datenbanken aktualisieren"), QSize(624, 310))
 {
     setObjectName(QStringLiteral("UpdateForm"));
-    setWindowTitle(QStringLiteral("Datenbanken aktualisieren"));
     createControls();
-    resize(624, 310);
-    dialogs::centreOnScreen(this);
 }
 
 TUpdateForm::~TUpdateForm() = default;
@@ -172,10 +171,7 @@ bool TUpdateForm::ExecuteAutomatic(const std::set<std::string>& withUpdates)
 void TUpdateForm::fill(bool automatic, const std::set<std::string>* withUpdates)
 {
     cbLoadArticlesDirectly->setChecked(qd::Optionen().LoadArticlesDirectly());
-    std::vector<std::string> names;
-    qd::GetInstalledDatabases(names, [](const std::string& message) {
-        prompt().error(QuilldexApplication::title(), toQt(message));
-    });
+    const std::vector<std::string> names = InstalledDatabases();
     const QSignalBlocker quiet(clbDBs);
     clbDBs->clear();
     CheckedCount = 0;
@@ -422,7 +418,7 @@ bool TUpdateForm::mayClose() const
 
 void TUpdateForm::reject()
 {
-    if (mayClose()) QDialog::reject();
+    if (mayClose()) TToolDialog::reject();
 }
 
 void TUpdateForm::closeEvent(QCloseEvent* event)
@@ -430,7 +426,7 @@ void TUpdateForm::closeEvent(QCloseEvent* event)
     if (!mayClose())
         event->ignore();
     else
-        QDialog::closeEvent(event);
+        TToolDialog::closeEvent(event);
 }
 
 // The meta-object code stays with its class.

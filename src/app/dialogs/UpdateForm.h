@@ -2,12 +2,12 @@
 // "Datenbanken aktualisieren": the installed databases with check boxes, an
 // internet update of each checked one after a confirmation, and the
 // colour-coded log of everything the update client reports.
-#include <QDialog>
 #include <QString>
 #include <set>
 #include <string>
 
 #include "BackgroundRun.h"
+#include "ToolDialog.h"
 #include "core/update/QDUpdate.h"
 
 class QCheckBox;
@@ -22,7 +22,7 @@ class QStatusBar;
 class QTabWidget;
 class TLogListBox;
 
-class TUpdateForm : public QDialog {
+class TUpdateForm : public TToolDialog {
     Q_OBJECT
 public:
     explicit TUpdateForm(QWidget* parent);

@@ -1,16 +1,40 @@
 #include "core/db/Favorites.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "core/Exceptions.h"
+#include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "core/db/QDStream.h"
+#include "core/text/Cp1252.h"
 
 namespace qd {
 namespace {
 
 int64_t tagSize(const std::string& dbName) { return 4 + static_cast<int64_t>(dbName.size()); }
+
+void appendInt32(std::string& bytes, int32_t value)
+{
+    const auto u = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((u >> shift) & 0xFF));
+}
+
+// The whole file: tag, count and the ids.
+std::string fileBytes(const std::string& dbName, const std::vector<int32_t>& ids)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(tagSize(dbName)) + 4 + 4 * ids.size());
+    appendInt32(bytes, static_cast<int32_t>(dbName.size()));
+    bytes += dbName;
+    appendInt32(bytes, static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids) appendInt32(bytes, id);
+    return bytes;
+}
 
 // The tag is the database's name, and behind it lie the count and at least
 // one id, all whole int32 values. A file too short to hold its tag is no
@@ -75,6 +99,29 @@ void TQDFavorites::Add(int32_t id)
     }
     items_.push_back(std::to_string(id));
     valid_ = true;
+}
+
+void TQDFavorites::Rewrite(const std::vector<int32_t>& ids)
+{
+    std::vector<int32_t> unique;
+    std::unordered_set<int32_t> seen;
+    for (int32_t id : ids)
+        if (seen.insert(id).second) unique.push_back(id);
+
+    const std::string fileName = FavoritesFile(DBName);
+    // Holding the old file's write lock keeps out an Add of another user
+    // that would otherwise append to the file being replaced.
+    std::unique_ptr<TQDAdditionalStream> old;
+    if (fileExists(fileName)) old = std::make_unique<TQDAdditionalStream>(fileName, omWriteDenyWrite);
+    if (unique.empty()) {
+        if (std::remove(fileName.c_str()) != 0 && errno != ENOENT)
+            throw Exception("Die Datei '" + fileName + ansi("' konnte nicht gelöscht werden: ") + std::strerror(errno));
+    } else {
+        writeFileAtomically(fileName, fileBytes(DBName, unique));
+    }
+    items_.clear();
+    for (int32_t id : unique) items_.push_back(std::to_string(id));
+    valid_ = !unique.empty();
 }
 
 } // namespace qd

@@ -26,6 +26,7 @@ std::string PageFrame(std::string_view content, const TPageSettings& settings)
         page.append("  <link rel=\"stylesheet\" type=\"text/css\" href=\"")
             .append(settings.CSSFilename)
             .append("\" />\r\n");
+    if (settings.BuiltInHighlightRule) page.append(kBuiltInHighlightRule);
     page.append("</head>\r\n<body>\r\n").append(content).append("\r\n</body>\r\n</html>");
     return page;
 }

@@ -1,19 +1,9 @@
-#include "DialogSupport.h"
+#include "UpdateDialogParts.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <algorithm>
 
 namespace dialogs {
-
-void centreOnScreen(QWidget* window)
-{
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
-}
 
 QProgressBar* progressBarIn(QLabel* panel, const char* name)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the dialogs share: named controls, status bars with fixed
-// panels, and the progress bar that lives in a panel.
+// Pieces the update, install and feedback dialogs share: named controls,
+// status bars with fixed panels, and the progress bar that lives in a panel.
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -23,15 +23,6 @@ inline QString utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-inline QLabel* boldLabel(const char* text, QWidget* parent, const char* name)
-{
-    auto* label = named(new QLabel(utf8(text), parent), name);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
-
 // A status bar whose panels have the given widths; the last one also takes
 // what is left. The panels are named <bar>Panel0, <bar>Panel1, ...
 inline std::vector<QLabel*> addStatusPanels(QStatusBar* bar, std::initializer_list<int> widths)
@@ -50,9 +41,6 @@ inline std::vector<QLabel*> addStatusPanels(QStatusBar* bar, std::initializer_li
     }
     return panels;
 }
-
-// Places a window of its designed size in the middle of its screen.
-void centreOnScreen(QWidget* window);
 
 // The progress bar (0 to 100) filling a status panel.
 QProgressBar* progressBarIn(QLabel* panel, const char* name);
