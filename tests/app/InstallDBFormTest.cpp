@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -28,7 +29,7 @@ T* child(QObject& parent, const char* name)
     return found;
 }
 
-std::string netz(const std::string& url) { return databaseManifest("Netz", url, "2004-04-01T00:00:00", 3); }
+std::string netz(const std::string& url) { return databaseManifest("Netz", url, "2004-04-01T00:00:00", 20); }
 
 bool articleLoaded(const std::string& db, int32_t id)
 {
@@ -124,6 +125,13 @@ private slots:
                                          : "[Update]\r\nLoadArticlesDirectly=0\r\n");
             f.prompt->yesNoAnswers.push_back(true);
             TInstallDBForm dialog(&f.owner);
+            QList<int> progress; // every position the bar showed, and its maximum
+            int maximum = 0;
+            auto* bar = dialog.findChild<QProgressBar*>("pbarUpdateStatus");
+            connect(bar, &QProgressBar::valueChanged, [&](int value) {
+                progress << value;
+                maximum = bar->maximum();
+            });
             const auto watch = ModalWatch::of<TInstallDBForm>([&](TInstallDBForm& d) {
                 installFrom(d, server.UpdateURL());
                 QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::YesNo),
@@ -132,7 +140,7 @@ private slots:
                 auto* status = child<QLabel>(d, "sbarMainPanel1");
                 if (loadArticles) {
                     QVERIFY(!d.isVisible());
-                    QCOMPARE(status->text(), utf8("3 neue Artikel hinzugefügt oder aktualisiert."));
+                    QCOMPARE(status->text(), utf8("20 neue Artikel hinzugefügt oder aktualisiert."));
                 } else {
                     // Nothing fetched: no success box, the dialog stays open.
                     QVERIFY(d.isVisible());
@@ -142,6 +150,9 @@ private slots:
             });
             QCOMPARE(dialog.Execute(), std::string("Netz"));
             QVERIFY(watch->ran());
+            // 20 articles: every eighth one moves the bar, up to (20 - 1) div 8.
+            QCOMPARE(progress, (QList<int>{1, 2}));
+            QCOMPARE(maximum, 2);
             QCOMPARE(articleLoaded("Netz", 2), loadArticles);
             QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 0);
         }
@@ -197,6 +208,13 @@ private slots:
             const auto before = tree(f.dir.path());
             const std::string outside = f.dir.path() + "../Netz";
             TInstallDBForm dialog(&f.owner);
+            QList<int> progress; // every position the bar showed, and its maximum
+            int maximum = 0;
+            auto* bar = dialog.findChild<QProgressBar*>("pbarUpdateStatus");
+            connect(bar, &QProgressBar::valueChanged, [&](int value) {
+                progress << value;
+                maximum = bar->maximum();
+            });
             const auto watch = ModalWatch::of<TInstallDBForm>([&](TInstallDBForm& d) {
                 installFrom(d, server.UpdateURL());
                 QVERIFY2(d.isVisible(), c.name);

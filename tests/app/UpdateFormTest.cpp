@@ -2,6 +2,7 @@
 // the list, the run, its log, faults that leave everything as it was, the
 // automatic mode, and the main window's command and start-up check.
 #include <QClipboard>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -111,6 +112,11 @@ private slots:
             QVERIFY(!d.RowHasNoAddress(list->row(netz)));
             QVERIFY(start->isEnabled());
             QVERIFY(!pcLog->isTabVisible(1));
+            // A click on a row names the database and its date in the status bar.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(netz).center());
+            QCOMPARE(child<QLabel>(d, "sbarStatusPanel1")->text(), QString("Netz"));
+            QCOMPARE(child<QLabel>(d, "sbarStatusPanel2")->text(), QString("Stand der Datenbank: 01.03.2004"));
+            QCOMPARE(netz->checkState(), Qt::Checked);
 
             QTest::mouseClick(start, Qt::LeftButton);
             QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::YesNo),
@@ -238,6 +244,7 @@ private slots:
             std::function<void(const ServedRequest&, ServerReply&)> hook;
             bool answer;                // the confirmation
             QStringList expectedErrors; // rows of the error log (after "[Netz] ")
+            std::function<std::string(const std::string&)> edition = netzV2; // what the server publishes
         };
         const QString transfer = utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:");
         const QString notDone = "Aktualisierung konnte nicht erfolgreich abgeschlossen werden";
@@ -284,10 +291,16 @@ private slots:
              },
              true, {transfer, "*", notDone}},
             {"answered No", nullptr, false, {}},
+            {"header of another database", nullptr, true,
+             {utf8("Die Header-Datei ist für eine andere Datenbank (Andere) bestimmt.")},
+             [](const std::string& url) { return databaseManifest("Andere", url, "2004-04-01T12:30:00", 4, 4); }},
+            {"header of another version", nullptr, true,
+             {"Die Datenbank 'Netz' (Version: 102) ist inkompatibel zum Anzeige-Programm (Version: 101)."},
+             [](const std::string& url) { return R"({"format_version": 102, )" + netzV2(url).substr(1); }},
         };
         for (const Case& c : cases) {
             Fixture f;
-            qdtool::UpdateServer& server = f.serve(netzV2);
+            qdtool::UpdateServer& server = f.serve(c.edition);
             f.install("Netz", netzV1(server.UpdateURL()));
             qdtest::writeFile(qd::NoticesFile("Netz"), "Anmerkungen");
             f.writeSettings("[Update]\r\nLoadArticlesDirectly=1\r\n");
