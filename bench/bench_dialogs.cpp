@@ -6,10 +6,11 @@
 //     (goal <= 1.2) and stall_ms, the longest time the user interface thread
 //     was late for a 5 ms timer during the dialog's install (goal <= 100),
 //     and busy_ms, the processor time the thread spent within that stretch.
-// (b) BM_StartUp/{0,1,2}: from launching the viewer to its window showing
-//     the start database, with no check due (0), with the check due and the
-//     update address on a port where nothing listens (1), and on a port that
-//     accepts and never answers (2). Goal: (1) and (2) no slower than (0).
+// (b) BM_StartUpSideBySide: from launching the viewer to its window showing
+//     the start database, with no check due (none_ms), with the check due and
+//     the update address on a port where nothing listens (dead_ms), and on a
+//     port that accepts and never answers (silent_ms); medians, the three
+//     taking turns. Goal: dead_ms and silent_ms no slower than none_ms.
 //     Counter stall_ms: the longest lateness of a 10 ms timer in the first
 //     second after the window showed, while the check was under way.
 //
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +37,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Application.h"
 #include "BenchDatabase.h"
@@ -291,48 +294,77 @@ fs::path startupProgramDir(int variant, int silentPort)
     return dir;
 }
 
-void BM_StartUp(benchmark::State& state)
+// One start of the viewer on dir: milliseconds to "ready", and the stall it
+// reported; a negative time when it did not start.
+double startOnce(const std::string& self, const fs::path& dir, double& stallMs)
+{
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    const auto begin = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(self.c_str(), self.c_str(), "--startup-child", dir.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string received;
+    char buffer[64];
+    double readyAt = 0;
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        if (received.empty()) readyAt = millisecondsSince(begin);
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (received.rfind("ready\n", 0) != 0) return -1;
+    stallMs = std::atof(received.c_str() + 6);
+    return readyAt;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The three starts take turns within each iteration, so a busy moment of the
+// machine does not always fall on the same one. The iteration's time is that
+// of the start without a check.
+void BM_StartUpSideBySide(benchmark::State& state)
 {
     const SilentPort silent;
-    const fs::path dir = startupProgramDir(static_cast<int>(state.range(0)), silent.port());
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const char* const names[3] = {"none_ms", "dead_ms", "silent_ms"};
+    fs::path dirs[3];
+    for (int variant = 0; variant < 3; ++variant) dirs[variant] = startupProgramDir(variant, silent.port());
+    std::vector<double> times[3];
     double worstStall = 0;
+    int round = 0;
     for (auto _ : state) {
-        int out[2];
-        if (::pipe(out) != 0) {
-            state.SkipWithError("pipe");
-            return;
+        double none = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int variant = (k + round) % 3;
+            double stall = 0;
+            const double ms = startOnce(self, dirs[variant], stall);
+            if (ms < 0) {
+                state.SkipWithError("the viewer reported no start");
+                return;
+            }
+            times[variant].push_back(ms);
+            worstStall = std::max(worstStall, stall);
+            if (variant == 0) none = ms;
         }
-        const auto begin = Clock::now();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execl(self.c_str(), self.c_str(), "--startup-child", dir.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string received;
-        char buffer[64];
-        double readyAt = 0;
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-            if (received.empty()) readyAt = millisecondsSince(begin);
-            received.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(out[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (received.rfind("ready\n", 0) != 0) {
-            state.SkipWithError("the viewer reported no start");
-            return;
-        }
-        worstStall = std::max(worstStall, std::atof(received.c_str() + 6));
-        state.SetIterationTime(readyAt / 1000.0);
+        ++round;
+        state.SetIterationTime(none / 1000.0);
     }
+    for (int variant = 0; variant < 3; ++variant) state.counters[names[variant]] = median(times[variant]);
     state.counters["stall_ms"] = worstStall;
 }
-BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpSideBySide)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

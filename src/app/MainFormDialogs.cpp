@@ -64,8 +64,8 @@ void TMainForm::NeueDatenbankinstallieren1Click()
     if (QAction* entry = DatabaseMenuEntry(CurrentDB)) entry->setChecked(true);
 }
 
-// The window shows its start database first; the addresses are asked from
-// the event loop on, on a thread of their own.
+// The window shows its start database first; the addresses are asked once
+// it has painted itself, on a thread of their own.
 void TMainForm::RunAutomaticUpdateCheck()
 {
     const qd::TQDOptionen& options = qd::Optionen();
@@ -74,7 +74,7 @@ void TMainForm::RunAutomaticUpdateCheck()
     automaticUpdateCheck_->OnFinished = [this](const std::set<std::string>& withUpdates) {
         AutomaticUpdateCheckFinished(withUpdates);
     };
-    QTimer::singleShot(0, automaticUpdateCheck_, &TAutomaticUpdateCheck::Start);
+    automaticUpdateCheck_->StartWhenShown(this);
 }
 
 void TMainForm::AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates)

@@ -1,5 +1,8 @@
 #include "AutomaticUpdateCheck.h"
 
+#include <QEvent>
+#include <QTimer>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -8,6 +11,12 @@
 #include "core/db/Paths.h"
 #include "core/update/HttpSettingsFromOptions.h"
 #include "core/update/QDUpdate.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kLongestWaitForPaint{3000};
+
+} // namespace
 
 // Everything the checking thread touches; it owns its share, so the check
 // can outlive the window that started it.
@@ -35,8 +44,29 @@ TAutomaticUpdateCheck::~TAutomaticUpdateCheck()
     state_->abandoned = true;
 }
 
+void TAutomaticUpdateCheck::StartWhenShown(QWidget* window)
+{
+    window_ = window;
+    window->installEventFilter(this);
+    // A window that never paints (started minimised, say) gets its check anyway.
+    QTimer::singleShot(kLongestWaitForPaint, this, &TAutomaticUpdateCheck::Start);
+}
+
+bool TAutomaticUpdateCheck::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Paint) {
+        window_->removeEventFilter(this);
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, &TAutomaticUpdateCheck::Start);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void TAutomaticUpdateCheck::Start()
 {
+    if (started_) return;
+    started_ = true;
+    if (window_) window_->removeEventFilter(this);
     // The clients are made here, so the thread reads no file and no setting.
     std::vector<std::string> installed;
     qd::GetInstalledDatabases(installed, nullptr); // the database menu has reported mismatches already

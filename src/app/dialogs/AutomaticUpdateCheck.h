@@ -4,6 +4,7 @@
 // start database at once and stays usable: an address where nothing answers,
 // or a server that never answers, costs the user no visible wait.
 #include <QObject>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,16 +27,24 @@ public:
 
     // Reads the installed databases and starts asking their addresses.
     void Start();
+    // Starts once window has painted itself for the first time (or after a
+    // while if it does not), so that nothing of the check comes before it.
+    void StartWhenShown(QWidget* window);
     bool Finished() const { return finished_; }
 
     // On the user interface thread, once every address has answered or
     // failed: the databases that have an update.
     std::function<void(const std::set<std::string>& withUpdates)> OnFinished;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct State;
     void finish(const std::set<std::string>& withUpdates);
 
     std::shared_ptr<State> state_;
+    QWidget* window_ = nullptr;
+    bool started_ = false;
     bool finished_ = false;
 };
