@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -630,9 +631,7 @@ void TMainForm::PlaceWindow()
 {
     const qd::TQDOptionen& options = qd::Optionen();
     resize(kDesignedWidth, kDesignedHeight);
-    if (options.Maximized()) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (options.Height() >= 0) {
+    if (!options.Maximized() && options.Height() >= 0) {
         move(options.Left(), options.Top());
         resize(options.Width(), options.Height());
         return;
@@ -641,6 +640,35 @@ void TMainForm::PlaceWindow()
         const QRect available = screen->availableGeometry();
         move(available.center() - QPoint(kDesignedWidth / 2, kDesignedHeight / 2));
     }
+    // The native window ignores a maximised state it was given before it was
+    // first mapped, so the state is set once the window is on the screen.
+    maximizeWhenShown_ = options.Maximized();
+}
+
+namespace {
+// How long a window manager gets to maximise the window before it does so itself.
+constexpr int kMaximizeGraceMs = 400;
+} // namespace
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!maximizeWhenShown_) return;
+    maximizeWhenShown_ = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            setWindowState(windowState() | Qt::WindowMaximized);
+            // Without a window manager nobody acts on the state: the window
+            // then takes the screen's free area itself.
+            QTimer::singleShot(kMaximizeGraceMs, this, [this] {
+                const QScreen* screen = this->screen();
+                if (!isMaximized() || !screen) return;
+                const QRect available = screen->availableGeometry();
+                if (frameGeometry().width() < available.width() * 9 / 10) setGeometry(available);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

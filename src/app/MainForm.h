@@ -230,6 +230,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -311,4 +312,5 @@ private:
     std::string noticeDB_;
     int32_t noticeArticleID_ = 0;
     bool noticeEditing_ = false;
+    bool maximizeWhenShown_ = false;
 };

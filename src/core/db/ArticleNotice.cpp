@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Exceptions.h"
+#include "core/ScopeExit.h"
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "core/text/Cp1252.h"
@@ -70,34 +71,26 @@ void TQDArticleNotice::closeNotes()
     notesArea_ = 0;
 }
 
-bool TQDArticleNotice::readNote(const TIndexListEntry& entry, std::string& text)
+std::optional<std::string> TQDArticleNotice::readNote(const TIndexListEntry& entry) const
 {
-    text.clear();
-    if (entry.Position < 0) return false;
+    if (entry.Position < 0) return std::nullopt;
     try {
-        notes_->Seek(notesArea_ + entry.Position, 0);
+        notes_->Seek(notesArea_ + entry.Position, soBeginning);
         const int32_t length = notes_->ReadInteger();
-        if (length < 0 || length > notes_->Remaining()) return false;
-        text = notes_->ReadString(length);
-        return true;
+        if (length < 0 || length > notes_->Remaining()) return std::nullopt;
+        return notes_->ReadString(length);
     } catch (const Exception&) {
-        text.clear();
-        return false;
+        return std::nullopt;
     }
 }
 
-void TQDArticleNotice::GetNotice(int32_t id, std::string& text)
-{
-    text.clear();
-    if (!indexList_) return;
-    for (const TIndexListEntry& entry : indexList_->entries())
-        if (entry.ID == id) readNote(entry, text);
-}
-
-std::string TQDArticleNotice::GetNotice(int32_t id)
+std::string TQDArticleNotice::GetNotice(int32_t id) const
 {
     std::string text;
-    GetNotice(id, text);
+    if (!indexList_) return text;
+    // An id listed twice: the later entry counts, as it did when it was written.
+    for (const TIndexListEntry& entry : indexList_->entries())
+        if (entry.ID == id) text = readNote(entry).value_or(std::string());
     return text;
 }
 
@@ -120,39 +113,38 @@ void TQDArticleNotice::writeAndReplace(int32_t id, const std::string& text)
 {
     const std::string temporary = NoticesTmpFile(DBName);
     TQDAdditionalStream out(temporary, omCreate); // refused when another save holds it
-    try {
-        auto scratch = TQDStream::CreateInMemory();
-        out.WriteTag(DBName);
-        out.WriteInteger(0); // the count follows once the table is written
-        if (indexList_) {
-            std::string note;
-            for (const TIndexListEntry& entry : indexList_->entries()) {
-                // Notes of length 0 are dropped; so is a note that cannot be
-                // read any more, which GetNotice already shows as empty.
-                if (entry.ID == id || !readNote(entry, note) || note.empty()) continue;
-                out.WriteInteger(entry.ID);
-                out.WriteInteger(checkedInt32(scratch->Position()));
-                scratch->WriteInteger(checkedInt32(static_cast<int64_t>(note.size())));
-                scratch->WriteString(note);
-            }
+    // Removed while the lock is still held; not once it has become the notes file.
+    ScopeExit removeTemporary([&temporary] { std::remove(temporary.c_str()); });
+    auto scratch = TQDStream::CreateInMemory();
+    out.WriteTag(DBName);
+    out.WriteInteger(0); // the count follows once the table is written
+    if (indexList_) {
+        for (const TIndexListEntry& entry : indexList_->entries()) {
+            if (entry.ID == id) continue;
+            // Notes of length 0 are dropped; so is a note that cannot be
+            // read any more, which GetNotice already shows as empty.
+            const std::optional<std::string> note = readNote(entry);
+            if (!note || note->empty()) continue;
+            out.WriteInteger(entry.ID);
+            out.WriteInteger(checkedInt32(scratch->Position()));
+            scratch->WriteInteger(checkedInt32(static_cast<int64_t>(note->size())));
+            scratch->WriteString(*note);
         }
-        out.WriteInteger(id);
-        out.WriteInteger(checkedInt32(scratch->Position()));
-        scratch->WriteInteger(checkedInt32(static_cast<int64_t>(text.size())));
-        scratch->WriteString(text);
-
-        const int64_t tagSize = 4 + static_cast<int64_t>(DBName.size());
-        out.Seek(tagSize, 0);
-        out.WriteInteger(checkedInt32((out.Size() - 4 - tagSize) / kEntrySize));
-        out.Seek(0, 2);
-        scratch->SetPosition(0);
-        out.CopyFrom(*scratch, scratch->Size());
-        out.Stream->flush();
-        replaceFileAtomically(temporary, NoticesFile(DBName));
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
     }
+    out.WriteInteger(id);
+    out.WriteInteger(checkedInt32(scratch->Position()));
+    scratch->WriteInteger(checkedInt32(static_cast<int64_t>(text.size())));
+    scratch->WriteString(text);
+
+    const int64_t tagSize = 4 + static_cast<int64_t>(DBName.size());
+    out.Seek(tagSize, soBeginning);
+    out.WriteInteger(checkedInt32((out.Size() - 4 - tagSize) / kEntrySize));
+    out.Seek(0, soEnd);
+    scratch->SetPosition(0);
+    out.CopyFrom(*scratch, scratch->Size());
+    out.Stream->flush();
+    replaceFileAtomically(temporary, NoticesFile(DBName));
+    removeTemporary.release();
 }
 
 } // namespace qd

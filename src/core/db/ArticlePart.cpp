@@ -36,7 +36,7 @@ void TQDArticlePart::open(const std::string& fileName)
 {
     container_ = std::make_unique<TQDStream>(fileName, true, omReadShared);
     if (!container_->Exists) throw EQDDatabaseException(databaseMissingMessage(DBName));
-    container_->ReadHead(Head);
+    Head = container_->ReadHead();
 }
 
 bool TQDArticlePart::blockInsideFile() const
@@ -47,7 +47,9 @@ bool TQDArticlePart::blockInsideFile() const
 void TQDArticlePart::Load(int32_t id)
 {
     ID = id;
-    const bool known = container_->ReadArticleByID(id, Header, false);
+    const std::optional<TArticleHeader> record = container_->ReadArticleByID(id, false);
+    if (record) Header = *record;
+    const bool known = record.has_value();
     // An article whose data were never downloaded may point past the end of
     // the file (normal after an update without fetching); it is present
     // without data. A loaded article outside the file means damage.
@@ -61,7 +63,7 @@ void TQDArticlePart::Load(int32_t id)
     if (Header.Loaded == 0) return;
 
     TQDStream& s = *container_;
-    s.Seek(static_cast<int64_t>(Head.DataStart) + Header.DataOffset, 0);
+    s.Seek(static_cast<int64_t>(Head.DataStart) + Header.DataOffset, soBeginning);
     const int32_t refCount = s.ReadInteger();
     // Every reference costs a read that fails at the end of the file; only an
     // absurd count is worth asking the file size for at once.
@@ -70,26 +72,17 @@ void TQDArticlePart::Load(int32_t id)
     for (int32_t i = 0; i < refCount; ++i) {
         TVerweisEntry entry;
         entry.ID = s.ReadInteger();
-        TArticleHeader referenced;
         // A reference to an id the index does not know is listed with empty texts.
-        if (s.ReadArticleByID(entry.ID, referenced, true)) {
-            entry.Title = referenced.Title;
-            entry.Description = referenced.Description;
+        if (std::optional<TArticleHeader> referenced = s.ReadArticleByID(entry.ID, true)) {
+            entry.Title = std::move(referenced->Title);
+            entry.Description = std::move(referenced->Description);
         }
         Verweise.Add(std::move(entry));
     }
     const int32_t authorCount = s.ReadInteger();
-    for (int32_t i = 0; i < authorCount; ++i) {
-        TAutorInfo autor;
-        s.ReadAutor(autor);
-        Autoren.Add(std::move(autor));
-    }
+    for (int32_t i = 0; i < authorCount; ++i) Autoren.Add(s.ReadAutor());
     const int32_t historyCount = s.ReadInteger();
-    for (int32_t i = 0; i < historyCount; ++i) {
-        TVerlaufInfo verlauf;
-        s.ReadVerlauf(verlauf);
-        Verlauf.Add(std::move(verlauf));
-    }
+    for (int32_t i = 0; i < historyCount; ++i) Verlauf.Add(s.ReadVerlauf());
     Body = s.ReadString(Header.BodyLength);
 }
 

@@ -68,8 +68,7 @@ void TQDFavorites::load()
     const int32_t count = file.ReadInteger();
     for (int32_t i = 0; i < count; ++i) {
         const int32_t id = file.ReadInteger();
-        int index = 0;
-        if (database.Exists && database.FindArticle(id, index)) items_.push_back(std::to_string(id));
+        if (database.Exists && database.FindArticle(id)) items_.push_back(std::to_string(id));
     }
 }
 
@@ -92,7 +91,7 @@ void TQDFavorites::Add(int32_t id)
         // The id goes first and the count, derived from the size, after it:
         // a write cut short leaves a count that is too small, which the next
         // Add repairs, never one that points past the end of the file.
-        file->Seek(0, 2);
+        file->Seek(0, soEnd);
         file->WriteInteger(id);
         file->SetPosition(tagSize(DBName));
         file->WriteInteger(static_cast<int32_t>((file->Size() - tagSize(DBName)) / 4 - 1));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
+#include "core/ScopeExit.h"
 #include "core/db/ByteStream.h"
 
 namespace qd {
@@ -142,17 +143,14 @@ std::string copyFileAtomically(const std::string& from, const std::string& to, b
 void writeFileAtomically(const std::string& fileName, const std::string& bytes)
 {
     const std::string temporary = fileName + ".part";
-    try {
-        {
-            FileByteStream out(temporary, omCreate);
-            out.write(bytes.data(), bytes.size());
-            out.flush();
-        }
-        replaceFileAtomically(temporary, fileName);
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
+    ScopeExit removeTemporary([&temporary] { std::remove(temporary.c_str()); });
+    {
+        FileByteStream out(temporary, omCreate);
+        out.write(bytes.data(), bytes.size());
+        out.flush();
     }
+    replaceFileAtomically(temporary, fileName);
+    removeTemporary.release();
 }
 
 } // namespace qd

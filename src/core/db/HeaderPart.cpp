@@ -84,9 +84,7 @@ public:
         for (int32_t i = 0; i < topLevelCount; ++i) {
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag != kTagTopCategory) continue;
-            TKategorie k;
-            stream_.ReadKategorie(k);
-            addCategory(nullptr, k, nkMainCategory);
+            addCategory(nullptr, stream_.ReadKategorie(), nkMainCategory);
         }
     }
 
@@ -105,8 +103,7 @@ private:
             Frame& frame = open.back();
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag == kTagSubCategory) {
-                TKategorie sub;
-                stream_.ReadKategorie(sub);
+                const TKategorie sub = stream_.ReadKategorie();
                 ++frame.subs;
                 TVirtualNode* node = frame.node;
                 open.push_back(openCategory(node, sub, nkSubCategory));
@@ -142,13 +139,11 @@ private:
     // is fetched later. The article tree's pool owns it.
     void addArticle(TVirtualNode* category)
     {
-        TArticleHeader h;
-        stream_.ReadArticleHeader(h);
+        TArticleHeader h = stream_.ReadArticleHeader();
         const int32_t keyWordCount = h.KeyWordCount;
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
         for (int32_t i = 0; i < keyWordCount; ++i) {
-            TKeyWord w;
-            stream_.ReadKeyWord(w);
+            TKeyWord w = stream_.ReadKeyWord();
             addKeyWord(w, article);
         }
         articles_.AddBorrowedChild(category, article);
@@ -188,10 +183,10 @@ TQDCustomHeaderPart::TQDCustomHeaderPart(const std::string& fileName, bool loadI
     container_ = std::make_unique<TQDStream>(fileName, loadIndex, omReadShared);
     Exists = container_->Exists;
     if (!Exists) return;
-    container_->ReadHead(Head);
-    container_->ReadInfo(Info);
-    container_->ReadStatistik(Statistik);
-    container_->Seek(kIndexEntrySize * static_cast<int64_t>(Statistik.ArticleCount), 1);
+    Head = container_->ReadHead();
+    Info = container_->ReadInfo();
+    Statistik = container_->ReadStatistik();
+    container_->Seek(kIndexEntrySize * static_cast<int64_t>(Statistik.ArticleCount), soCurrent);
     const int32_t length = container_->ReadInteger();
     Editorial = container_->ReadString(length);
 }
@@ -205,17 +200,18 @@ bool TQDCustomHeaderPart::CheckDatabase(const std::string& name) const
     return Info.DBName == name;
 }
 
-void TQDCustomHeaderPart::GetArticleHeader(int32_t id, TArticleHeader& header)
+std::optional<TArticleHeader> TQDCustomHeaderPart::GetArticleHeader(int32_t id) const
 {
     qdAssert(container_ != nullptr, "Falscher Konstruktor", "CommonUnits/uQDCDatenbanken");
-    if (Exists) container_->ReadArticleByID(id, header, false);
+    if (!Exists) return std::nullopt;
+    return container_->ReadArticleByID(id, false);
 }
 
 void TQDHeaderPart::FillTrees()
 {
     if (!Exists) return;
     qdAssert(ArticleTree && KeyWordTree, "Keine Baumansicht gesetzt", "uQDHeader");
-    container_->Seek(Head.TreeStart, 0);
+    container_->Seek(Head.TreeStart, soBeginning);
     TreeUpdateGuard keyWordUpdate(*KeyWordTree);
     TreeUpdateGuard articleUpdate(*ArticleTree);
     KeyWordTree->Clear();

@@ -84,15 +84,23 @@ bool IsSafeDatabaseName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-void GetInstalledDatabases(std::vector<std::string>& list, const VersionMismatchReporter& reportMismatch)
+std::vector<std::string> GetDatabaseDirectories()
 {
+    std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(ProgramDir().c_str()), ::closedir);
-    if (!dir) return;
+    if (!dir) return names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (!DirectoryExists(ProgramDir() + name)) continue;
-        if (!fileExists(ArticlesFile(name))) continue;
+        if (fileExists(ArticlesFile(name))) names.push_back(name);
+    }
+    return names;
+}
+
+void GetInstalledDatabases(std::vector<std::string>& list, const VersionMismatchReporter& reportMismatch)
+{
+    for (const std::string& name : GetDatabaseDirectories()) {
         TQDHeaderPart reader(ArticlesFile(name), false);
         try {
             if (reader.CheckDatabase(name)) list.push_back(name);

@@ -42,4 +42,9 @@ using VersionMismatchReporter = std::function<void(const std::string& message)>;
 // directory order. Other failures propagate; names appended before stay.
 void GetInstalledDatabases(std::vector<std::string>& list, const VersionMismatchReporter& reportMismatch);
 
+// The directories of the program directory that hold an "Articles.db", in
+// directory order, without opening a file: the candidates of a scan that
+// checks every database itself and goes on past one it cannot read.
+std::vector<std::string> GetDatabaseDirectories();
+
 } // namespace qd

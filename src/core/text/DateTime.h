@@ -30,8 +30,14 @@ class LocaleFormats {
 public:
     LocaleFormats(std::string shortDateFormat = "dd.MM.yyyy", char decimalSeparator = ',');
 
-    // From the C library's LC_TIME D_FMT and LC_NUMERIC decimal point.
+    // From the C library's LC_TIME D_FMT and LC_NUMERIC decimal point, as
+    // the environment chooses the locale. Without a locale of the user's
+    // (C, POSIX) the short date is the German "dd.MM.yyyy": the program
+    // speaks German, and the C locale's month-first order reads wrong there.
     static LocaleFormats fromSystem();
+    // The short date format of the LC_TIME locale named localeName (as
+    // setlocale reports it) whose D_FMT is the strftime pattern dFmt.
+    static std::string shortDateFormatOf(std::string_view localeName, std::string_view dFmt);
 
     const std::string& shortDateFormat() const { return shortDateFormat_; }
     char decimalSeparator() const { return decimalSeparator_; }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "core/ScopeExit.h"
 #include "core/db/DatabaseWriter.h"
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
@@ -42,10 +43,7 @@ void inflateFile(const std::string& from, const std::string& to)
     FileByteStream out(to, omCreate);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("zlib: inflateInit");
-    struct Guard {
-        z_stream* zs;
-        ~Guard() { inflateEnd(zs); }
-    } guard{&zs};
+    const ScopeExit endInflate([&zs] { inflateEnd(&zs); });
 
     std::string input(256 * 1024, '\0');
     std::string output(1024 * 1024, '\0');
@@ -224,10 +222,8 @@ TDataRegionLayout TDataRegionLayout::FromIndex(TQDStream& stream)
 {
     std::vector<int32_t> offsets;
     offsets.reserve(static_cast<size_t>(stream.IndexList->Count()));
-    for (const TIndexListEntry& entry : stream.IndexList->entries()) {
-        TArticleHeader h;
-        if (stream.ReadArticleByID(entry.ID, h, false)) offsets.push_back(h.DataOffset);
-    }
+    for (const TIndexListEntry& entry : stream.IndexList->entries())
+        if (const auto h = stream.ReadArticleByID(entry.ID, false)) offsets.push_back(h->DataOffset);
     return TDataRegionLayout(std::move(offsets));
 }
 
@@ -256,23 +252,14 @@ TQDUpdate::TQDUpdate(const std::string& databaseName, const HttpSettings& settin
         return;
     }
     TQDStream installed(ArticlesFile(databaseName), false, omReadShared);
-    if (installed.Exists) {
-        TStatistik statistik;
-        installed.ReadStatistik(statistik);
-        DatabaseDate_ = statistik.Stand;
-    }
+    if (installed.Exists) DatabaseDate_ = installed.ReadStatistik().Stand;
 }
 
 TQDUpdate::~TQDUpdate()
 {
     // A batch left open by an exception: put what was fetched in place if
     // possible, but never throw from here.
-    if (single_) {
-        try {
-            closeSingleFetch();
-        } catch (...) {
-        }
-    }
+    closeSingleFetchQuietly();
 }
 
 void TQDUpdate::notify(TUpdateMessage notice, UpdateArgs args)
@@ -396,14 +383,12 @@ bool TQDUpdate::verifyHeader(const std::string& digest)
     bool versionOk, nameOk;
     {
         TQDStream header(HeaderFile(DatabaseName_), false, omReadShared);
-        TFileHead head;
-        header.ReadHead(head);
+        const TFileHead head = header.ReadHead();
         versionOk = head.FormatVersion == DatabaseFormatVersion;
         if (!versionOk)
             notify(umIncompatibleVersion,
                    {DatabaseName_, int64_t{head.FormatVersion}, int64_t{DatabaseFormatVersion}});
-        TDatenbankInfo info;
-        header.ReadInfo(info);
+        const TDatenbankInfo info = header.ReadInfo();
         nameOk = info.DBName == DatabaseName_;
         if (!nameOk) notify(umWrongDatabase, {info.DBName});
     }
@@ -435,9 +420,8 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             target.SetIndexList(header.IndexList);
             BlockWriter blocks(target, headerTmpFile);
             const int64_t installedSize = installed.Exists ? installedData.Size() : 0;
-            TFileHead newHead, oldHead;
-            header.ReadHead(newHead);
-            if (installed.Exists) installed.ReadHead(oldHead);
+            const TFileHead newHead = header.ReadHead();
+            const TFileHead oldHead = installed.Exists ? installed.ReadHead() : TFileHead{};
 
             const auto& entries = header.IndexList->entries();
             const int n = static_cast<int>(entries.size());
@@ -445,7 +429,8 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             std::vector<int32_t> offsets;
             offsets.reserve(entries.size());
             for (int i = 0; i < n; ++i) {
-                header.ReadArticleByID(entries[static_cast<size_t>(i)].ID, records[static_cast<size_t>(i)], false);
+                records[static_cast<size_t>(i)] =
+                    header.ReadArticleByID(entries[static_cast<size_t>(i)].ID, false).value_or(TArticleHeader{});
                 offsets.push_back(records[static_cast<size_t>(i)].DataOffset);
             }
             const TDataRegionLayout layout(std::move(offsets));
@@ -453,10 +438,10 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             for (int i = 0; i < n; ++i) {
                 if (i % 8 == 0) progress(i / 8, (n - 1) / 8);
                 TArticleHeader& record = records[static_cast<size_t>(i)];
-                TArticleHeader old;
-                if (installed.Exists && installed.ReadArticleByID(record.ID, old, false) && old.Date == record.Date &&
-                    old.Loaded != 0) {
-                    if (const auto block = reusableBlock(installedData, installedSize, oldHead, old, record, layout)) {
+                const std::optional<TArticleHeader> old =
+                    installed.Exists ? installed.ReadArticleByID(record.ID, false) : std::nullopt;
+                if (old && old->Date == record.Date && old->Loaded != 0) {
+                    if (const auto block = reusableBlock(installedData, installedSize, oldHead, *old, record, layout)) {
                         blocks.write(static_cast<int64_t>(newHead.DataStart) + record.DataOffset, *block);
                         continue;
                     }
@@ -533,7 +518,7 @@ void TQDUpdate::openSingleFetch()
     if (!reason.empty()) throw EQDDatabaseException(fileNotReplacedMessage(articlesFile, tmpFile, reason));
     fetch->work = std::make_unique<TQDStream>(tmpFile, false, omWriteDenyWrite);
     fetch->work->SetIndexList(fetch->installed->IndexList);
-    fetch->installed->ReadHead(fetch->head);
+    fetch->head = fetch->installed->ReadHead();
     fetch->layout = TDataRegionLayout::FromIndex(*fetch->installed);
     single_ = std::move(fetch);
 }
@@ -553,26 +538,37 @@ void TQDUpdate::closeSingleFetch()
     }
 }
 
+void TQDUpdate::closeSingleFetchQuietly() noexcept
+{
+    if (!single_) return;
+    try {
+        closeSingleFetch();
+    } catch (...) {
+        // Nothing may leave here: after a failure, that failure is the one
+        // to report; in the destructor, there is no one to report to.
+    }
+}
+
 bool TQDUpdate::UpdateArticle(int32_t id)
 {
-    const bool ownBracket = !batch_;
-    if (ownBracket) openSingleFetch();
-    bool result = false;
-    try {
-        TArticleHeader record;
-        if (single_->installed->ReadArticleByID(id, record, false)) {
-            result = record.Loaded != 0 || FetchArticle(*single_->work, single_->head, record, single_->layout);
-            if (result && record.Loaded == 0) {
-                record.Loaded = 1;
-                single_->work->WriteArticleByID(id, record, false);
-            }
-        }
-    } catch (...) {
-        if (ownBracket) closeSingleFetch();
-        throw;
-    }
-    if (ownBracket) closeSingleFetch();
+    if (batch_) return fetchIntoWorkingCopy(id);
+    openSingleFetch();
+    // Reached only when the fetch throws: closeSingleFetch below leaves nothing open.
+    const ScopeExit closeAfterFailure([this] { closeSingleFetchQuietly(); });
+    const bool result = fetchIntoWorkingCopy(id);
+    closeSingleFetch();
     return result;
+}
+
+bool TQDUpdate::fetchIntoWorkingCopy(int32_t id)
+{
+    std::optional<TArticleHeader> record = single_->installed->ReadArticleByID(id, false);
+    if (!record) return false;
+    if (record->Loaded != 0) return true;
+    if (!FetchArticle(*single_->work, single_->head, *record, single_->layout)) return false;
+    record->Loaded = 1;
+    single_->work->WriteArticleByID(id, *record, false);
+    return true;
 }
 
 void TQDUpdate::BeginArticleUpdate()
