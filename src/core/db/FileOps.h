@@ -31,4 +31,10 @@ void replaceFileAtomically(const std::string& from, const std::string& to);
 // Writes bytes to a temporary beside fileName, then replaces fileName.
 void writeFileAtomically(const std::string& fileName, const std::string& bytes);
 
+// Copies `from` to a temporary beside `to`, flushes it to the disk and renames
+// it to `to`, so `to` is either as before or the complete copy. Without
+// replace an existing `to` makes the copy fail. Returns the system's reason
+// for a failure (the temporary is gone then), empty after success.
+std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace);
+
 } // namespace qd
