@@ -184,7 +184,7 @@ private:
         }
         for (const int64_t cut : {int64_t{last.BodyLength / 2 + 12}, int64_t{6}}) {
             const std::string copy = dir_.file("cut" + std::to_string(cut) + ".db");
-            std::filesystem::copy_file(file_, copy);
+            std::filesystem::copy_file(file_, copy, std::filesystem::copy_options::overwrite_existing);
             std::filesystem::resize_file(copy, static_cast<uintmax_t>(dataStart + last.DataOffset + cut));
             Trees trees(copy);
             TVirtualTree results;
@@ -222,7 +222,10 @@ void expectRecorded(const std::string& actual, const std::string& label)
 
 } // namespace
 
-TEST_F(SearchGuard, OutcomeIsTheRecordedOne)
+TEST_F(SearchGuard, OutcomeIsTheRecordedOneForEveryThreadCount)
 {
     expectRecorded(outcome([](TQDSearchDriver&) {}), "default");
+    for (unsigned threads : {1u, 3u, 8u})
+        expectRecorded(outcome([threads](TQDSearchDriver& d) { d.SetThreads(threads); }),
+                       std::to_string(threads) + "-threads");
 }

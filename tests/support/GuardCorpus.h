@@ -125,7 +125,11 @@ inline qd::DatabaseSource guardCorpus(int articles = 420, unsigned seed = 1509)
     while (next < ids.size()) {
         source.Categories.emplace_back(category(1));
         if (rng() % 5 == 0) source.Categories.emplace_back(qd::SourceRawTag{5});
-        if (rng() % 7 == 0) source.Categories.emplace_back(std::make_unique<qd::SourceCategory>());
+        if (rng() % 7 == 0) { // an empty category: it consumes the one tag after it
+            auto empty = std::make_unique<qd::SourceCategory>();
+            empty->Items.emplace_back(qd::SourceRawTag{7});
+            source.Categories.emplace_back(std::move(empty));
+        }
     }
     return source;
 }
