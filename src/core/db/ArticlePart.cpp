@@ -34,6 +34,7 @@ TQDArticlePart::TQDArticlePart(const std::string& dbName, const std::string& fil
 
 void TQDArticlePart::open(const std::string& fileName)
 {
+    fileName_ = fileName;
     container_ = std::make_unique<TQDStream>(fileName, true, omReadShared);
     if (!container_->Exists) throw EQDDatabaseException(databaseMissingMessage(DBName));
     Head = container_->ReadHead();

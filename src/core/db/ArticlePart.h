@@ -36,11 +36,13 @@ public:
     std::string Body;
 
     TQDStream& Container() { return *container_; }
+    const std::string& FileName() const { return fileName_; }
 
 private:
     void open(const std::string& fileName);
     bool blockInsideFile() const;
 
+    std::string fileName_;
     std::unique_ptr<TQDStream> container_;
 };
 
