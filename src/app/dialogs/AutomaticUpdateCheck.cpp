@@ -9,7 +9,7 @@
 
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
-#include "core/update/HttpSettingsFromOptions.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/update/QDUpdate.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
-#include "core/update/HttpSettingsFromOptions.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 
 using dialogs::named;
 using dialogs::utf8;

@@ -17,7 +17,7 @@
 #include "core/db/Paths.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
-#include "core/update/HttpSettingsFromOptions.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 
 using dialogs::named;
 using dialogs::utf8;

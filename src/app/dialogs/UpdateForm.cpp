@@ -25,7 +25,7 @@
 #include "core/db/Paths.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
-#include "core/update/HttpSettingsFromOptions.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/update/UpdateLog.h"
 
 using dialogs::named;
