@@ -73,7 +73,7 @@ void TAutomaticUpdateCheck::Start()
     for (const std::string& name : installed) {
         const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
         if (!header.CheckDatabase(name) || header.Info.UpdateURL.empty()) continue;
-        auto client = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions());
+        auto client = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions(qd::Optionen()));
         client->UpdateURL = header.Info.UpdateURL;
         state_->names.push_back(name);
         state_->clients.push_back(std::move(client));

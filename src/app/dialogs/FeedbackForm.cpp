@@ -94,7 +94,7 @@ void TFeedbackForm::createControls()
 
 void TFeedbackForm::FormCreate()
 {
-    IdHTTP1 = std::make_unique<qd::THttpClient>(qd::FeedbackHttpSettings(qd::HttpSettingsFromOptions()));
+    IdHTTP1 = std::make_unique<qd::THttpClient>(qd::FeedbackHttpSettings(qd::HttpSettingsFromOptions(qd::Optionen())));
 }
 
 void TFeedbackForm::Execute(const std::string& dbName, const qd::TNodeObj& article)

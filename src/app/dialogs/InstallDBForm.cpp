@@ -191,7 +191,7 @@ bool TInstallDBForm::InstallFromFile(const QString& path)
 
 bool TInstallDBForm::InstallFromInternet(const QString& address)
 {
-    qd::TQDUpdate update("", qd::HttpSettingsFromOptions());
+    qd::TQDUpdate update("", qd::HttpSettingsFromOptions(qd::Optionen()));
     update.UpdateURL = fromQt(address);
     run_.attach(
         update, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); },

@@ -212,7 +212,7 @@ std::set<std::string> TUpdateForm::checkForUpdates(const std::vector<std::string
 {
     std::vector<std::unique_ptr<qd::TQDUpdate>> clients;
     for (size_t i = 0; i < names.size(); ++i) {
-        clients.push_back(std::make_unique<qd::TQDUpdate>(names[i], qd::HttpSettingsFromOptions()));
+        clients.push_back(std::make_unique<qd::TQDUpdate>(names[i], qd::HttpSettingsFromOptions(qd::Optionen())));
         clients.back()->UpdateURL = urls[i];
     }
     std::vector<char> hasUpdate(names.size(), 0);
@@ -286,7 +286,7 @@ void TUpdateForm::updateDatabase(int row)
         if (!answer || answer->isEmpty()) return;
         typedURL = fromQt(*answer);
     }
-    qd::TQDUpdate update(name, qd::HttpSettingsFromOptions());
+    qd::TQDUpdate update(name, qd::HttpSettingsFromOptions(qd::Optionen()));
     const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
     if (!header.CheckDatabase(name)) return;
     update.UpdateURL = typedURL.empty() ? header.Info.UpdateURL : typedURL;
@@ -327,7 +327,7 @@ void TUpdateForm::addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& ar
 {
     const std::vector<qd::TUpdateLogRow> rows =
         qd::UpdateMessageRows(notice, args, CurrentDBName, qd::nowDateTime(), qd::Optionen().Formats(),
-                              qd::HttpSettingsFromOptions());
+                              qd::HttpSettingsFromOptions(qd::Optionen()));
     int widest = LogExtent;
     for (const qd::TUpdateLogRow& row : rows) {
         const QString text = toQt(row.Text);
