@@ -10,6 +10,7 @@
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
+#include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
 
 namespace {
