@@ -12,6 +12,7 @@
 
 #include "MainFormFixture.h"
 #include "core/db/DatabaseWriter.h"
+#include "core/db/Favorites.h"
 
 using namespace mainformtest;
 
@@ -26,6 +27,39 @@ bool hasLine(const std::string& text, const std::string& line)
 {
     return ("\n" + text).find("\n" + line + "\r\n") != std::string::npos ||
            ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+// How many handlers an action's triggered and toggled signals reach. The
+// count is QObject's own (protected) one, reached through a pointer to the
+// member named in a class derived from QAction. A menu or toolbar showing the
+// action listens to it too, and so does an exclusive group; they are not
+// handlers.
+struct ActionReceivers : QAction {
+    static int handlers(const QAction* action)
+    {
+        const auto receivers = &ActionReceivers::receivers;
+        int listeners = (action->*receivers)(SIGNAL(triggered(bool))) + (action->*receivers)(SIGNAL(toggled(bool)));
+        for (const QObject* shownBy : action->associatedObjects())
+            if (qobject_cast<const QMenu*>(shownBy) || qobject_cast<const QToolBar*>(shownBy)) --listeners;
+        if (action->actionGroup()) --listeners;
+        return listeners;
+    }
+};
+
+// The enabled commands of the window that run nothing: every action of its
+// action list, menus, popups and toolbars, less separators and submenus.
+QStringList silentActions(QWidget& window)
+{
+    QList<QAction*> commands = window.findChild<QObject*>(QStringLiteral("ActionList1"))->findChildren<QAction*>();
+    for (const QMenu* menu : window.findChildren<QMenu*>()) commands += menu->actions();
+    for (const QToolBar* bar : window.findChildren<QToolBar*>()) commands += bar->actions();
+    QStringList silent;
+    for (QAction* action : QSet<QAction*>(commands.begin(), commands.end())) {
+        if (!action->isEnabled() || action->isSeparator() || action->menu()) continue;
+        if (ActionReceivers::handlers(action) <= 0)
+            silent << (action->objectName().isEmpty() ? action->text() : action->objectName());
+    }
+    return silent;
 }
 
 } // namespace
@@ -304,6 +338,38 @@ private slots:
         TMainForm& form = f.start();
         QVERIFY(apptest::waitUntil([&] { return form.isMaximized(); }, 5000));
         QVERIFY(form.windowState().testFlag(Qt::WindowMaximized));
+    }
+
+    // Every command the window offers does something: each enabled action of
+    // its menus, toolbar and popups, the entries built from data included,
+    // has a handler.
+    void noEnabledActionIsSilent()
+    {
+        Fixture f;
+        f.install("Demo", manifest("Demo"));
+        f.install("Zweite", manifest("Zweite"));
+        qd::TQDFavorites("Demo").Add(7);
+        f.writeSettings("[Datenbanken]\r\nStartDB=Demo\r\n");
+        TMainForm& form = f.start();
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        // Both history popups and the favourites menu get entries.
+        for (int id : {7, 9, 12}) f.showByClick(vstArticles, id);
+        f.trigger(child<QAction>(&form, "acArticleDec"));
+        QVERIFY(f.waitForPage());
+        QVERIFY(!child<QMenu>(&form, "pmmArticleHistoryDec")->actions().isEmpty());
+        QVERIFY(!child<QMenu>(&form, "pmmArticleHistoryInc")->actions().isEmpty());
+        QVERIFY(child<QMenu>(&form, "miFavorites")->actions().size() > 4);
+        QVERIFY(child<QMenu>(&form, "miDatenbanken")->actions().size() > 4);
+
+        // The walk sees an action nobody handles, wherever it is shown.
+        auto* unhandled = new QAction(QStringLiteral("Nichts"), &form);
+        child<QMenu>(&form, "miExtras")->addAction(unhandled);
+        child<QToolBar>(&form, "ToolBar1")->addAction(unhandled);
+        QCOMPARE(silentActions(form), QStringList({QStringLiteral("Nichts")}));
+        delete unhandled;
+
+        QCOMPARE(silentActions(form), QStringList());
+        QVERIFY(f.prompt->calls.empty());
     }
 
     void windowCommands()

@@ -460,6 +460,64 @@ private slots:
         QVERIFY(f.prompt->calls.empty());
     }
 
+    // Marked hits need a rule to show; the page brings its own exactly when
+    // no style sheet is in effect, and leaves a style sheet's pages as they are.
+    void hitsVisibleWithoutStyleSheet_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("databaseSheet"); // Style.css in the database's directory
+        QTest::addColumn<QString>("chosenSheet");   // a file of the user's choice, if it exists
+        QTest::addColumn<bool>("builtInRule");
+        const QString inDbDir = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nUseCSSInDBDir=1\r\n");
+        const QString chosen = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nCSSFilename=%1\r\n");
+        const QString off = QStringLiteral("[Artikel]\r\nUseCSS=0\r\nUseCSSInDBDir=1\r\n");
+        QTest::newRow("database without Style.css") << inDbDir << QString() << QString() << true;
+        QTest::newRow("database with Style.css") << inDbDir << QStringLiteral("#00ff00") << QString() << false;
+        QTest::newRow("style sheets off") << off << QStringLiteral("#00ff00") << QString() << true;
+        QTest::newRow("chosen file") << chosen << QString() << QStringLiteral("#00ff00") << false;
+        QTest::newRow("chosen file missing") << chosen << QString() << QString() << true;
+    }
+    void hitsVisibleWithoutStyleSheet()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, databaseSheet);
+        QFETCH(QString, chosenSheet);
+        QFETCH(bool, builtInRule);
+        Fixture f;
+        f.install("Suche", searchManifest());
+        const std::string chosenFile = f.dir->path() + "Eigene.css";
+        const auto sheet = [](const QString& colour) {
+            return ".highlight { background-color: " + colour.toStdString() + "; }\n";
+        };
+        if (!databaseSheet.isEmpty()) qdtest::writeFile(qd::StyleFile("Suche"), sheet(databaseSheet));
+        if (!chosenSheet.isEmpty()) qdtest::writeFile(chosenFile, sheet(chosenSheet));
+        f.writeSettings(QString(settings).replace(QStringLiteral("%1"), QString::fromStdString(chosenFile)).toStdString() +
+                        "[Datenbanken]\r\nStartDB=Suche\r\n");
+        TMainForm& form = f.start();
+        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
+        pcLeft->setCurrentWidget(child<QWidget>(&form, "tsSearch"));
+        auto* wbArticle = child<TBrowserView>(&form, "wbArticle");
+        auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
+        search(form, QStringLiteral("Kante"));
+        f.click(vstSearchResults, vstSearchResults->model()->index(0, 0));
+        QVERIFY(f.waitForPage());
+        QCOMPARE(form.CurrentArticleID(), 11);
+
+        const QString styleElements = QStringLiteral("document.querySelectorAll('head style').length");
+        const QString hitBackground =
+            QStringLiteral("getComputedStyle(document.querySelector('.highlight')).backgroundColor");
+        QCOMPARE(apptest::runScript(wbArticle, styleElements).toInt(), builtInRule ? 1 : 0);
+        // Either way the hit stands out: by the built-in rule or by the sheet's.
+        QCOMPARE(apptest::runScript(wbArticle, hitBackground).toString(),
+                 builtInRule ? QStringLiteral("rgb(255, 255, 102)") : QStringLiteral("rgb(0, 255, 0)"));
+
+        // The editorial is framed with the same settings.
+        f.trigger(child<QAction>(&form, "acEditorial"));
+        QVERIFY(f.waitForPage());
+        QCOMPARE(apptest::runScript(wbArticle, styleElements).toInt(), builtInRule ? 1 : 0);
+        QVERIFY(f.prompt->calls.empty());
+    }
+
     void keyWordJump()
     {
         Fixture f;

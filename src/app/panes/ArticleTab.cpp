@@ -7,11 +7,23 @@
 #include "common/QtText.h"
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"
+#include "core/db/ByteStream.h"
+#include "core/db/Paths.h"
 #include "core/page/ArticlePage.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 
 namespace {
+
+// Whether the page's style sheet link names a file that is there. The
+// browser takes an absolute path as it is and a relative one from the
+// program directory.
+bool styleSheetInEffect(const qd::TPageSettings& settings)
+{
+    if (!settings.UseCSS || settings.CSSFilename.empty()) return false;
+    const std::string& name = settings.CSSFilename;
+    return qd::fileExists(name.front() == '/' ? name : qd::ProgramDir() + name);
+}
 
 qd::TPageSettings pageSettings()
 {
@@ -19,6 +31,9 @@ qd::TPageSettings pageSettings()
     settings.UseCSS = qd::Optionen().UseCSS();
     settings.CSSFilename = qd::Optionen().CSSFilename();
     settings.OpenNewWindow = qd::Optionen().OpenNewWindow();
+    // Without any style sheet the marked search hits would look like the
+    // text around them.
+    settings.BuiltInHighlightRule = !styleSheetInEffect(settings);
     return settings;
 }
 
