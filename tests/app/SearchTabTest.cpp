@@ -491,8 +491,8 @@ private slots:
         };
         if (!databaseSheet.isEmpty()) qdtest::writeFile(qd::StyleFile("Suche"), sheet(databaseSheet));
         if (!chosenSheet.isEmpty()) qdtest::writeFile(chosenFile, sheet(chosenSheet));
-        f.writeSettings(QString(settings).replace(QStringLiteral("%1"), QString::fromStdString(chosenFile)).toStdString() +
-                        "[Datenbanken]\r\nStartDB=Suche\r\n");
+        const QString ini = QString(settings).replace(QStringLiteral("%1"), QString::fromStdString(chosenFile));
+        f.writeSettings(ini.toStdString() + "[Datenbanken]\r\nStartDB=Suche\r\n");
         TMainForm& form = f.start();
         auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
         pcLeft->setCurrentWidget(child<QWidget>(&form, "tsSearch"));
