@@ -93,14 +93,22 @@ void WrappingCheckBox::paintEvent(QPaintEvent*)
     }
 }
 
+void WrappingCheckBox::holdWrappedHeight()
+{
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) setMinimumHeight(needed);
+}
+
 void WrappingCheckBox::resizeEvent(QResizeEvent* event)
 {
     QCheckBox::resizeEvent(event);
-    // Box layouts do not always ask a nested control for its height at the
-    // width they gave it; a minimum height for the width it has holds the
-    // wrapped caption's room in every layout above.
-    const int needed = heightForWidth(width());
-    if (minimumHeight() != needed) setMinimumHeight(needed);
+    holdWrappedHeight();
+}
+
+void WrappingCheckBox::changeEvent(QEvent* event)
+{
+    QCheckBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) holdWrappedHeight();
 }
 
 bool WrappingCheckBox::hitButton(const QPoint& pos) const

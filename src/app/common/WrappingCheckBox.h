@@ -19,12 +19,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    // Box layouts do not always ask a nested control for its height at the
+    // width they gave it; a minimum height for the width it has holds the
+    // wrapped caption's room in every layout above.
+    void holdWrappedHeight();
     // Indicator, spacing and margins beside the caption.
     int chromeWidth() const;
-    // The box's height with the caption's text laid out textWidth wide.
+    // The caption's text laid out textWidth wide.
     QRect captionRect(int textWidth) const;
     QRect indicatorRect() const;
     QRect textRect() const;
