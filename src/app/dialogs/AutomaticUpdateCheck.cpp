@@ -9,7 +9,7 @@
 
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
-#include "core/update/HttpSettingsFromOptions.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/update/QDUpdate.h"
 
 namespace {
@@ -32,8 +32,7 @@ bool TAutomaticUpdateCheck::IsDue(qd::TDateTime now, int32_t intervalDays, qd::T
     return intervalDays > 0 && now > lastUpdate + intervalDays;
 }
 
-TAutomaticUpdateCheck::TAutomaticUpdateCheck(QObject* parent)
-    : QObject(parent), state_(std::make_shared<State>())
+TAutomaticUpdateCheck::TAutomaticUpdateCheck(QObject* parent) : QObject(parent), state_(std::make_shared<State>())
 {
     setObjectName(QStringLiteral("AutomaticUpdateCheck"));
 }
@@ -73,7 +72,7 @@ void TAutomaticUpdateCheck::Start()
     for (const std::string& name : installed) {
         const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
         if (!header.CheckDatabase(name) || header.Info.UpdateURL.empty()) continue;
-        auto client = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions());
+        auto client = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions(qd::Optionen()));
         client->UpdateURL = header.Info.UpdateURL;
         state_->names.push_back(name);
         state_->clients.push_back(std::move(client));

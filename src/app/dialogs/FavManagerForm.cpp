@@ -125,7 +125,7 @@ void TFavManagerForm::LoadFavorites()
             qd::TArticleHeader record;
             const auto id = static_cast<int32_t>(std::stol(item));
             record.ID = id;
-            header.GetArticleHeader(id, record);
+            if (const auto found = header.GetArticleHeader(id)) record = *found;
             // A damaged database may lack the record the index points to:
             // the entry keeps its id and shows it in place of the title.
             QString title = toQt(record.Title);
