@@ -88,6 +88,11 @@ void syncFile(const std::string& path, int flags)
 
 } // namespace
 
+EFileReplaceError::EFileReplaceError(const std::string& to, const std::string& reason)
+    : Exception("Die Datei '" + to + "' konnte nicht ersetzt werden: " + reason), reason_(reason)
+{
+}
+
 bool directoryExists(const std::string& path)
 {
     struct stat st {};
@@ -112,7 +117,7 @@ void replaceFileAtomically(const std::string& from, const std::string& to)
 {
     syncFile(from, O_RDONLY);
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw Exception("Die Datei '" + to + "' konnte nicht ersetzt werden: " + std::strerror(errno));
+        throw EFileReplaceError(to, std::strerror(errno));
     syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
 }
 

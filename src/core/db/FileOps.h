@@ -3,7 +3,20 @@
 #include <optional>
 #include <string>
 
+#include "core/Exceptions.h"
+
 namespace qd {
+
+// A file that could not be put in place of another; Reason() is the
+// system's text alone.
+class EFileReplaceError : public Exception {
+public:
+    EFileReplaceError(const std::string& to, const std::string& reason);
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
 
 bool directoryExists(const std::string& path);
 
@@ -11,8 +24,8 @@ bool directoryExists(const std::string& path);
 std::optional<std::string> readWholeFile(const std::string& fileName);
 
 // Flushes `from` to the disk and renames it over `to` in one step, so a
-// reader sees either the old or the new file. Throws qd::Exception with the
-// system's reason; `to` is untouched then.
+// reader sees either the old or the new file. Throws EFileReplaceError;
+// `to` is untouched then.
 void replaceFileAtomically(const std::string& from, const std::string& to);
 
 // Writes bytes to a temporary beside fileName, then replaces fileName.
