@@ -117,6 +117,7 @@ TMainForm::TMainForm(QWidget* parent)
     connectSearchTab();
     connectFavorites();
     connectExtras();
+    connectDialogs();
     FormCreate();
 }
 
@@ -593,9 +594,7 @@ void TMainForm::FormCreate()
     try {
         qd::Optionen().Load();
         History.Clear();
-        AgOpenDialog1.Filter = QStringLiteral("Quilldex Datenbankdatei (*.db)|*.db|") + AgOpenDialog1.Filter;
-        AgOpenDialog1.FileName = QStringLiteral("Articles.db");
-        AgOpenDialog1.DefaultExt = QStringLiteral("*.db");
+        AgOpenDialog1.PrepareForDatabaseFiles();
         PlaceWindow();
         ToolBar1->setVisible(qd::Optionen().Symbolleiste());
         acSymbolleiste->setChecked(qd::Optionen().Symbolleiste());
@@ -670,12 +669,6 @@ void TMainForm::showEvent(QShowEvent* event)
             });
         },
         Qt::QueuedConnection);
-}
-
-void TMainForm::RunAutomaticUpdateCheck()
-{
-    // The automatic update check belongs to the update dialog, which brings
-    // it along; until then there is nothing due here.
 }
 
 // ---------------------------------------------------------------------------

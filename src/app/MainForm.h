@@ -8,8 +8,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "OpenDialogSettings.h"
 #include "core/db/ArticleHistoryList.h"
 #include "core/db/VirtualTree.h"
 #include "core/search/Search.h"
@@ -32,6 +34,7 @@ class QToolBar;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAutomaticUpdateCheck;
 class TBrowserView;
 class TFindDialog;
 class VirtualTreeModel;
@@ -39,15 +42,6 @@ class VirtualTreeModel;
 namespace qd {
 class TQDArticlePart;
 }
-
-// The settings of the file-open dialog that the update from a local database
-// file uses; the dialog itself is shown through the prompt interface.
-struct TOpenDialogSettings {
-    QString Title = QStringLiteral("Quilldex Datenbankdatei auswählen");
-    QString Filter = QStringLiteral("Alle Dateien (*.*)|*.*"); // pipe form
-    QString FileName;
-    QString DefaultExt;
-};
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -93,6 +87,13 @@ public:
     bool FormKeyDown(QKeyEvent* event);
     void FindDialog1Find();
     TFindDialog* FindDialog1 = nullptr;
+
+    // The commands that run the update, install and feedback dialogs
+    // (MainFormDialogs.cpp).
+    void acWebUpdateExecute();
+    void acDBUpdateExecute();
+    void acSendFeedbackExecute();
+    void NeueDatenbankinstallieren1Click();
 
     // Favourites menu (MainFormFavorites.cpp).
     void FavoriteMenuItemClick(QAction* item);
@@ -248,6 +249,8 @@ private:
     void FormCreate();
     void PlaceWindow();
     void RunAutomaticUpdateCheck();
+    void AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates);
+    void connectDialogs();
     void FormResize();
     void DatabaseMenuItemClick(QAction* item);
     void HilfeClick();
@@ -292,6 +295,9 @@ private:
     void memNoticeChange();
     bool NoticeBelongsToCurrentArticle() const;
     void SetTabImage(QTabWidget* pages, QWidget* tab, int imageIndex);
+
+    // The start-up check for updates while it runs (a child of the window).
+    TAutomaticUpdateCheck* automaticUpdateCheck_ = nullptr;
 
     std::unique_ptr<qd::TVirtualTree> articleTree_;
     std::unique_ptr<qd::TVirtualTree> keyWordTree_;

@@ -87,6 +87,14 @@ TEST_F(ToolSearchTest, PagePrintsTheComposedArticle)
     EXPECT_NE(plain.out.find("<a target=\"_blank\" href=\"http://example.org/kueste?id=4\">"), std::string::npos);
 }
 
+TEST_F(ToolSearchTest, PageDatesReadGermanUnderTheCLocale)
+{
+    const qdtest::EnvironmentOverride lcAll("LC_ALL", "C");
+    const auto r = runTool({"page", db_, "4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("<hr />Letzte Aktualisierung: 01.03.2004\r\n"), std::string::npos) << r.out;
+}
+
 TEST_F(ToolSearchTest, WrongUseAndMissingDataAreReported)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -298,8 +299,11 @@ TEST_F(UpdateEndToEnd, ReadersBeyondTheWorkerThreadsAreAnsweredToo)
 TEST_F(UpdateEndToEnd, InstallAndUpdateCommandsPrintTheLog)
 {
     const std::string programDir = dir.path();
+    const qdtest::EnvironmentOverride lcAll("LC_ALL", "C"); // the log's dates are German all the same
     auto install = qdtest::runTool({"install", "--dir", programDir, url()});
     EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    EXPECT_TRUE(std::regex_search(install.out, std::regex(R"(Beginn der Aktualisierung: \d\d\.\d\d\.\d{4}[ \n])")))
+        << install.out;
     EXPECT_NE(install.out.find("Verwende Proxy: Nein\n"), std::string::npos) << install.out;
     EXPECT_NE(install.out.find("[Demo] Neuen Header geladen (" + std::to_string(server->CompressedHeader().size()) +
                                " Bytes)\n"),

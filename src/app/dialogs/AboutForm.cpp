@@ -17,19 +17,13 @@
 #include "ImageList.h"
 #include "QtText.h"
 #include "core/Exceptions.h"
+#include "core/Version.h"
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/LinkLabel.h"
 
-// Set by the build: the project's version, the checkout's description, and
-// who makes the program (configurable, see src/app/CMakeLists.txt).
-#ifndef QUILLDEX_VERSION
-#define QUILLDEX_VERSION ""
-#endif
-#ifndef QUILLDEX_GIT_DESCRIBE
-#define QUILLDEX_GIT_DESCRIBE ""
-#endif
+// Set by the build: who makes the program (configurable, see src/app/CMakeLists.txt).
 #ifndef QUILLDEX_MAINTAINER
 #define QUILLDEX_MAINTAINER ""
 #endif
@@ -229,7 +223,7 @@ QString TAboutForm::VersionText(const QString& version, const QString& descripti
 void TAboutForm::FormCreate()
 {
     lblVersion->setText(
-        VersionText(QString::fromUtf8(QUILLDEX_VERSION), QString::fromUtf8(QUILLDEX_GIT_DESCRIBE)));
+        VersionText(QString::fromUtf8(qd::ProgramVersionNumber()), QString::fromUtf8(qd::ProgramCheckoutDescription())));
     Image1->setPixmap(ProgramIcon().pixmap(QSize(41, 41)));
     LoadChangeLog();
 }

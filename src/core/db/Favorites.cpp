@@ -65,11 +65,14 @@ void TQDFavorites::load()
     if (!valid_) return;
     TQDStream database(ArticlesFile(DBName), true, omReadDenyWrite);
     file.SetPosition(tagSize(DBName));
-    const int32_t count = file.ReadInteger();
-    for (int32_t i = 0; i < count; ++i) {
+    // A count beyond the ids stored (a write cut short, another program) is
+    // read as far as the ids go, like the notes' cut table; the next Add
+    // writes the count from the size and so repairs the file.
+    const int64_t stored = file.Remaining() / 4 - 1;
+    const int64_t count = std::min<int64_t>(file.ReadInteger(), stored);
+    for (int64_t i = 0; i < count; ++i) {
         const int32_t id = file.ReadInteger();
-        int index = 0;
-        if (database.Exists && database.FindArticle(id, index)) items_.push_back(std::to_string(id));
+        if (database.Exists && database.FindArticle(id)) items_.push_back(std::to_string(id));
     }
 }
 
@@ -92,7 +95,7 @@ void TQDFavorites::Add(int32_t id)
         // The id goes first and the count, derived from the size, after it:
         // a write cut short leaves a count that is too small, which the next
         // Add repairs, never one that points past the end of the file.
-        file->Seek(0, 2);
+        file->Seek(0, soEnd);
         file->WriteInteger(id);
         file->SetPosition(tagSize(DBName));
         file->WriteInteger(static_cast<int32_t>((file->Size() - tagSize(DBName)) / 4 - 1));

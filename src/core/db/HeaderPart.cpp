@@ -74,19 +74,20 @@ private:
 // absurdly deep nesting cannot exhaust the stack.
 class TreeFiller {
 public:
-    TreeFiller(TQDStream& stream, TVirtualTree& articles, TVirtualTree& keyWords)
-        : stream_(stream), articles_(articles), keyWords_(keyWords)
+    // The tree ends at treeEnd: a count that reaches beyond is a tree cut
+    // short (EReadError), not a licence to read the data region as records.
+    TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree& keyWords)
+        : stream_(stream), treeEnd_(treeEnd), articles_(articles), keyWords_(keyWords)
     {
     }
 
     void fill(int32_t topLevelCount)
     {
         for (int32_t i = 0; i < topLevelCount; ++i) {
+            need(4);
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag != kTagTopCategory) continue;
-            TKategorie k;
-            stream_.ReadKategorie(k);
-            addCategory(nullptr, k, nkMainCategory);
+            addCategory(nullptr, readKategorie(), nkMainCategory);
         }
     }
 
@@ -103,10 +104,10 @@ private:
         open.push_back(openCategory(parent, k, kind));
         while (!open.empty()) {
             Frame& frame = open.back();
+            need(4);
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag == kTagSubCategory) {
-                TKategorie sub;
-                stream_.ReadKategorie(sub);
+                const TKategorie sub = readKategorie();
                 ++frame.subs;
                 TVirtualNode* node = frame.node;
                 open.push_back(openCategory(node, sub, nkSubCategory));
@@ -142,13 +143,13 @@ private:
     // is fetched later. The article tree's pool owns it.
     void addArticle(TVirtualNode* category)
     {
-        TArticleHeader h;
-        stream_.ReadArticleHeader(h);
+        need(TArticleHeader::kSize);
+        TArticleHeader h = stream_.ReadArticleHeader();
         const int32_t keyWordCount = h.KeyWordCount;
+        if (keyWordCount > 0) need(int64_t{keyWordCount} * TKeyWord::kSize);
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
         for (int32_t i = 0; i < keyWordCount; ++i) {
-            TKeyWord w;
-            stream_.ReadKeyWord(w);
+            TKeyWord w = stream_.ReadKeyWord();
             addKeyWord(w, article);
         }
         articles_.AddBorrowedChild(category, article);
@@ -163,7 +164,20 @@ private:
         keyWords_.AddBorrowedChild(keyWord, article);
     }
 
+    void need(int64_t bytes) const
+    {
+        if (stream_.Position() + bytes > treeEnd_) throw EReadError();
+    }
+    TKategorie readKategorie()
+    {
+        need(TKategorie::kSize);
+        TKategorie k = stream_.ReadKategorie();
+        if (stream_.Position() > treeEnd_) throw EReadError();
+        return k;
+    }
+
     TQDStream& stream_;
+    int64_t treeEnd_;
     TVirtualTree& articles_;
     TVirtualTree& keyWords_;
     KeyWordIndex keyWordNodes_;
@@ -188,10 +202,10 @@ TQDCustomHeaderPart::TQDCustomHeaderPart(const std::string& fileName, bool loadI
     container_ = std::make_unique<TQDStream>(fileName, loadIndex, omReadShared);
     Exists = container_->Exists;
     if (!Exists) return;
-    container_->ReadHead(Head);
-    container_->ReadInfo(Info);
-    container_->ReadStatistik(Statistik);
-    container_->Seek(kIndexEntrySize * static_cast<int64_t>(Statistik.ArticleCount), 1);
+    Head = container_->ReadHead();
+    Info = container_->ReadInfo();
+    Statistik = container_->ReadStatistik();
+    container_->Seek(kIndexEntrySize * static_cast<int64_t>(Statistik.ArticleCount), soCurrent);
     const int32_t length = container_->ReadInteger();
     Editorial = container_->ReadString(length);
 }
@@ -205,22 +219,27 @@ bool TQDCustomHeaderPart::CheckDatabase(const std::string& name) const
     return Info.DBName == name;
 }
 
-void TQDCustomHeaderPart::GetArticleHeader(int32_t id, TArticleHeader& header)
+std::optional<TArticleHeader> TQDCustomHeaderPart::GetArticleHeader(int32_t id) const
 {
     qdAssert(container_ != nullptr, "Falscher Konstruktor", "CommonUnits/uQDCDatenbanken");
-    if (Exists) container_->ReadArticleByID(id, header, false);
+    if (!Exists) return std::nullopt;
+    return container_->ReadArticleByID(id, false);
 }
 
 void TQDHeaderPart::FillTrees()
 {
     if (!Exists) return;
     qdAssert(ArticleTree && KeyWordTree, "Keine Baumansicht gesetzt", "uQDHeader");
-    container_->Seek(Head.TreeStart, 0);
+    container_->Seek(Head.TreeStart, soBeginning);
     TreeUpdateGuard keyWordUpdate(*KeyWordTree);
     TreeUpdateGuard articleUpdate(*ArticleTree);
     KeyWordTree->Clear();
     ArticleTree->Clear();
-    TreeFiller(*container_, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
+    // The tree region ends where the data begin (or with the file, when the
+    // head does not say so sensibly).
+    const int64_t size = container_->Size();
+    const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
+    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
     KeyWordTree->SortAll(keyWordCaptionLess);
 }
 

@@ -65,12 +65,7 @@ std::string ArticlePage(const TArticleHeader& header, std::string_view body, std
     return PageFrame(ArticleContent(header, body, onlineURL, settings, formats, highlight), settings);
 }
 
-std::string ReadOnlineURL(TQDArticlePart& reader)
-{
-    TDatenbankInfo info;
-    reader.Container().ReadInfo(info);
-    return info.OnlineURL;
-}
+std::string ReadOnlineURL(TQDArticlePart& reader) { return reader.Container().ReadInfo().OnlineURL; }
 
 std::string ArticlePage(TQDArticlePart& reader, const TPageSettings& settings, const LocaleFormats& formats,
                         const TPageHighlight& highlight)
