@@ -118,7 +118,10 @@ std::shared_ptr<const Edition> UpdateServer::content() const
 int UpdateServer::Start(const std::string& bind, int port)
 {
     Impl& impl = *impl_;
-    impl.server.set_keep_alive_max_count(1000000);
+    // Each connection holds one of the library's few worker threads while it
+    // is kept alive. After 1000 requests (nginx's default too) it is closed,
+    // so clients beyond the number of threads are answered as well.
+    impl.server.set_keep_alive_max_count(1000);
     impl.server.set_tcp_nodelay(true);
     impl.server.set_payload_max_length(64 * 1024); // a remark has at most 4096 characters
     impl.server.Get(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
