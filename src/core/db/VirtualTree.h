@@ -10,9 +10,11 @@
 // with the next Clear.
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/db/NodeObj.h"
+#include "core/db/PoolMemory.h"
 
 namespace qd {
 
@@ -23,20 +25,49 @@ class TVirtualTree;
 template <class T>
 class ChunkedPool {
 public:
+    ChunkedPool() = default;
+    ~ChunkedPool() { clear(); }
+    ChunkedPool(const ChunkedPool&) = delete;
+    ChunkedPool& operator=(const ChunkedPool&) = delete;
+
     template <class... Args>
     T& emplace(Args&&... args)
     {
-        if (chunks_.empty() || chunks_.back().size() == kChunk) {
-            chunks_.emplace_back();
-            chunks_.back().reserve(kChunk);
-        }
-        return chunks_.back().emplace_back(std::forward<Args>(args)...);
+        if (chunks_.empty() || chunks_.back().size == chunks_.back().capacity) addChunk(kChunk);
+        Chunk& chunk = chunks_.back();
+        T* item = new (chunk.items + chunk.size) T(std::forward<Args>(args)...);
+        ++chunk.size;
+        return *item;
     }
-    void clear() { chunks_.clear(); }
+    // Room for count more elements in one block, when the count is known.
+    void reserve(size_t count)
+    {
+        if (!chunks_.empty() && chunks_.back().capacity - chunks_.back().size >= count) return;
+        addChunk(count);
+    }
+    void clear() noexcept
+    {
+        for (Chunk& chunk : chunks_) {
+            for (size_t i = 0; i < chunk.size; ++i) chunk.items[i].~T();
+            freePoolBlock(chunk.items, chunk.capacity * sizeof(T));
+        }
+        chunks_.clear();
+    }
+    void swap(ChunkedPool& other) noexcept { chunks_.swap(other.chunks_); }
 
 private:
+    struct Chunk {
+        T* items;
+        size_t size;
+        size_t capacity;
+    };
+    void addChunk(size_t capacity)
+    {
+        chunks_.reserve(chunks_.size() + 1);
+        chunks_.push_back(Chunk{static_cast<T*>(allocatePoolBlock(capacity * sizeof(T))), 0, capacity});
+    }
     static constexpr size_t kChunk = 4096;
-    std::vector<std::vector<T>> chunks_;
+    std::vector<Chunk> chunks_;
 };
 
 class TVirtualNode {
@@ -86,6 +117,12 @@ public:
     TNodeObj* Adopt(TNodeObj data) { return &objects_.emplace(std::move(data)); }
     // Appends a node that borrows a payload owned elsewhere.
     TVirtualNode* AddBorrowedChild(TVirtualNode* parent, TNodeObj* data);
+    // Room for count more children of parent (null: top level), count more
+    // nodes and count more owned payloads, each in one allocation: a filler
+    // that knows its counts need not grow them piece by piece.
+    void ReserveChildren(TVirtualNode* parent, size_t count) { childrenOf(parent).reserve(childrenOf(parent).size() + count); }
+    void ReserveNodes(size_t count) { nodes_.reserve(count); }
+    void ReserveObjects(size_t count) { objects_.reserve(count); }
     void DeleteNode(TVirtualNode* node);
     // Removes, in one pass, every child of parent (null: top level) that
     // the predicate picks; narrowing 100,000 search results must not be quadratic.
