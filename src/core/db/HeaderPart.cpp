@@ -100,19 +100,6 @@ uint64_t captionKey(const std::string& caption)
     return key;
 }
 
-// The items ordered by keyOf (below keys), equal keys keeping their order:
-// a counting sort, linear in the items and the keys.
-template <class Item, class KeyOf>
-void stableOrder(std::vector<Item>& items, size_t keys, KeyOf keyOf)
-{
-    std::vector<uint32_t> start(keys + 1, 0);
-    for (const Item& item : items) ++start[keyOf(item) + 1];
-    for (size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
-    std::vector<Item> ordered(items.size());
-    for (const Item& item : items) ordered[start[keyOf(item)]++] = item;
-    items.swap(ordered);
-}
-
 // Reads the category tree into the two trees. Iterative, so that a file with
 // absurdly deep nesting cannot exhaust the stack.
 //
@@ -158,10 +145,6 @@ private:
         TVirtualNode* node;
         int32_t wantArticles, wantSubs;
         int32_t articles = 0, subs = 0;
-    };
-    // One article under one keyword; article is a number in listed_.
-    struct Link {
-        uint32_t keyWord, article;
     };
 
     void addCategory(TVirtualNode* parent, const TKategorie& k, uint8_t kind)
@@ -214,7 +197,10 @@ private:
         stream_.ReadArticleHeader(h);
         const int32_t keyWordCount = h.KeyWordCount;
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
-        if (keyWordCount > 0) listed_.push_back(article);
+        if (keyWordCount > 0) {
+            listed_.push_back(article);
+            firstLink_.push_back(static_cast<uint32_t>(links_.size()));
+        }
         for (int32_t i = 0; i < keyWordCount; ++i) addKeyWord(readKeyWord());
         articles_.AddBorrowedChild(category, article);
     }
@@ -233,32 +219,37 @@ private:
         const uint32_t number = keyWordNodes_.findOrAdd(caption, [&] {
             return keyWords_.AddChild(nullptr, TNodeObj(std::string(caption), "", nkMainCategory));
         });
-        links_.push_back(Link{number, static_cast<uint32_t>(listed_.size() - 1)});
+        links_.push_back(number);
     }
 
-    // Every keyword's articles, in caption order or in reading order.
+    // Every keyword's articles, in caption order or in reading order. An
+    // article's links lie together in links_, so taking the articles in
+    // caption order (equal captions in reading order) and each article's
+    // links in turn gives every keyword its articles in that order.
     void placeKeyWordArticles(bool sorted)
     {
         const std::vector<TVirtualNode*>& keyWordNodes = keyWordNodes_.nodes();
-        if (sorted) {
-            const std::vector<uint32_t> rank = captionRanks();
-            stableOrder(links_, listed_.size(), [&](const Link& link) { return rank[link.article]; });
-        }
-        stableOrder(links_, keyWordNodes.size(), [](const Link& link) { return link.keyWord; });
+        std::vector<uint32_t> perKeyWord(keyWordNodes.size(), 0);
+        for (uint32_t keyWord : links_) ++perKeyWord[keyWord];
+        for (size_t k = 0; k < keyWordNodes.size(); ++k) keyWords_.ReserveChildren(keyWordNodes[k], perKeyWord[k]);
         keyWords_.ReserveNodes(links_.size());
-        for (size_t i = 0; i < links_.size();) {
-            size_t end = i;
-            while (end < links_.size() && links_[end].keyWord == links_[i].keyWord) ++end;
-            TVirtualNode* keyWord = keyWordNodes[links_[i].keyWord];
-            keyWords_.ReserveChildren(keyWord, end - i);
-            for (; i < end; ++i) keyWords_.AddBorrowedChild(keyWord, listed_[links_[i].article]);
-        }
+        firstLink_.push_back(static_cast<uint32_t>(links_.size()));
+        const std::vector<uint32_t> order = sorted ? captionOrder() : readingOrder();
+        for (uint32_t article : order)
+            for (uint32_t link = firstLink_[article]; link < firstLink_[article + 1]; ++link)
+                keyWords_.AddBorrowedChild(keyWordNodes[links_[link]], listed_[article]);
         links_.clear();
     }
 
-    // For every listed article the place of its caption among all of them;
-    // equal captions share a place.
-    std::vector<uint32_t> captionRanks() const
+    std::vector<uint32_t> readingOrder() const
+    {
+        std::vector<uint32_t> order(listed_.size());
+        for (uint32_t a = 0; a < order.size(); ++a) order[a] = a;
+        return order;
+    }
+
+    // The listed articles by caption, equal captions in reading order.
+    std::vector<uint32_t> captionOrder() const
     {
         struct Entry {
             uint64_t key;
@@ -266,17 +257,14 @@ private:
         };
         std::vector<Entry> entries(listed_.size());
         for (uint32_t a = 0; a < entries.size(); ++a) entries[a] = Entry{captionKey(listed_[a]->Caption), a};
-        auto less = [&](const Entry& x, const Entry& y) {
-            return x.key != y.key ? x.key < y.key : listed_[x.article]->Caption < listed_[y.article]->Caption;
-        };
-        std::sort(entries.begin(), entries.end(), less);
-        std::vector<uint32_t> rank(listed_.size());
-        uint32_t place = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (i > 0 && less(entries[i - 1], entries[i])) ++place;
-            rank[entries[i].article] = place;
-        }
-        return rank;
+        std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+            if (x.key != y.key) return x.key < y.key;
+            const int c = listed_[x.article]->Caption.compare(listed_[y.article]->Caption);
+            return c != 0 ? c < 0 : x.article < y.article;
+        });
+        std::vector<uint32_t> order(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].article;
+        return order;
     }
 
     TQDStream& stream_;
@@ -284,8 +272,9 @@ private:
     TVirtualTree& keyWords_;
     int64_t treeBytes_;
     KeyWordIndex keyWordNodes_;
-    std::vector<TNodeObj*> listed_; // articles with keywords, in reading order
-    std::vector<Link> links_;
+    std::vector<TNodeObj*> listed_;  // articles with keywords, in reading order
+    std::vector<uint32_t> firstLink_; // per listed article: its first link
+    std::vector<uint32_t> links_;     // the keyword numbers of the links, in reading order
     char keyWord_[TKeyWord::kSize];
 };
 

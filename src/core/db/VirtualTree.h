@@ -73,8 +73,8 @@ private:
 class TVirtualNode {
 public:
     TVirtualNode* Parent() const { return parent_; }
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    TVirtualNode* Child(int i) const { return children_[static_cast<size_t>(i)]; }
+    int ChildCount() const { return children_ ? static_cast<int>(children_->size()) : 0; }
+    TVirtualNode* Child(int i) const { return (*children_)[static_cast<size_t>(i)]; }
     // Position among the parent's children (or among the top-level nodes).
     int Index() const { return index_; }
     TNodeObj* Data() const { return data_; }
@@ -84,9 +84,12 @@ public:
 private:
     friend class TVirtualTree;
     TVirtualNode* parent_ = nullptr; // null for top-level nodes
-    int index_ = 0;
     TNodeObj* data_ = nullptr;
-    std::vector<TVirtualNode*> children_;
+    // Only a node that gets children gets a list (from the tree's pool):
+    // most nodes are articles and never do, and a node of 32 bytes instead
+    // of 48 saves megabytes in a large database.
+    std::vector<TVirtualNode*>* children_ = nullptr;
+    int index_ = 0;
 };
 
 // Receives every structural change; the model adapter forwards them to Qt.
@@ -124,6 +127,10 @@ public:
     void ReserveNodes(size_t count) { nodes_.reserve(count); }
     void ReserveObjects(size_t count) { objects_.reserve(count); }
     void DeleteNode(TVirtualNode* node);
+    // Exchanges every node and payload with other (a list built aside
+    // takes the place of the shown one at once). Observers and update
+    // brackets stay with their trees; each observer sees one reset.
+    void SwapContents(TVirtualTree& other);
     // Removes, in one pass, every child of parent (null: top level) that
     // the predicate picks; narrowing 100,000 search results must not be quadratic.
     void RemoveChildrenIf(TVirtualNode* parent, const std::function<bool(TVirtualNode*)>& remove);
@@ -153,7 +160,17 @@ public:
 
 private:
     using Children = std::vector<TVirtualNode*>;
-    Children& childrenOf(TVirtualNode* parent) { return parent ? parent->children_ : roots_; }
+    // The list of parent's children, made when it has none yet.
+    Children& childrenOf(TVirtualNode* parent)
+    {
+        if (!parent) return roots_;
+        if (!parent->children_) parent->children_ = &lists_.emplace();
+        return *parent->children_;
+    }
+    const Children& siblingsOf(const TVirtualNode* node) const
+    {
+        return node->parent_ ? *node->parent_->children_ : roots_;
+    }
     TVirtualNode* append(TVirtualNode* parent, TNodeObj* data);
     static void renumber(Children& children);
     void sortLevel(Children& children, Less less, bool descending, bool recurse);
@@ -161,6 +178,7 @@ private:
 
     ChunkedPool<TVirtualNode> nodes_;
     ChunkedPool<TNodeObj> objects_;
+    ChunkedPool<Children> lists_;
     Children roots_;
     size_t total_ = 0;
     int updateCount_ = 0;
