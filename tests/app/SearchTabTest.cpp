@@ -85,6 +85,17 @@ QStringList columnTexts(TMainForm& form, int column)
     return texts;
 }
 
+// Counts the paint events a widget gets while the hourglass is up.
+class PaintsWhileBusy : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && QApplication::overrideCursor()) ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class SearchTabTest : public QObject {
@@ -480,27 +491,22 @@ private slots:
     void theWindowRepaintsDuringASearch()
     {
         std::string items;
-        for (int id = 1; id <= 400; ++id)
-            items += std::string(id > 1 ? "," : "") + R"({"article": {"id": )" + std::to_string(id) +
-                     R"(, "title": "Artikel )" + std::to_string(id) + R"(", "loaded": true, "body": "<p>Ein <b>Text</b> )" +
-                     (id % 3 ? "ohne" : "mit Kante") + R"(.</p>"}})";
+        for (int id = 1; id <= 400; ++id) {
+            const std::string n = std::to_string(id);
+            items += std::string(id > 1 ? "," : "") + "{\"article\": {\"id\": " + n + ", \"title\": \"Artikel " + n +
+                     "\", \"loaded\": true, \"body\": \"<p>Ein <b>Text</b> " + (id % 3 ? "ohne" : "mit Kante") +
+                     ".</p>\"}}";
+        }
         Fixture f;
-        f.install("Viele", R"({"info": {"DBName": "Viele"}, "categories": [{"category": {"name": "Alle", "items": [)" +
-                               items + "]}}]}");
+        f.install("Viele", "{\"info\": {\"DBName\": \"Viele\"}, \"categories\": [{\"category\": {\"name\": \"Alle\", "
+                           "\"items\": [" + items + "]}}]}");
         f.writeSettings("[Datenbanken]\r\nStartDB=Viele\r\n");
         TMainForm& form = f.start();
         form.pcLeft->setCurrentWidget(form.tsSearch);
         search(form, QStringLiteral("Artikel 1"));
-        QCOMPARE(form.SearchResultTree().RootCount(), 112); // 1, 10-19, 100-199
+        QCOMPARE(form.SearchResultTree().RootCount(), 111); // 1, 10-19, 100-199
 
-        struct PaintsWhileBusy : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint && QApplication::overrideCursor()) ++paints;
-                return false;
-            }
-        } watcher;
+        PaintsWhileBusy watcher;
         form.vstSearchResults->viewport()->installEventFilter(&watcher);
         VirtualTreeModel* model = form.ModelOf(form.vstSearchResults);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
