@@ -1,7 +1,8 @@
-// quilldex-tool serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]
+// quilldex-tool serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE] [--delay-ms N]
 // The publisher's update service for one database. The first line on
 // standard output is the port (useful with --port 0); the service runs until
-// SIGINT or SIGTERM.
+// SIGINT or SIGTERM. --delay-ms answers every request N ms after it arrived,
+// as a server far away would.
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
@@ -19,10 +20,13 @@ int runServe(const Args& args)
     const std::string portText = reader.option("--port");
     const std::string bind = reader.option("--bind", "127.0.0.1");
     const std::string feedbackLog = reader.option("--feedback-log");
+    const std::string delayText = reader.option("--delay-ms", "0");
     const Args rest = reader.positional();
     if (rest.size() != 1) throw UsageError{"SOURCE angeben (Manifest oder Datenbankdatei)"};
     const auto port = qd::ParseInteger(portText);
     if (!port || *port < 0 || *port > 65535) throw UsageError{"--port N angeben (0 bis 65535)"};
+    const auto delay = qd::ParseInteger(delayText);
+    if (!delay || *delay < 0) throw UsageError{"--delay-ms N angeben (0 oder mehr)"};
 
     // Every thread started from here on inherits the blocked signals, so only
     // sigwait below receives them.
@@ -34,6 +38,7 @@ int runServe(const Args& args)
 
     const auto server = UpdateServer::FromPath(rest[0]);
     if (!feedbackLog.empty()) server->SetFeedbackLog(feedbackLog);
+    server->SetDelay(std::chrono::milliseconds(*delay));
     const int chosen = server->Start(bind, *port);
     std::cout << chosen << std::endl;
     std::cerr << "Update-Dienst der Datenbank '" << utf8(server->DatabaseName()) << "' unter "
@@ -45,7 +50,7 @@ int runServe(const Args& args)
 }
 
 const ToolCommandRegistration registration(
-    {"serve", "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]", runServe});
+    {"serve", "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE] [--delay-ms N]", runServe});
 
 } // namespace
 } // namespace qdtool

@@ -124,6 +124,7 @@ struct UpdateServer::Impl {
     bool stopping = false;
     std::shared_ptr<const Content> content;
     ServerHook hook;
+    std::chrono::milliseconds delay{0};
     std::string feedbackLog;
     std::vector<ServedRequest> requests;
 
@@ -249,6 +250,12 @@ void UpdateServer::SetHook(ServerHook hook)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->hook = std::move(hook);
+}
+
+void UpdateServer::SetDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->delay = delay;
 }
 
 void UpdateServer::SetFeedbackLog(const std::string& fileName)
@@ -417,9 +424,11 @@ void UpdateServer::Impl::handle(const httplib::Request& req, httplib::Response& 
     const ServedRequest request = describe(req);
     ServerHook currentHook;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         requests.push_back(request);
         currentHook = hook;
+        // Each connection waits on its own, as round trips to a far server do.
+        if (delay.count() > 0 && stopSignal.wait_for(lock, delay, [this] { return stopping; })) return;
     }
     ServerReply reply = normalReply(request, req);
     if (currentHook) currentHook(request, reply);

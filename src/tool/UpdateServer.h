@@ -75,6 +75,9 @@ public:
     std::string UpdateURL() const;
 
     void SetHook(ServerHook hook);
+    // Answers every request this long after it arrived (a publisher far
+    // away); 0 answers at once.
+    void SetDelay(std::chrono::milliseconds delay);
     // Appends each feedback post to this file, one JSON object per line.
     void SetFeedbackLog(const std::string& fileName);
 

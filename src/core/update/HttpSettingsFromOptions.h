@@ -4,8 +4,9 @@
 
 namespace qd {
 
-// "UseProxy", "ProxyServer" and "ProxyPort" of Optionen; everything else at
-// its default (redirects followed, the 30 s / 60 s timeouts).
+// "UseProxy", "ProxyServer", "ProxyPort" and "MaxVerbindungen" (brought
+// into 1..kMaxConnections) of Optionen; everything else at its default
+// (redirects followed, the 30 s / 60 s timeouts).
 HttpSettings HttpSettingsFromOptions();
 
 } // namespace qd

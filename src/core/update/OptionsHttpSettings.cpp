@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/settings/Options.h"
 #include "core/update/HttpSettingsFromOptions.h"
 #include "core/update/QDUpdate.h"
@@ -11,6 +13,8 @@ HttpSettings HttpSettingsFromOptions()
     settings.UseProxy = options.UseProxy();
     settings.ProxyServer = options.ProxyServer();
     settings.ProxyPort = options.ProxyPort();
+    // An odd value in the file is brought into range rather than refused.
+    settings.Connections = std::clamp(options.MaxVerbindungen(), 1, kMaxConnections);
     return settings;
 }
 

@@ -12,6 +12,7 @@
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "core/text/Cp1252.h"
+#include "core/update/ArticleFetcher.h"
 #include "core/update/Routines.h"
 
 namespace qd {
@@ -180,11 +181,12 @@ private:
     size_t unsynced_ = 0;
 };
 
-// The data block of an unchanged article in the installed file, when it lies
-// inside that file and fits into the place the new header gives it.
-std::optional<std::string> reusableBlock(TQDStream& installedData, int64_t fileSize, const TFileHead& oldHead,
-                                         const TArticleHeader& oldRecord, const TArticleHeader& newRecord,
-                                         const TDataRegionLayout& layout)
+// The length of the data block of an unchanged article in the installed
+// file, when it lies inside that file and fits into the place the new header
+// gives it.
+std::optional<int64_t> reusableLength(TQDStream& installedData, int64_t fileSize, const TFileHead& oldHead,
+                                      const TArticleHeader& oldRecord, const TArticleHeader& newRecord,
+                                      const TDataRegionLayout& layout)
 {
     const int64_t start = static_cast<int64_t>(oldHead.DataStart) + oldRecord.DataOffset;
     if (oldRecord.DataOffset < 0 || oldRecord.BodyLength < 0 || newRecord.DataOffset < 0) return std::nullopt;
@@ -200,8 +202,42 @@ std::optional<std::string> reusableBlock(TQDStream& installedData, int64_t fileS
     length += oldRecord.BodyLength;
     if (start + length > fileSize) return std::nullopt;
     if (const auto space = layout.SpaceAt(newRecord.DataOffset); space && length > *space) return std::nullopt;
-    installedData.SetPosition(start);
-    return installedData.ReadBytes(static_cast<size_t>(length));
+    return length;
+}
+
+// Whether nothing written into the new file can overlap anything else
+// written into it: every data block has a place of its own (no two articles
+// share an offset) behind every header record. Then fetched blocks may go to
+// their places in any order and the file still comes out byte for byte the
+// same.
+bool writesNeverOverlap(const std::vector<TArticleHeader>& records, const TFileHead& head, const TQDIndexList& index)
+{
+    std::vector<int32_t> offsets;
+    offsets.reserve(records.size());
+    for (const TArticleHeader& r : records)
+        if (r.DataOffset >= 0) offsets.push_back(r.DataOffset); // a negative one is never written
+    std::sort(offsets.begin(), offsets.end());
+    if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end()) return false;
+    for (const TIndexListEntry& entry : index.entries())
+        if (static_cast<int64_t>(entry.Position) + static_cast<int64_t>(TArticleHeader::kSize) > head.DataStart)
+            return false;
+    return true;
+}
+
+// A GET whose answer is text. An error status or a failed transfer becomes
+// the notice umTransmissionError (in notices) and false; other failures
+// propagate.
+bool getText(THttpClient& http, const std::string& url, std::string& text, TFetchedArticle& outcome)
+{
+    try {
+        text = http.Get(url);
+        return true;
+    } catch (const EHTTPProtocolError& e) {
+        outcome.Notices.push_back({umTransmissionError, {std::to_string(e.Code())}});
+    } catch (const ESocketError& e) {
+        outcome.Notices.push_back({umTransmissionError, {std::string(e.what())}});
+    }
+    return false;
 }
 
 } // namespace
@@ -450,20 +486,58 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             }
             const TDataRegionLayout layout(std::move(offsets));
 
-            for (int i = 0; i < n; ++i) {
-                if (i % 8 == 0) progress(i / 8, (n - 1) / 8);
-                TArticleHeader& record = records[static_cast<size_t>(i)];
+            // Which blocks the installed file gives (where and how long),
+            // decided first, so that the ones to fetch are known ahead.
+            std::vector<std::pair<int64_t, int64_t>> reused(entries.size(), {0, -1});
+            std::vector<size_t> toFetch;
+            for (size_t i = 0; i < records.size(); ++i) {
+                const TArticleHeader& record = records[i];
                 TArticleHeader old;
                 if (installed.Exists && installed.ReadArticleByID(record.ID, old, false) && old.Date == record.Date &&
                     old.Loaded != 0) {
-                    if (const auto block = reusableBlock(installedData, installedSize, oldHead, old, record, layout)) {
-                        blocks.write(static_cast<int64_t>(newHead.DataStart) + record.DataOffset, *block);
+                    if (const auto length = reusableLength(installedData, installedSize, oldHead, old, record, layout)) {
+                        reused[i] = {static_cast<int64_t>(oldHead.DataStart) + old.DataOffset, *length};
                         continue;
                     }
                 }
+                if (fetchArticles) toFetch.push_back(i);
+            }
+
+            // Over several connections the answers come in any order: a
+            // block goes to its place as it arrives when no write can
+            // overlap another, otherwise in article order. Notices and
+            // progress always follow the article order.
+            std::optional<TArticleFetcher> fetcher;
+            const int connections = http_->Settings().Connections;
+            if (connections > 1 && toFetch.size() > 1)
+                fetcher.emplace(toFetch.size(), connections, *http_, http_->Settings(),
+                                [&](THttpClient& client, size_t k) {
+                                    return fetchArticleData(client, newHead, records[toFetch[k]], layout);
+                                });
+            const bool anyOrder = writesNeverOverlap(records, newHead, *header.IndexList);
+            auto placeArrived = [&](TFetchedArticle& result) {
+                if (!anyOrder || !result.Ok || result.Written) return;
+                target.SetPosition(result.Position);
+                target.WriteBytes(result.Block);
+                result.Written = true;
+                std::string().swap(result.Block);
+            };
+
+            size_t fetched = 0;
+            for (int i = 0; i < n; ++i) {
+                if (i % 8 == 0) progress(i / 8, (n - 1) / 8);
+                TArticleHeader& record = records[static_cast<size_t>(i)];
+                if (const auto [start, length] = reused[static_cast<size_t>(i)]; length >= 0) {
+                    installedData.SetPosition(start);
+                    blocks.write(static_cast<int64_t>(newHead.DataStart) + record.DataOffset,
+                                 installedData.ReadBytes(static_cast<size_t>(length)));
+                    continue;
+                }
                 blocks.flush();
                 if (fetchArticles) {
-                    if (FetchArticle(target, newHead, record, layout)) {
+                    const bool ok = fetcher ? place(fetcher->Take(fetched++, placeArrived), target)
+                                            : FetchArticle(target, newHead, record, layout);
+                    if (ok) {
                         ++count;
                         notify(umArticleLoaded, {record.Title});
                         continue;
@@ -490,36 +564,55 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
     return count;
 }
 
-bool TQDUpdate::FetchArticle(TQDStream& target, const TFileHead& head, const TArticleHeader& record,
-                             const TDataRegionLayout& layout)
+TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& head, const TArticleHeader& record,
+                                            const TDataRegionLayout& layout) const
 {
+    TFetchedArticle outcome;
     std::string answer;
-    if (!GetText(UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answer)) return false;
+    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answer, outcome))
+        return outcome;
     try {
         const std::vector<std::string> lines = SplitLines(answer);
         if (lines.size() <= 4) throw InconsistentAnswer{};
         LineCursor cursor(lines);
-        if (cursor.integer() != DateToUnixSeconds(record.Date)) return false;
+        if (cursor.integer() != DateToUnixSeconds(record.Date)) return outcome;
         const ArticleLists lists = parseLists(cursor);
         if (record.BodyLength < 0 || record.DataOffset < 0) throw InconsistentAnswer{};
         const size_t bodyLength = std::min(answer.size(), static_cast<size_t>(record.BodyLength));
         const std::string body = answer.substr(answer.size() - bodyLength);
-        const std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history, body);
+        std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history, body);
         const auto space = layout.SpaceAt(record.DataOffset);
         const int64_t start = static_cast<int64_t>(head.DataStart) + record.DataOffset;
         if ((space && static_cast<int64_t>(block.size()) > *space) ||
             start + static_cast<int64_t>(block.size()) > kMaxDatabaseBytes)
             throw InconsistentAnswer{};
-        target.SetPosition(start);
-        target.WriteBytes(block);
+        outcome.Position = start;
+        outcome.Block = std::move(block);
         // An article whose body is empty by its header is complete without one.
-        return !body.empty() || record.BodyLength == 0;
+        outcome.Ok = !body.empty() || record.BodyLength == 0;
     } catch (const InconsistentAnswer&) {
-        notify(umInconsistentData, {DatabaseName_});
+        outcome.Notices.push_back({umInconsistentData, {DatabaseName_}});
     } catch (const Exception& e) {
-        notify(umError, {std::string(e.what())});
+        outcome.Notices.push_back({umError, {std::string(e.what())}});
     }
-    return false;
+    return outcome;
+}
+
+bool TQDUpdate::place(TFetchedArticle&& fetched, TQDStream& target)
+{
+    for (auto& [notice, args] : fetched.Notices) notify(notice, std::move(args));
+    if (fetched.Error) std::rethrow_exception(fetched.Error);
+    if (!fetched.Block.empty() && !fetched.Written) {
+        target.SetPosition(fetched.Position);
+        target.WriteBytes(fetched.Block);
+    }
+    return fetched.Ok;
+}
+
+bool TQDUpdate::FetchArticle(TQDStream& target, const TFileHead& head, const TArticleHeader& record,
+                             const TDataRegionLayout& layout)
+{
+    return place(fetchArticleData(*http_, head, record, layout), target);
 }
 
 void TQDUpdate::openSingleFetch()
