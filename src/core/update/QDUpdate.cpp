@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,18 +81,21 @@ struct ArticleLists {
     std::vector<TVerlaufInfo> history;
 };
 
+// The lines of an answer, taken one after the other: an article's answer
+// is mostly its body, whose lines are counted but never used as lines.
 class LineCursor {
 public:
-    explicit LineCursor(const std::vector<std::string>& lines) : lines_(lines) {}
+    explicit LineCursor(std::string_view text) : lines_(text) {}
 
-    const std::string& next()
+    size_t lineCount() const { return lines_.Count(); }
+    std::string_view next()
     {
-        if (pos_ >= lines_.size()) throw InconsistentAnswer{};
-        return lines_[pos_++];
+        if (lines_.AtEnd()) throw InconsistentAnswer{};
+        return lines_.Next();
     }
     int32_t integer()
     {
-        const std::string& line = next();
+        const std::string_view line = next();
         const auto value = ParseInteger(line);
         if (!value) throw Exception(notAnIntegerMessage(line));
         return *value;
@@ -100,13 +104,12 @@ public:
     int32_t count(size_t linesEach)
     {
         const int32_t n = integer();
-        if (n < 0 || static_cast<uint64_t>(n) * linesEach > lines_.size() - pos_) throw InconsistentAnswer{};
+        if (n < 0 || static_cast<uint64_t>(n) * linesEach > lines_.Count() - lines_.Taken()) throw InconsistentAnswer{};
         return n;
     }
 
 private:
-    const std::vector<std::string>& lines_;
-    size_t pos_ = 0;
+    TLineReader lines_;
 };
 
 ArticleLists parseLists(LineCursor& cursor)
@@ -119,9 +122,9 @@ ArticleLists parseLists(LineCursor& cursor)
     lists.authors.reserve(static_cast<size_t>(authors));
     for (int32_t i = 0; i < authors; ++i) {
         TAutorInfo a;
-        a.Name = cursor.next();
-        a.Mail = cursor.next();
-        a.Homepage = cursor.next();
+        a.Name = std::string(cursor.next());
+        a.Mail = std::string(cursor.next());
+        a.Homepage = std::string(cursor.next());
         lists.authors.push_back(std::move(a));
     }
     const int32_t history = cursor.count(2);
@@ -129,7 +132,7 @@ ArticleLists parseLists(LineCursor& cursor)
     for (int32_t i = 0; i < history; ++i) {
         TVerlaufInfo v;
         v.Date = UnixSecondsToDate(cursor.integer());
-        v.Kommentar = cursor.next();
+        v.Kommentar = std::string(cursor.next());
         lists.history.push_back(std::move(v));
     }
     return lists;
@@ -572,9 +575,8 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
     if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answer, outcome))
         return outcome;
     try {
-        const std::vector<std::string> lines = SplitLines(answer);
-        if (lines.size() <= 4) throw InconsistentAnswer{};
-        LineCursor cursor(lines);
+        LineCursor cursor(answer);
+        if (cursor.lineCount() <= 4) throw InconsistentAnswer{};
         if (cursor.integer() != DateToUnixSeconds(record.Date)) return outcome;
         const ArticleLists lists = parseLists(cursor);
         if (record.BodyLength < 0 || record.DataOffset < 0) throw InconsistentAnswer{};

@@ -97,6 +97,40 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
+TLineReader::TLineReader(std::string_view text)
+{
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    text_ = text;
+    // One break is a CR, an LF or a CR LF; a last line without a break counts too.
+    size_t breaks = 0, pairs = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++breaks;
+            if (i > 0 && text[i - 1] == '\r') ++pairs;
+        } else if (text[i] == '\r') {
+            ++breaks;
+        }
+    }
+    const bool unterminated = !text.empty() && text.back() != '\r' && text.back() != '\n';
+    count_ = breaks - pairs + (unterminated ? 1 : 0);
+}
+
+std::string_view TLineReader::Next()
+{
+    if (taken_ >= count_) return {};
+    ++taken_;
+    const size_t end = text_.find_first_of("\r\n", at_);
+    if (end == std::string_view::npos) {
+        const std::string_view line = text_.substr(at_);
+        at_ = text_.size();
+        return line;
+    }
+    const std::string_view line = text_.substr(at_, end - at_);
+    at_ = end + 1;
+    if (text_[end] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+    return line;
+}
+
 std::optional<int32_t> ParseInteger(std::string_view text)
 {
     std::string_view digits = text;
