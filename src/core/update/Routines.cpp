@@ -1,7 +1,9 @@
 #include "core/update/Routines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -101,18 +103,14 @@ TLineReader::TLineReader(std::string_view text)
 {
     if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     text_ = text;
-    // One break is a CR, an LF or a CR LF; a last line without a break counts too.
-    size_t breaks = 0, pairs = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++breaks;
-            if (i > 0 && text[i - 1] == '\r') ++pairs;
-        } else if (text[i] == '\r') {
-            ++breaks;
-        }
-    }
+    // One break is a CR, an LF or a CR LF; a last line without a break
+    // counts too. (Counted in whole runs: the text is mostly an HTML body.)
+    size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+    for (const char* p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+        if (p == text.data() || p[-1] != '\r') ++breaks; // an LF after a CR ends the same line
     const bool unterminated = !text.empty() && text.back() != '\r' && text.back() != '\n';
-    count_ = breaks - pairs + (unterminated ? 1 : 0);
+    count_ = breaks + (unterminated ? 1 : 0);
 }
 
 std::string_view TLineReader::Next()
