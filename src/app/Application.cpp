@@ -1,10 +1,25 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QWebEngineProfile>
+
 #include "Prompt.h"
 #include "QtText.h"
 #include "core/Exceptions.h"
 
 namespace {
+
+// The browser engine reads its flags when it first starts, after the
+// application object exists; its error pages follow the language given here.
+void setEngineLanguageGerman()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--lang=")) return;
+    if (!flags.isEmpty()) flags.append(' ');
+    flags.append("--lang=de");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
 
 QString& titleStorage()
 {
@@ -14,7 +29,23 @@ QString& titleStorage()
 
 } // namespace
 
-QuilldexApplication::QuilldexApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+QuilldexApplication::QuilldexApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    installGermanTranslations();
+    setEngineLanguageGerman();
+    QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(QStringLiteral("de-DE,de;q=0.9"));
+}
+
+void QuilldexApplication::installGermanTranslations()
+{
+    // The program speaks German whatever the user's locale: Qt's own dialogs
+    // (printing, file choosers) too.
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_de", "qtwebengine_de"}) {
+        auto translator = std::make_unique<QTranslator>(this);
+        if (translator->load(QString::fromLatin1(name), dir)) installTranslator(translator.release());
+    }
+}
 
 bool QuilldexApplication::notify(QObject* receiver, QEvent* event)
 {

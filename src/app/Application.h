@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <memory>
 
 class QuilldexApplication : public QApplication {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
     static void setTitle(const QString& title);
     static QString title();
     static QString defaultTitle();
+
+private:
+    void installGermanTranslations();
 };
 
 // Shows an exception the way the dispatch does: qd::EAbort silently, every

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -115,6 +116,8 @@ TMainForm::TMainForm(QWidget* parent)
     setUpTrees();
     connectSearchTab();
     connectFavorites();
+    connectExtras();
+    connectDialogs();
     FormCreate();
 }
 
@@ -206,8 +209,9 @@ void TMainForm::createActions()
     connect(acArticleDec, &QAction::triggered, this, &TMainForm::acArticleDecExecute);
     connect(acArticleInc, &QAction::triggered, this, &TMainForm::acArticleIncExecute);
     // acOptions, acDBInfos, acAddToFavorites, acSendFeedback, acWebUpdate,
-    // acDBUpdate and acFavoritesManager open the dialogs and the favourites
-    // store of their own commands; they are connected where those live.
+    // acDBUpdate, acFavoritesManager and miInfo open the dialogs and the
+    // favourites store of their own commands; they are connected where
+    // those live.
 }
 
 void TMainForm::createMenus()
@@ -590,9 +594,7 @@ void TMainForm::FormCreate()
     try {
         qd::Optionen().Load();
         History.Clear();
-        AgOpenDialog1.Filter = QStringLiteral("Quilldex Datenbankdatei (*.db)|*.db|") + AgOpenDialog1.Filter;
-        AgOpenDialog1.FileName = QStringLiteral("Articles.db");
-        AgOpenDialog1.DefaultExt = QStringLiteral("*.db");
+        AgOpenDialog1.PrepareForDatabaseFiles();
         PlaceWindow();
         ToolBar1->setVisible(qd::Optionen().Symbolleiste());
         acSymbolleiste->setChecked(qd::Optionen().Symbolleiste());
@@ -629,9 +631,7 @@ void TMainForm::PlaceWindow()
 {
     const qd::TQDOptionen& options = qd::Optionen();
     resize(kDesignedWidth, kDesignedHeight);
-    if (options.Maximized()) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (options.Height() >= 0) {
+    if (!options.Maximized() && options.Height() >= 0) {
         move(options.Left(), options.Top());
         resize(options.Width(), options.Height());
         return;
@@ -640,12 +640,35 @@ void TMainForm::PlaceWindow()
         const QRect available = screen->availableGeometry();
         move(available.center() - QPoint(kDesignedWidth / 2, kDesignedHeight / 2));
     }
+    // The native window ignores a maximised state it was given before it was
+    // first mapped, so the state is set once the window is on the screen.
+    maximizeWhenShown_ = options.Maximized();
 }
 
-void TMainForm::RunAutomaticUpdateCheck()
+namespace {
+// How long a window manager gets to maximise the window before it does so itself.
+constexpr int kMaximizeGraceMs = 400;
+} // namespace
+
+void TMainForm::showEvent(QShowEvent* event)
 {
-    // The automatic update check belongs to the update dialog, which brings
-    // it along; until then there is nothing due here.
+    QMainWindow::showEvent(event);
+    if (!maximizeWhenShown_) return;
+    maximizeWhenShown_ = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            setWindowState(windowState() | Qt::WindowMaximized);
+            // Without a window manager nobody acts on the state: the window
+            // then takes the screen's free area itself.
+            QTimer::singleShot(kMaximizeGraceMs, this, [this] {
+                const QScreen* screen = this->screen();
+                if (!isMaximized() || !screen) return;
+                const QRect available = screen->availableGeometry();
+                if (frameGeometry().width() < available.width() * 9 / 10) setGeometry(available);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

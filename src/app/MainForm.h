@@ -8,8 +8,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "OpenDialogSettings.h"
 #include "core/db/ArticleHistoryList.h"
 #include "core/db/VirtualTree.h"
 #include "core/search/Search.h"
@@ -33,6 +35,7 @@ class QToolBar;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAutomaticUpdateCheck;
 class TBrowserView;
 class TFindDialog;
 class VirtualTreeModel;
@@ -40,15 +43,6 @@ class VirtualTreeModel;
 namespace qd {
 class TQDArticlePart;
 }
-
-// The settings of the file-open dialog that the update from a local database
-// file uses; the dialog itself is shown through the prompt interface.
-struct TOpenDialogSettings {
-    QString Title = QStringLiteral("Quilldex Datenbankdatei auswählen");
-    QString Filter = QStringLiteral("Alle Dateien (*.*)|*.*"); // pipe form
-    QString FileName;
-    QString DefaultExt;
-};
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -99,6 +93,13 @@ public:
     bool FormKeyDown(QKeyEvent* event);
     void FindDialog1Find();
     TFindDialog* FindDialog1 = nullptr;
+
+    // The commands that run the update, install and feedback dialogs
+    // (MainFormDialogs.cpp).
+    void acWebUpdateExecute();
+    void acDBUpdateExecute();
+    void acSendFeedbackExecute();
+    void NeueDatenbankinstallieren1Click();
 
     // Favourites menu (MainFormFavorites.cpp).
     void FavoriteMenuItemClick(QAction* item);
@@ -227,9 +228,15 @@ public slots:
     void lvVerweiseDblClick();
     void btnNoticeEditClick();
     void btnNoticeSaveClick();
+    // The dialogs of the Extras, Favoriten and Hilfe menus (MainFormExtras.cpp).
+    void acOptionsExecute();
+    void acFavoritesManagerExecute();
+    void acDBInfosExecute();
+    void miInfoClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -248,6 +255,8 @@ private:
     void FormCreate();
     void PlaceWindow();
     void RunAutomaticUpdateCheck();
+    void AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates);
+    void connectDialogs();
     void FormResize();
     void DatabaseMenuItemClick(QAction* item);
     void HilfeClick();
@@ -257,6 +266,7 @@ private:
     // Search tab and favourites (MainFormSearch.cpp, MainFormFavorites.cpp).
     void connectSearchTab();
     void connectFavorites();
+    void connectExtras();
     void SetSearchResultColumns();
     QTreeView* ActiveLeftTree() const;
 
@@ -292,6 +302,9 @@ private:
     bool NoticeBelongsToCurrentArticle() const;
     void SetTabImage(QTabWidget* pages, QWidget* tab, int imageIndex);
 
+    // The start-up check for updates while it runs (a child of the window).
+    TAutomaticUpdateCheck* automaticUpdateCheck_ = nullptr;
+
     std::unique_ptr<qd::TVirtualTree> articleTree_;
     std::unique_ptr<qd::TVirtualTree> keyWordTree_;
     std::unique_ptr<qd::TVirtualTree> searchResultTree_;
@@ -305,4 +318,5 @@ private:
     std::string noticeDB_;
     int32_t noticeArticleID_ = 0;
     bool noticeEditing_ = false;
+    bool maximizeWhenShown_ = false;
 };

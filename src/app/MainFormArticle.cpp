@@ -22,6 +22,7 @@
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
 #include "core/page/ArticlePage.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "core/update/QDUpdate.h"
@@ -116,7 +117,7 @@ void TMainForm::TreeClick(QTreeView* sender)
 // Returns whether anything was attempted.
 bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all)
 {
-    qd::TQDUpdate update(CurrentDB);
+    qd::TQDUpdate update(CurrentDB, qd::HttpSettingsFromOptions(qd::Optionen()));
     qd::TQDHeaderPart header(qd::ArticlesFile(CurrentDB), false);
     if (!header.CheckDatabase(CurrentDB)) return false;
     {
@@ -161,7 +162,7 @@ void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSe
     reader->Load(id);
     if (!reader->IsLoaded()) {
         if (!prompt().yesNo(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion))) return;
-        qd::TQDUpdate update(dbName);
+        qd::TQDUpdate update(dbName, qd::HttpSettingsFromOptions(qd::Optionen()));
         qd::TQDHeaderPart header(qd::ArticlesFile(dbName), false);
         HourglassGuard hourglass;
         BusyGuard busy(Busy);

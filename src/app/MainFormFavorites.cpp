@@ -58,8 +58,8 @@ void TMainForm::FillFavoritesMenu()
             miFavorites->addMenu(parent);
         }
         for (const std::string& item : favorites.Items()) {
-            qd::TArticleHeader record;
-            header.GetArticleHeader(static_cast<int32_t>(std::stol(item)), record);
+            const qd::TArticleHeader record =
+                header.GetArticleHeader(static_cast<int32_t>(std::stol(item))).value_or(qd::TArticleHeader{});
             QAction* entry = parent->addAction(menuText(record.Title));
             entry->setData(record.ID);
             entry->setStatusTip(toQt(name));

@@ -59,11 +59,7 @@ void TMainForm::FillInfoLists(const qd::TQDArticlePart& reader, const std::strin
 
 void TMainForm::ShowNotice(const std::string& dbName, int32_t id)
 {
-    std::string note;
-    {
-        qd::TQDArticleNotice notices(dbName);
-        notices.GetNotice(id, note);
-    }
+    const std::string note = qd::TQDArticleNotice(dbName).GetNotice(id); // the file is closed again at once
     noticeDB_ = dbName;
     noticeArticleID_ = id;
     memNotice->setPlainText(noteToQt(note));

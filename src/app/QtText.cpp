@@ -1,5 +1,7 @@
 #include "QtText.h"
 
+#include <QFile>
+
 #include "core/text/Cp1252.h"
 
 QString toQt(const std::string& cp1252)
@@ -31,4 +33,9 @@ std::string fromQt(const QString& text)
 QByteArray cp1252Bytes(const std::string& cp1252)
 {
     return QByteArray(cp1252.data(), static_cast<qsizetype>(cp1252.size()));
+}
+
+std::string toFileSystemPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }

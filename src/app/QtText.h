@@ -10,5 +10,9 @@ QString toQt(const std::string& cp1252);
 // QString -> Windows-1252 bytes; characters without a Windows-1252 byte become '?'.
 std::string fromQt(const QString& text);
 
+// A path chosen in a Qt dialog as the file system's bytes (the locale's
+// encoding), for the core's file routines.
+std::string toFileSystemPath(const QString& path);
+
 // The same bytes as a QByteArray (no conversion), e.g. for a page in Windows-1252.
 QByteArray cp1252Bytes(const std::string& cp1252);

@@ -2,11 +2,11 @@
 #include "Application.h"
 #include "ChatBrowser.h"
 #include "MainForm.h"
-#include "core/db/Paths.h"
+#include "core/db/Installation.h"
 
 int main(int argc, char* argv[])
 {
-    qd::SetProgramDir(qd::DefaultProgramDir());
+    qd::UseDefaultDirectories();
     registerQdScheme();
     QuilldexApplication app(argc, argv);
     QuilldexApplication::setTitle(QuilldexApplication::defaultTitle());

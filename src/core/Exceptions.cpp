@@ -14,7 +14,7 @@ EFOpenError::EFOpenError(const std::string& fileName, const std::string& reason)
 }
 
 EAssertionFailed::EAssertionFailed(const std::string& text, const std::string& unit)
-    : Exception(text + " (" + unit + ")")
+    : std::logic_error(text + " (" + unit + ")")
 {
 }
 

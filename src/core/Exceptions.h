@@ -6,7 +6,8 @@
 
 namespace qd {
 
-// Base of every exception the core raises on purpose.
+// Base of every runtime failure the core raises on purpose: damaged or
+// missing files, refused transfers, settings that cannot be written.
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
@@ -40,7 +41,10 @@ public:
 class EZDecompressionError : public Exception { using Exception::Exception; };
 
 // A violated precondition: a programming error, raised also in release builds.
-class EAssertionFailed : public Exception {
+// It has a base of its own, so that the catch blocks for runtime failures
+// (Exception) never take it for a damaged file or a failed transfer; it
+// travels up to the outermost handler like any other std::exception.
+class EAssertionFailed : public std::logic_error {
 public:
     EAssertionFailed(const std::string& text, const std::string& unit);
 };

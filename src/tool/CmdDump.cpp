@@ -65,10 +65,10 @@ ordered_json articlesJson(const std::string& fileName, const std::string& dbName
     qd::TQDArticlePart article(dbName, fileName);
     const auto index = article.Container().IndexList; // keep the list alive while loading
     for (const qd::TIndexListEntry& entry : index->entries()) {
-        qd::TArticleHeader h;
         ordered_json j;
         try {
-            article.Container().ReadArticleByID(entry.ID, h, false);
+            const qd::TArticleHeader h =
+                article.Container().ReadArticleByID(entry.ID, false).value_or(qd::TArticleHeader{});
             j = {{"ID", h.ID},           {"Title", utf8(h.Title)},          {"Description", utf8(h.Description)},
                  {"Date", h.Date},       {"DataOffset", h.DataOffset},      {"BodyLength", h.BodyLength},
                  {"KeyWordCount", h.KeyWordCount}, {"Loaded", h.Loaded}};

@@ -19,9 +19,8 @@ int listFavorites(const std::string& db)
     const qd::TQDFavorites favorites(db);
     qd::TQDHeaderPart header(qd::ArticlesFile(db), true);
     for (const std::string& item : favorites.Items()) {
-        qd::TArticleHeader article;
-        header.GetArticleHeader(std::stoi(item), article);
-        std::cout << item << "\t" << utf8(article.Title) << "\n";
+        const std::optional<qd::TArticleHeader> article = header.GetArticleHeader(std::stoi(item));
+        std::cout << item << "\t" << utf8(article ? article->Title : std::string()) << "\n";
     }
     return 0;
 }
@@ -30,8 +29,7 @@ int addFavorite(const std::string& db, int32_t id)
 {
     {
         qd::TQDStream database(qd::ArticlesFile(db), true, qd::omReadShared);
-        int index = 0;
-        if (!database.FindArticle(id, index))
+        if (!database.FindArticle(id))
             throw qd::EQDArticleException("Die Datenbank '" + db + qd::ansi("' enthält keinen Artikel mit der ID ") +
                                           std::to_string(id) + ".");
     }

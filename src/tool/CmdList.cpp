@@ -4,6 +4,7 @@
 
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
+#include "core/ScopeExit.h"
 #include "core/db/Paths.h"
 
 namespace qdtool {
@@ -15,16 +16,11 @@ int runList(const Args& args)
     applyProgramDirOption(reader);
     if (!reader.positional().empty()) throw UsageError{"list erwartet keine weiteren Argumente"};
     std::vector<std::string> names;
-    const auto print = [&names] {
+    // Also the databases found before a damaged one ended the scan.
+    const qd::ScopeExit print([&names] {
         for (const std::string& name : names) std::cout << utf8(name) << "\n";
-    };
-    try {
-        qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << utf8(message) << "\n"; });
-    } catch (...) {
-        print(); // the databases found before a damaged one
-        throw;
-    }
-    print();
+    });
+    qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << utf8(message) << "\n"; });
     return 0;
 }
 

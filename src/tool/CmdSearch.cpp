@@ -1,12 +1,16 @@
 // quilldex-tool search DB QUERY [options]: one full-text search over a
 // database file, the way the viewer's search tab runs it.
+// quilldex-tool search [--dir PROGRAMDIR] --all QUERY [options]: the same
+// search over every installed database at once.
 #include <iostream>
 #include <optional>
 
+#include "ProgramDirOption.h"
 #include "SearchArgs.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
 #include "core/db/HeaderPart.h"
+#include "core/search/MultiSearch.h"
 #include "core/search/SearchDriver.h"
 
 namespace qdtool {
@@ -21,15 +25,61 @@ void printResults(const qd::TVirtualTree& results)
     std::cout << "Treffer: " << results.RootCount() << '\n';
 }
 
+std::string queryArgument(const std::string& argument)
+{
+    std::string text = fromUtf8Argument(argument, "QUERY");
+    if (text.empty()) throw UsageError{"QUERY darf nicht leer sein"};
+    return text;
+}
+
+// Every group in the order of discovery; a database that could not be
+// searched to its end is named on stderr with its message, after the
+// results it gave before, and makes the exit code 1.
+int printGroups(const qd::TDatabaseResultsList& groups)
+{
+    size_t total = 0;
+    for (const auto& group : groups) {
+        const qd::TVirtualTree& results = group->Results;
+        for (int i = 0; i < results.RootCount(); ++i) {
+            const qd::TNodeObj& article = *results.Root(i)->Data();
+            std::cout << utf8(group->DBName) << '\t' << article.ID << '\t' << article.Hits << '\t'
+                      << utf8(article.Caption) << '\n';
+        }
+        total += static_cast<size_t>(results.RootCount());
+    }
+    std::cout << "Treffer: " << total << '\n' << std::flush;
+    bool failed = false;
+    for (const auto& group : groups) {
+        if (group->TreeIncomplete)
+            std::cerr << utf8(group->DBName) << ": Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen "
+                      << "Artikeln.\n";
+        if (group->Error.empty()) continue;
+        std::cerr << utf8(group->DBName) << ": " << utf8(group->Error) << '\n';
+        failed = true;
+    }
+    return failed ? 1 : 0;
+}
+
+int runSearchAll(ArgReader& reader, qd::TSearchOptions options)
+{
+    applyProgramDirOption(reader);
+    const Args rest = reader.positional();
+    if (rest.size() != 1) throw UsageError{"mit --all nur QUERY angeben"};
+    options.SearchText = queryArgument(rest[0]);
+    qd::TDatabaseResultsList groups = qd::DiscoverDatabases();
+    qd::TQDMultiSearch(options).Run(groups, qd::TResultMode::Replace);
+    return printGroups(groups);
+}
+
 int runSearch(const Args& args)
 {
     ArgReader reader(args);
     qd::TSearchOptions options = readSearchOptions(reader);
+    if (reader.flag("--all")) return runSearchAll(reader, options);
     const Args rest = reader.positional();
     if (rest.size() != 2) throw UsageError{"DB und QUERY angeben"};
     const std::string& fileName = rest[0];
-    options.SearchText = fromUtf8Argument(rest[1], "QUERY");
-    if (options.SearchText.empty()) throw UsageError{"QUERY darf nicht leer sein"};
+    options.SearchText = queryArgument(rest[1]);
 
     qd::TQDHeaderPart header(fileName, true);
     if (!header.CheckDatabase("")) throw qd::EQDDatabaseException("Die Datei '" + fileName + "' ist nicht vorhanden.");
@@ -56,7 +106,10 @@ int runSearch(const Args& args)
     return 0;
 }
 
-const ToolCommandRegistration registration({"search", std::string("search DB QUERY ") + kSearchOptionsUsage, runSearch});
+const ToolCommandRegistration registration({"search",
+                                            std::string("search DB QUERY ") + kSearchOptionsUsage +
+                                                "\n  quilldex-tool search [--dir PROGRAMDIR] --all QUERY [options]",
+                                            runSearch});
 
 } // namespace
 } // namespace qdtool

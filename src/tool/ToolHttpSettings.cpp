@@ -1,14 +1,14 @@
 #include "ToolHttpSettings.h"
 
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
-#include "core/update/HttpSettingsFromOptions.h"
 
 namespace qdtool {
 
 qd::HttpSettings toolHttpSettings()
 {
     qd::Optionen().Load(); // the proxy of the program directory's "Optionen.ini"
-    return qd::HttpSettingsFromOptions();
+    return qd::HttpSettingsFromOptions(qd::Optionen());
 }
 
 } // namespace qdtool

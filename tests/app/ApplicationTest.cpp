@@ -1,5 +1,8 @@
 // The one place where exceptions from handlers end, and the hourglass.
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEnginePage>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -150,6 +153,28 @@ private slots:
         } catch (const qd::EAbort&) {
         }
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void qtDialogsAndTheBrowserEngineSpeakGerman()
+    {
+        // Whatever the user's locale: the print dialog's own texts and the
+        // language the engine reports to pages (and uses for error pages).
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        QStringList texts;
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) texts << button->text();
+        QVERIFY2(texts.contains(QStringLiteral("Abbrechen")), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.contains(QStringLiteral("Cancel")), qPrintable(texts.join(u'|')));
+
+        QWebEnginePage page;
+        bool loaded = false;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        page.setHtml(QStringLiteral("<p>x</p>"));
+        QVERIFY(apptest::waitUntil([&] { return loaded; }, 30000));
+        QString language;
+        page.runJavaScript(QStringLiteral("navigator.language"), [&](const QVariant& v) { language = v.toString(); });
+        QVERIFY(apptest::waitUntil([&] { return !language.isEmpty(); }, 10000));
+        QVERIFY2(language.startsWith(QStringLiteral("de")), qPrintable(language));
     }
 };
 

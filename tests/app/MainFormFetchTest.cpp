@@ -71,7 +71,7 @@ class MainFormFetchTest : public QObject {
     // installation without loading the articles leaves it.
     static void installWithoutArticles(const std::string& url)
     {
-        qd::TQDUpdate install("");
+        qd::TQDUpdate install("", qd::HttpSettings{});
         install.UpdateURL = url;
         qd::TDateTime date = 0;
         std::string digest;

@@ -259,6 +259,15 @@ private slots:
         QCOMPARE(form.ArticleTree().RootCount(), 2);
     }
 
+    void savedMaximisedWindowComesBackMaximised()
+    {
+        Fixture f;
+        f.writeSettings("[Position]\r\nLeft=-1\r\nTop=-1\r\nWidth=-1\r\nHeight=-1\r\nMaximized=1\r\n");
+        TMainForm& form = f.start();
+        QVERIFY(apptest::waitUntil([&] { return form.isMaximized(); }, 5000));
+        QVERIFY(form.windowState().testFlag(Qt::WindowMaximized));
+    }
+
     void windowCommands()
     {
         Fixture f;

@@ -49,15 +49,9 @@ Layout layoutOf(const std::string& file)
 {
     Layout l;
     TQDStream s(file, true, omReadShared);
-    TFileHead head;
-    s.ReadHead(head);
-    l.dataStart = head.DataStart;
+    l.dataStart = s.ReadHead().DataStart;
     l.index = s.IndexList->entries();
-    for (const TIndexListEntry& e : l.index) {
-        TArticleHeader h;
-        s.ReadArticleByID(e.ID, h, false);
-        l.records.push_back(h);
-    }
+    for (const TIndexListEntry& e : l.index) l.records.push_back(s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{}));
     return l;
 }
 

@@ -136,3 +136,14 @@ TEST(ArticlePage, FrameTakesAnyContentUnchanged)
     EXPECT_EQ(PageFrame(document, {}), "<html>\r\n<head>\r\n</head>\r\n<body>\r\n" + document + "\r\n</body>\r\n</html>");
     EXPECT_EQ(PageFrame("", {}), "<html>\r\n<head>\r\n</head>\r\n<body>\r\n\r\n</body>\r\n</html>");
 }
+
+TEST(ArticlePage, BuiltInHighlightRuleOnlyWhenAsked)
+{
+    TPageSettings plain;
+    TPageSettings withRule;
+    withRule.BuiltInHighlightRule = true;
+    EXPECT_EQ(PageFrame("x", plain).find("<style"), std::string::npos);
+    const std::string page = PageFrame("x", withRule);
+    EXPECT_EQ(page, "<html>\r\n<head>\r\n" + std::string(kBuiltInHighlightRule) + "</head>\r\n<body>\r\nx\r\n</body>\r\n</html>");
+    EXPECT_NE(page.find(".highlight {"), std::string::npos);
+}

@@ -22,10 +22,10 @@ const char* kLastBlockManifest = R"({"info": {"DBName": "Rand"}, "categories": [
 void patchHeader(const std::string& file, int32_t id, const std::function<void(TArticleHeader&)>& change)
 {
     TQDStream s(file, true, omWriteDenyWrite);
-    TArticleHeader h;
-    ASSERT_TRUE(s.ReadArticleByID(id, h, false));
-    change(h);
-    ASSERT_TRUE(s.WriteArticleByID(id, h, false));
+    std::optional<TArticleHeader> h = s.ReadArticleByID(id, false);
+    ASSERT_TRUE(h);
+    change(*h);
+    ASSERT_TRUE(s.WriteArticleByID(id, *h, false));
 }
 
 class ArticlePartTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/db/Favorites.h"
 #include "core/db/Paths.h"
+#include "core/db/QDStream.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -107,11 +108,20 @@ TEST_F(FavoritesTest, InvalidFilesShowNothingAndAreReplacedByTheNextAdd)
     }
 }
 
-TEST_F(FavoritesTest, CountBeyondTheStoredIdsIsAReadError)
+TEST_F(FavoritesTest, CountBeyondTheStoredIdsKeepsTheIdsAndTheNextAddRepairsIt)
 {
+    // Listing and adding must not be blocked for good by a count the ids do
+    // not reach (a write cut short): the stored ids are offered, and the next
+    // Add writes the count the size gives.
     for (const int32_t count : {3, 0x7FFFFFFF}) {
+        SCOPED_TRACE(count);
         store(favoritesFile({7, 12}, "Demo", count));
-        EXPECT_THROW(TQDFavorites favorites("Demo"), EReadError) << count;
+        TQDFavorites favorites("Demo");
+        EXPECT_TRUE(favorites.Valid());
+        EXPECT_EQ(favorites.Items(), (Items{"7", "12"}));
+        favorites.Add(15);
+        EXPECT_EQ(stored(), favoritesFile({7, 12, 15}));
+        EXPECT_EQ(TQDFavorites("Demo").Items(), (Items{"7", "12", "15"}));
     }
 }
 
@@ -132,4 +142,53 @@ TEST_F(FavoritesTest, NegativeCountReadsNoIdsAndAddRepairsIt)
     EXPECT_TRUE(favorites.Items().empty());
     favorites.Add(12);
     EXPECT_EQ(stored(), favoritesFile({7, 12}));
+}
+
+TEST_F(FavoritesTest, RewriteStoresExactlyTheListEachIdOnce)
+{
+    store(favoritesFile({7, 99, 12}));
+    TQDFavorites favorites("Demo");
+    favorites.Rewrite({12, 7, 12, 15});
+    EXPECT_EQ(favorites.Items(), (Items{"12", "7", "15"}));
+    EXPECT_TRUE(favorites.Valid());
+    // The vanished 99 and the second 12 are gone from the file as well.
+    EXPECT_EQ(stored(), favoritesFile({12, 7, 15}));
+    favorites.Rewrite({12, 7, 15}); // the same list again: the same file
+    EXPECT_EQ(stored(), favoritesFile({12, 7, 15}));
+    EXPECT_FALSE(std::filesystem::exists(FavoritesFile("Demo") + ".part"));
+    EXPECT_EQ(TQDFavorites("Demo").Items(), (Items{"12", "7", "15"}));
+}
+
+TEST_F(FavoritesTest, RewriteStartsAFileAndAnEmptyListRemovesIt)
+{
+    TQDFavorites favorites("Demo");
+    favorites.Rewrite({9});
+    EXPECT_EQ(stored(), favoritesFile({9}));
+    favorites.Rewrite({});
+    EXPECT_FALSE(std::filesystem::exists(FavoritesFile("Demo")));
+    EXPECT_FALSE(favorites.Valid());
+    EXPECT_TRUE(favorites.Items().empty());
+    favorites.Rewrite({}); // nothing to remove is no error
+    favorites.Add(3);
+    EXPECT_EQ(stored(), favoritesFile({3}));
+}
+
+TEST_F(FavoritesTest, RewriteThatCannotCompleteLeavesTheOldList)
+{
+    store(favoritesFile({7, 12}));
+    TQDFavorites favorites("Demo");
+    {
+        // The new list cannot be written beside the old one.
+        std::filesystem::create_directory(FavoritesFile("Demo") + ".part");
+        EXPECT_THROW(favorites.Rewrite({15}), Exception);
+        std::filesystem::remove(FavoritesFile("Demo") + ".part");
+    }
+    {
+        // Another user is appending to the file.
+        TQDAdditionalStream writer(FavoritesFile("Demo"), omWriteDenyWrite);
+        EXPECT_THROW(favorites.Rewrite({15}), EFOpenError);
+        EXPECT_THROW(favorites.Rewrite({}), EFOpenError);
+    }
+    EXPECT_EQ(stored(), favoritesFile({7, 12}));
+    EXPECT_EQ(favorites.Items(), (Items{"7", "12"}));
 }

@@ -66,13 +66,11 @@ TEST(HeaderPart, ReadsFrameBlocksAndEditorial)
     EXPECT_EQ(header.Statistik.KategorieCount, 2);
     EXPECT_EQ(header.Statistik.ArticleCount, 5);
     EXPECT_EQ(header.Editorial, "<p>Willkommen</p>");
-    TArticleHeader h;
-    header.GetArticleHeader(9, h);
-    EXPECT_EQ(h.Title, "TCP");
-    EXPECT_DOUBLE_EQ(h.Date, 38000.5);
-    h.Title = "bleibt";
-    header.GetArticleHeader(8, h);
-    EXPECT_EQ(h.Title, "bleibt");
+    const std::optional<TArticleHeader> h = header.GetArticleHeader(9);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->Title, "TCP");
+    EXPECT_DOUBLE_EQ(h->Date, 38000.5);
+    EXPECT_EQ(header.GetArticleHeader(8), std::nullopt);
 }
 
 TEST(HeaderPart, CheckDatabaseComparesVersionThenNameWithCase)
@@ -160,7 +158,7 @@ TEST(HeaderPart, FillTreesEdgeCases)
              article(1, "A") + "]}}",
          "", "Leer;K;-A;", ""},
         {"empty category at the end runs into the end of the file",
-         R"({"category": {"name": "K", "items": []}})", "read", "K;", ""},
+         R"({"category": {"name": "K", "articles_count": 0, "items": []}})", "read", "K;", ""},
         {"2001 articles stop silently, earlier nodes stay",
          R"({"category": {"name": "Vorher", "items": [)" + article(1, "A", R"("W")") + R"(]}}, {"category": {"name": "Zuviel", "articles_count": 2001, "items": []}})",
          "abort", "Vorher;-A;", "W;-A;"},
@@ -203,8 +201,8 @@ TEST(HeaderPart, DamagedFilesFailWithReadErrorNeverCrash)
     const size_t dataStart = static_cast<size_t>(full.Head.DataStart);
     const size_t indexEnd = static_cast<size_t>(kIndexPosition + 8 * full.Statistik.ArticleCount);
 
-    // Cut at every block boundary and inside every block: opening and filling
-    // either works or raises a core exception.
+    // Cut at every block boundary and inside every block: opening or filling
+    // ends in the read error, never in another exception or a crash.
     for (size_t cut : {size_t(0), size_t(20), size_t(49), size_t(100), size_t(536), size_t(545), size_t(552),
                        indexEnd - 3, indexEnd, indexEnd + 6, treeStart, treeStart + 50, (treeStart + dataStart) / 2,
                        dataStart - 1}) {

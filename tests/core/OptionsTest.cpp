@@ -6,7 +6,7 @@
 #include "core/db/Paths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Options.h"
-#include "core/update/HttpSettingsFromOptions.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -273,7 +273,6 @@ TEST_F(OptionsTest, TheConnectionCountIsBroughtIntoRangeForTheUpdate)
         {"[Update]\nMaxVerbindungen=99\n", kMaxConnections}, {"[Update]\nMaxVerbindungen=viele\n", 4}};
     for (const auto& [file, connections] : cases) {
         writeOptions(file);
-        Optionen().Load();
-        EXPECT_EQ(HttpSettingsFromOptions().Connections, connections) << file;
+        EXPECT_EQ(HttpSettingsFromOptions(loaded()).Connections, connections) << file;
     }
 }

@@ -45,9 +45,10 @@ TEST(QDStream, FindArticleGivesFoundFlagAndInsertPosition)
     };
     for (const Case& c : cases) {
         auto s = indexStream(dir, c.ids);
-        int index = -1;
-        EXPECT_EQ(s->FindArticle(c.key, index), c.found) << "key " << c.key;
-        EXPECT_EQ(index, c.index) << "key " << c.key;
+        const IndexLookup lookup = s->FindArticle(c.key);
+        EXPECT_EQ(lookup.found, c.found) << "key " << c.key;
+        EXPECT_EQ(static_cast<bool>(lookup), c.found) << "key " << c.key;
+        EXPECT_EQ(lookup.index, c.index) << "key " << c.key;
     }
 }
 
@@ -56,16 +57,16 @@ TEST(QDStream, ReadArticleByIdKeepsPositionWhenAskedFoundOrNot)
     TempDir dir;
     auto s = indexStream(dir, {3, 7, 9});
     s->SetPosition(100);
-    TArticleHeader h;
-    ASSERT_TRUE(s->ReadArticleByID(7, h, true));
-    EXPECT_EQ(h.ID, 7);
-    EXPECT_EQ(h.Title, "T7");
+    const std::optional<TArticleHeader> h = s->ReadArticleByID(7, true);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->ID, 7);
+    EXPECT_EQ(h->Title, "T7");
     EXPECT_EQ(s->Position(), 100);
-    h.Title = "unverändert";
-    EXPECT_FALSE(s->ReadArticleByID(8, h, true));
-    EXPECT_EQ(h.Title, "unverändert");
+    EXPECT_EQ(s->ReadArticleByID(8, true), std::nullopt);
     EXPECT_EQ(s->Position(), 100);
-    ASSERT_TRUE(s->ReadArticleByID(9, h, false));
+    EXPECT_EQ(s->ReadArticleByID(8, false), std::nullopt);
+    EXPECT_EQ(s->Position(), 100) << "an unknown id leaves the position alone";
+    ASSERT_TRUE(s->ReadArticleByID(9, false));
     EXPECT_NE(s->Position(), 100);
 }
 
@@ -76,13 +77,11 @@ TEST(QDStream, WriteArticleByIdChangesTheIndexedRecord)
         auto s = indexStream(dir, {3, 7});
     }
     TQDStream rw(dir.file("a.db"), true, omWriteDenyWrite);
-    TArticleHeader h;
-    ASSERT_TRUE(rw.ReadArticleByID(7, h, false));
+    TArticleHeader h = rw.ReadArticleByID(7, false).value();
     h.Loaded = 0;
     h.Reserved = 0xAB;
     ASSERT_TRUE(rw.WriteArticleByID(7, h, true));
-    TArticleHeader back;
-    ASSERT_TRUE(rw.ReadArticleByID(7, back, false));
+    const TArticleHeader back = rw.ReadArticleByID(7, false).value();
     EXPECT_EQ(back.Loaded, 0);
     EXPECT_EQ(back.Reserved, 0xAB);
     EXPECT_FALSE(rw.WriteArticleByID(8, h, false));
@@ -96,8 +95,7 @@ TEST(QDStream, ReadHeadRestoresDigestAndToleratesShortFiles)
     EXPECT_EQ(head.substr(9, 32), std::string(16, 'b') + std::string(16, 'a'));
     qdtest::writeFile(dir.file("h.db"), head);
     TQDStream s(dir.file("h.db"), false, omReadShared);
-    TFileHead read;
-    s.ReadHead(read);
+    const TFileHead read = s.ReadHead();
     EXPECT_EQ(read.Digest, std::string(16, 'a') + std::string(16, 'b'));
     EXPECT_EQ(read.TreeStart, 600);
     EXPECT_EQ(read.DataStart, 700);
@@ -105,8 +103,9 @@ TEST(QDStream, ReadHeadRestoresDigestAndToleratesShortFiles)
     qdtest::writeFile(dir.file("short.db"), head.substr(0, 20));
     TQDStream shortStream(dir.file("short.db"), false, omReadShared);
     TFileHead partial;
-    EXPECT_NO_THROW(shortStream.ReadHead(partial));
+    EXPECT_NO_THROW(partial = shortStream.ReadHead());
     EXPECT_EQ(partial.FormatVersion, 101);
+    EXPECT_EQ(partial.Digest, "") << "a short head is not swapped";
 }
 
 TEST(QDStream, StringAndCopyEdgeCases)
@@ -139,8 +138,9 @@ TEST(QDStream, MissingFileAndCountsPastTheEnd)
     TQDStream missing(dir.file("none.db"), true, omReadShared);
     EXPECT_FALSE(missing.Exists);
     EXPECT_EQ(missing.Stream, nullptr);
-    TArticleHeader h;
-    EXPECT_THROW(missing.ReadArticleByID(1, h, false), EAssertionFailed);
+    EXPECT_THROW(missing.ReadArticleByID(1, false), EAssertionFailed);
+    // Tolerating a short file is no licence to hide a programming error.
+    EXPECT_THROW(missing.ReadHead(), EAssertionFailed);
 
     // An ArticleCount of 2,147,483,647 in a 600-byte file fails at once.
     std::string bytes = qdtest::buildFromJson(R"({"info": {"DBName": "X"}, "categories": []})");
@@ -211,4 +211,41 @@ TEST(QDStream, DecompressToInflatesAndReportsCorruptInput)
     qdtest::writeFile(dir.file("bad.bin"), corrupt);
     EXPECT_THROW(TQDStream(dir.file("bad.bin"), false, omReadShared).DecompressTo(dir.file("bad.db")),
                  EZDecompressionError);
+}
+
+TEST(QDStream, DecompressToCanRequireTheWholeStreamAndShowEveryPiece)
+{
+    TempDir dir;
+    const std::string plain = qdtest::buildFromJson(qdtest::demoManifest(), true) + std::string(300000, 'x');
+    uLongf size = compressBound(plain.size());
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                       plain.size()),
+              Z_OK);
+    packed.resize(size);
+
+    // Every byte written passes the inspector first, in order.
+    std::string seen;
+    TInflateOptions watch;
+    watch.RequireStreamEnd = true;
+    watch.Inspect = [&](std::string_view piece) { seen.append(piece); };
+    qdtest::writeFile(dir.file("z.bin"), packed);
+    TQDStream(dir.file("z.bin"), false, omReadShared).DecompressTo(dir.file("out.db"), watch);
+    EXPECT_EQ(seen, plain);
+    EXPECT_EQ(qdtest::readFile(dir.file("out.db")), plain);
+
+    // A stream cut short is corrupt when its end is required.
+    qdtest::writeFile(dir.file("cut.bin"), packed.substr(0, packed.size() - 4));
+    try {
+        TQDStream(dir.file("cut.bin"), false, omReadShared).DecompressTo(dir.file("cut.db"), watch);
+        FAIL() << "no exception";
+    } catch (const EZDecompressionError& e) {
+        EXPECT_STREQ(e.what(), "buffer error");
+    }
+
+    // The inspector stops the inflation by throwing: nothing more is written.
+    TInflateOptions limit;
+    limit.Inspect = [&](std::string_view) { throw EAbort(); };
+    EXPECT_THROW(TQDStream(dir.file("z.bin"), false, omReadShared).DecompressTo(dir.file("stop.db"), limit), EAbort);
+    EXPECT_EQ(qdtest::readFile(dir.file("stop.db")), "");
 }

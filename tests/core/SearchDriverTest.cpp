@@ -191,13 +191,11 @@ TEST_F(SearchDriverTest, AReadFailureKeepsTheResultsFoundSoFar)
     int64_t dataStart = 0;
     {
         TQDStream s(file_, true, omReadShared);
-        TFileHead head;
-        s.ReadHead(head);
-        dataStart = head.DataStart;
+        dataStart = s.ReadHead().DataStart;
         for (const TIndexListEntry& e : s.IndexList->entries()) {
-            TArticleHeader h;
-            ASSERT_TRUE(s.ReadArticleByID(e.ID, h, false));
-            if (h.Loaded && h.DataOffset >= last.DataOffset) last = h;
+            const std::optional<TArticleHeader> h = s.ReadArticleByID(e.ID, false);
+            ASSERT_TRUE(h);
+            if (h->Loaded && h->DataOffset >= last.DataOffset) last = *h;
         }
     }
     ASSERT_EQ(last.ID, 30);

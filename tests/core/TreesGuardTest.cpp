@@ -79,12 +79,8 @@ TEST(TreesGuard, BothTreesAreTheRecordedOnes)
     third->ArticlesCount = 2001;
     out << "== stopped in the third category\n" << fillAndDump(dir, buildDatabase(stopping, WriteOptions{true}));
 
-    TFileHead head;
-    {
-        qdtest::writeFile(dir.file("head.db"), header);
-        TQDStream s(dir.file("head.db"), false, omReadShared);
-        s.ReadHead(head);
-    }
+    qdtest::writeFile(dir.file("head.db"), header);
+    const TFileHead head = TQDStream(dir.file("head.db"), false, omReadShared).ReadHead();
     const std::string cut = header.substr(0, static_cast<size_t>(head.TreeStart + (head.DataStart - head.TreeStart) / 2));
     out << "== cut in the middle\n" << fillAndDump(dir, cut);
 

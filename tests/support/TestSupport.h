@@ -1,8 +1,10 @@
 #pragma once
 // Shared test fixtures: temporary directories and databases built from small
 // manifests through the core's writer.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -35,6 +37,28 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets an environment variable for the lifetime of the object; the variable
+// is back as it was (or unset) afterwards.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~EnvironmentOverride()
+    {
+        if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
+        else ::unsetenv(name_.c_str());
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
 };
 
 inline void writeFile(const std::string& fileName, const std::string& bytes)

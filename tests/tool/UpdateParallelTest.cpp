@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 // A database of count articles, all with data.
 std::string manyArticles(const std::string& name, int count)
 {
-    std::vector<qdtest::ArticleSpec> articles;
+    std::vector<qdtest::TestArticle> articles;
     for (int id = 1; id <= count; ++id)
         articles.push_back({id, "2004-02-01T12:00:00", "<p>Artikel " + std::to_string(id) + "</p>", id % 3 == 0});
     return qdtest::updateManifest(name, "http://127.0.0.1:1/update.php", "2004-03-01T00:00:00", articles);

@@ -14,7 +14,7 @@
 
 namespace qdtest {
 
-struct ArticleSpec {
+struct TestArticle {
     int id;
     std::string date; // ISO date-time or "" for the empty date
     std::string body;
@@ -23,10 +23,10 @@ struct ArticleSpec {
 
 // A database named `name` whose articles all carry data.
 inline std::string updateManifest(const std::string& name, const std::string& url, const std::string& stand,
-                                  const std::vector<ArticleSpec>& articles, int formatVersion = 101)
+                                  const std::vector<TestArticle>& articles, int formatVersion = 101)
 {
     std::string items;
-    for (const ArticleSpec& a : articles) {
+    for (const TestArticle& a : articles) {
         if (!items.empty()) items += ",";
         items += R"({"article": {"id": )" + std::to_string(a.id) + R"(, "title": "Artikel )" + std::to_string(a.id) +
                  R"(", "description": "Beschreibung", "loaded": true, "keywords": ["Netz"], "body": ")" + a.body + "\"";

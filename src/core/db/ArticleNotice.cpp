@@ -1,8 +1,11 @@
 #include "core/db/ArticleNotice.h"
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 #include "core/Exceptions.h"
+#include "core/ScopeExit.h"
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "core/text/Cp1252.h"
@@ -70,35 +73,28 @@ void TQDArticleNotice::closeNotes()
     notesArea_ = 0;
 }
 
-bool TQDArticleNotice::readNote(const TIndexListEntry& entry, std::string& text)
+std::optional<std::string> TQDArticleNotice::readNote(const TIndexListEntry& entry) const
 {
-    text.clear();
-    if (entry.Position < 0) return false;
+    if (entry.Position < 0) return std::nullopt;
     try {
-        notes_->Seek(notesArea_ + entry.Position, 0);
+        notes_->Seek(notesArea_ + entry.Position, soBeginning);
         const int32_t length = notes_->ReadInteger();
-        if (length < 0 || length > notes_->Remaining()) return false;
-        text = notes_->ReadString(length);
-        return true;
+        if (length < 0 || length > notes_->Remaining()) return std::nullopt;
+        return notes_->ReadString(length);
     } catch (const Exception&) {
-        text.clear();
-        return false;
+        return std::nullopt;
     }
 }
 
-void TQDArticleNotice::GetNotice(int32_t id, std::string& text)
+std::string TQDArticleNotice::GetNotice(int32_t id) const
 {
-    text.clear();
-    if (!indexList_) return;
-    for (const TIndexListEntry& entry : indexList_->entries())
-        if (entry.ID == id) readNote(entry, text);
-}
-
-std::string TQDArticleNotice::GetNotice(int32_t id)
-{
-    std::string text;
-    GetNotice(id, text);
-    return text;
+    if (!indexList_) return {};
+    // Of several entries of one id (a damaged table) the last one counts:
+    // only it is read, so a table of one id cannot make reading quadratic.
+    const auto& entries = indexList_->entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (entry->ID == id) return readNote(*entry).value_or(std::string());
+    return {};
 }
 
 void TQDArticleNotice::SaveNotice(int32_t id, const std::string& text)
@@ -120,39 +116,51 @@ void TQDArticleNotice::writeAndReplace(int32_t id, const std::string& text)
 {
     const std::string temporary = NoticesTmpFile(DBName);
     TQDAdditionalStream out(temporary, omCreate); // refused when another save holds it
-    try {
-        auto scratch = TQDStream::CreateInMemory();
-        out.WriteTag(DBName);
-        out.WriteInteger(0); // the count follows once the table is written
-        if (indexList_) {
-            std::string note;
-            for (const TIndexListEntry& entry : indexList_->entries()) {
-                // Notes of length 0 are dropped; so is a note that cannot be
-                // read any more, which GetNotice already shows as empty.
-                if (entry.ID == id || !readNote(entry, note) || note.empty()) continue;
-                out.WriteInteger(entry.ID);
-                out.WriteInteger(checkedInt32(scratch->Position()));
-                scratch->WriteInteger(checkedInt32(static_cast<int64_t>(note.size())));
-                scratch->WriteString(note);
-            }
+    // Removed while the lock is still held; not once it has become the notes file.
+    ScopeExit removeTemporary([&temporary] { std::remove(temporary.c_str()); });
+    auto scratch = TQDStream::CreateInMemory();
+    out.WriteTag(DBName);
+    out.WriteInteger(0); // the count follows once the table is written
+    if (indexList_) {
+        // The bytes of the old notes that are copied, by start and end:
+        // entries whose notes share bytes (a damaged or hostile table)
+        // would copy them again and again.
+        std::map<int64_t, int64_t> copied;
+        auto overlapsCopied = [&copied](int64_t start, int64_t end) {
+            const auto next = copied.lower_bound(start);
+            if (next != copied.end() && next->first < end) return true;
+            return next != copied.begin() && std::prev(next)->second > start;
+        };
+        for (const TIndexListEntry& entry : indexList_->entries()) {
+            if (entry.ID == id) continue;
+            // Notes of length 0 are dropped; so is a note that cannot be
+            // read any more, which GetNotice already shows as empty, and
+            // one whose bytes a note copied before uses.
+            const std::optional<std::string> note = readNote(entry);
+            if (!note || note->empty()) continue;
+            const int64_t start = entry.Position, end = start + 4 + static_cast<int64_t>(note->size());
+            if (overlapsCopied(start, end)) continue;
+            copied.emplace(start, end);
+            out.WriteInteger(entry.ID);
+            out.WriteInteger(checkedInt32(scratch->Position()));
+            scratch->WriteInteger(checkedInt32(static_cast<int64_t>(note->size())));
+            scratch->WriteString(*note);
         }
-        out.WriteInteger(id);
-        out.WriteInteger(checkedInt32(scratch->Position()));
-        scratch->WriteInteger(checkedInt32(static_cast<int64_t>(text.size())));
-        scratch->WriteString(text);
-
-        const int64_t tagSize = 4 + static_cast<int64_t>(DBName.size());
-        out.Seek(tagSize, 0);
-        out.WriteInteger(checkedInt32((out.Size() - 4 - tagSize) / kEntrySize));
-        out.Seek(0, 2);
-        scratch->SetPosition(0);
-        out.CopyFrom(*scratch, scratch->Size());
-        out.Stream->flush();
-        replaceFileAtomically(temporary, NoticesFile(DBName));
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
     }
+    out.WriteInteger(id);
+    out.WriteInteger(checkedInt32(scratch->Position()));
+    scratch->WriteInteger(checkedInt32(static_cast<int64_t>(text.size())));
+    scratch->WriteString(text);
+
+    const int64_t tagSize = 4 + static_cast<int64_t>(DBName.size());
+    out.Seek(tagSize, soBeginning);
+    out.WriteInteger(checkedInt32((out.Size() - 4 - tagSize) / kEntrySize));
+    out.Seek(0, soEnd);
+    scratch->SetPosition(0);
+    out.CopyFrom(*scratch, scratch->Size());
+    out.Stream->flush();
+    replaceFileAtomically(temporary, NoticesFile(DBName));
+    removeTemporary.release();
 }
 
 } // namespace qd

@@ -3,6 +3,7 @@
 // the database's directory, apart from the database file.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/db/QDStream.h"
@@ -17,8 +18,7 @@ public:
     explicit TQDArticleNotice(const std::string& dbName);
 
     // The note of article id, or "" when there is none (or it is unreadable).
-    void GetNotice(int32_t id, std::string& text);
-    std::string GetNotice(int32_t id);
+    std::string GetNotice(int32_t id) const;
 
     // Stores text as the note of article id, replacing an earlier one, and
     // reopens the notes. The new file is written beside the old one and then
@@ -35,8 +35,8 @@ public:
 private:
     void openNotes();
     void closeNotes();
-    // Reads the note of one table entry; false when it lies outside the file.
-    bool readNote(const TIndexListEntry& entry, std::string& text);
+    // The note of one table entry; nullopt when it lies outside the file.
+    std::optional<std::string> readNote(const TIndexListEntry& entry) const;
     void writeAndReplace(int32_t id, const std::string& text);
 
     std::unique_ptr<TQDIndexList> indexList_;

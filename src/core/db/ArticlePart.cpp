@@ -37,7 +37,20 @@ void TQDArticlePart::open(const std::string& fileName)
     fileName_ = fileName;
     container_ = std::make_unique<TQDStream>(fileName, true, omReadShared);
     if (!container_->Exists) throw EQDDatabaseException(databaseMissingMessage(DBName));
-    container_->ReadHead(Head);
+    Head = container_->ReadHead();
+    // The texts of a reference are read when it is asked for, and the
+    // reading of a data block goes on where it was. A record the file cannot
+    // hold gives empty texts, like an id the index does not know.
+    Verweise.SetLookup([this](int32_t id, TArticleHeader& header) {
+        try {
+            std::optional<TArticleHeader> found = container_->ReadArticleByID(id, true);
+            if (!found) return false;
+            header = std::move(*found);
+            return true;
+        } catch (const EReadError&) {
+            return false;
+        }
+    });
 }
 
 bool TQDArticlePart::blockInsideFile() const
@@ -48,7 +61,9 @@ bool TQDArticlePart::blockInsideFile() const
 void TQDArticlePart::Load(int32_t id)
 {
     ID = id;
-    const bool known = container_->ReadArticleByID(id, Header, false);
+    const std::optional<TArticleHeader> record = container_->ReadArticleByID(id, false);
+    if (record) Header = *record;
+    const bool known = record.has_value();
     // An article whose data were never downloaded may point past the end of
     // the file (normal after an update without fetching); it is present
     // without data. A loaded article outside the file means damage.
@@ -62,35 +77,17 @@ void TQDArticlePart::Load(int32_t id)
     if (Header.Loaded == 0) return;
 
     TQDStream& s = *container_;
-    s.Seek(static_cast<int64_t>(Head.DataStart) + Header.DataOffset, 0);
+    s.Seek(static_cast<int64_t>(Head.DataStart) + Header.DataOffset, soBeginning);
     const int32_t refCount = s.ReadInteger();
     // Every reference costs a read that fails at the end of the file; only an
     // absurd count is worth asking the file size for at once.
     constexpr int32_t kPlausibleReferences = 4096;
     if (refCount > kPlausibleReferences && !s.HasBytes(static_cast<int64_t>(refCount) * 4)) throw EReadError();
-    for (int32_t i = 0; i < refCount; ++i) {
-        TVerweisEntry entry;
-        entry.ID = s.ReadInteger();
-        TArticleHeader referenced;
-        // A reference to an id the index does not know is listed with empty texts.
-        if (s.ReadArticleByID(entry.ID, referenced, true)) {
-            entry.Title = referenced.Title;
-            entry.Description = referenced.Description;
-        }
-        Verweise.Add(std::move(entry));
-    }
+    for (int32_t i = 0; i < refCount; ++i) Verweise.Add(s.ReadInteger());
     const int32_t authorCount = s.ReadInteger();
-    for (int32_t i = 0; i < authorCount; ++i) {
-        TAutorInfo autor;
-        s.ReadAutor(autor);
-        Autoren.Add(std::move(autor));
-    }
+    for (int32_t i = 0; i < authorCount; ++i) Autoren.Add(s.ReadAutor());
     const int32_t historyCount = s.ReadInteger();
-    for (int32_t i = 0; i < historyCount; ++i) {
-        TVerlaufInfo verlauf;
-        s.ReadVerlauf(verlauf);
-        Verlauf.Add(std::move(verlauf));
-    }
+    for (int32_t i = 0; i < historyCount; ++i) Verlauf.Add(s.ReadVerlauf());
     Body = s.ReadString(Header.BodyLength);
 }
 

@@ -111,8 +111,11 @@ uint64_t captionKey(const std::string& caption)
 // per keyword they are listed under.
 class TreeFiller {
 public:
-    TreeFiller(TQDStream& stream, TVirtualTree& articles, TVirtualTree& keyWords, int64_t treeBytes)
-        : stream_(stream), articles_(articles), keyWords_(keyWords), treeBytes_(treeBytes)
+    // The tree ends at treeEnd: a count that reaches beyond is a tree cut
+    // short (EReadError), not a licence to read the data region as records.
+    TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree& keyWords)
+        : stream_(stream), treeEnd_(treeEnd), treeBytes_(std::max<int64_t>(treeEnd - stream.Position(), 0)),
+          articles_(articles), keyWords_(keyWords)
     {
     }
 
@@ -126,11 +129,10 @@ public:
         articles_.ReserveNodes(articlesAtMost);
         try {
             for (int32_t i = 0; i < topLevelCount; ++i) {
+                need(4);
                 const int tag = stream_.ReadInteger() & 0xFF;
                 if (tag != kTagTopCategory) continue;
-                TKategorie k;
-                stream_.ReadKategorie(k);
-                addCategory(nullptr, k, nkMainCategory);
+                addCategory(nullptr, readKategorie(), nkMainCategory);
             }
         } catch (...) {
             placeKeyWordArticles(false); // as read so far, unsorted
@@ -153,10 +155,10 @@ private:
         open.push_back(openCategory(parent, k, kind));
         while (!open.empty()) {
             Frame& frame = open.back();
+            need(4);
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag == kTagSubCategory) {
-                TKategorie sub;
-                stream_.ReadKategorie(sub);
+                const TKategorie sub = readKategorie();
                 ++frame.subs;
                 TVirtualNode* node = frame.node;
                 open.push_back(openCategory(node, sub, nkSubCategory));
@@ -193,9 +195,10 @@ private:
     // is fetched later. The article tree's pool owns it.
     void addArticle(TVirtualNode* category)
     {
-        TArticleHeader h;
-        stream_.ReadArticleHeader(h);
+        need(TArticleHeader::kSize);
+        TArticleHeader h = stream_.ReadArticleHeader();
         const int32_t keyWordCount = h.KeyWordCount;
+        if (keyWordCount > 0) need(int64_t{keyWordCount} * TKeyWord::kSize);
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
         if (keyWordCount > 0) {
             listed_.push_back(article);
@@ -267,10 +270,23 @@ private:
         return order;
     }
 
+    void need(int64_t bytes) const
+    {
+        if (stream_.Position() + bytes > treeEnd_) throw EReadError();
+    }
+    TKategorie readKategorie()
+    {
+        need(TKategorie::kSize);
+        TKategorie k = stream_.ReadKategorie();
+        if (stream_.Position() > treeEnd_) throw EReadError();
+        return k;
+    }
+
     TQDStream& stream_;
+    int64_t treeEnd_;
+    int64_t treeBytes_;
     TVirtualTree& articles_;
     TVirtualTree& keyWords_;
-    int64_t treeBytes_;
     KeyWordIndex keyWordNodes_;
     std::vector<TNodeObj*> listed_;  // articles with keywords, in reading order
     std::vector<uint32_t> firstLink_; // per listed article: its first link
@@ -297,10 +313,10 @@ TQDCustomHeaderPart::TQDCustomHeaderPart(const std::string& fileName, bool loadI
     container_ = std::make_unique<TQDStream>(fileName, loadIndex, omReadShared);
     Exists = container_->Exists;
     if (!Exists) return;
-    container_->ReadHead(Head);
-    container_->ReadInfo(Info);
-    container_->ReadStatistik(Statistik);
-    container_->Seek(kIndexEntrySize * static_cast<int64_t>(Statistik.ArticleCount), 1);
+    Head = container_->ReadHead();
+    Info = container_->ReadInfo();
+    Statistik = container_->ReadStatistik();
+    container_->Seek(kIndexEntrySize * static_cast<int64_t>(Statistik.ArticleCount), soCurrent);
     const int32_t length = container_->ReadInteger();
     Editorial = container_->ReadString(length);
 }
@@ -314,24 +330,28 @@ bool TQDCustomHeaderPart::CheckDatabase(const std::string& name) const
     return Info.DBName == name;
 }
 
-void TQDCustomHeaderPart::GetArticleHeader(int32_t id, TArticleHeader& header)
+std::optional<TArticleHeader> TQDCustomHeaderPart::GetArticleHeader(int32_t id) const
 {
     qdAssert(container_ != nullptr, "Falscher Konstruktor", "CommonUnits/uQDCDatenbanken");
-    if (Exists) container_->ReadArticleByID(id, header, false);
+    if (!Exists) return std::nullopt;
+    return container_->ReadArticleByID(id, false);
 }
 
 void TQDHeaderPart::FillTrees()
 {
     if (!Exists) return;
     qdAssert(ArticleTree && KeyWordTree, "Keine Baumansicht gesetzt", "uQDHeader");
-    container_->Seek(Head.TreeStart, 0);
+    container_->Seek(Head.TreeStart, soBeginning);
     TreeUpdateGuard keyWordUpdate(*KeyWordTree);
     TreeUpdateGuard articleUpdate(*ArticleTree);
     KeyWordTree->Clear();
     ArticleTree->Clear();
+    // The tree region ends where the data begin (or with the file, when the
+    // head does not say so sensibly).
+    const int64_t size = container_->Size();
+    const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
     // Sorts the keyword tree at every level as it fills it.
-    const int64_t treeBytes = std::max<int64_t>(container_->Size() - Head.TreeStart, 0);
-    TreeFiller(*container_, *ArticleTree, *KeyWordTree, treeBytes).fill(Statistik.KategorieCount, Statistik.ArticleCount);
+    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount, Statistik.ArticleCount);
 }
 
 } // namespace qd

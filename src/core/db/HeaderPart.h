@@ -2,6 +2,7 @@
 // The header reader: identifies a database file, hands out article header
 // records by id, and fills the article and keyword trees.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/db/QDStream.h"
@@ -19,8 +20,9 @@ public:
     // False when the file is missing or holds another name; throws
     // EQDDatabaseException for another format version.
     bool CheckDatabase(const std::string& name) const;
-    // Leaves header unchanged when the id is not in the index.
-    void GetArticleHeader(int32_t id, TArticleHeader& header);
+    // The header record of article id; nullopt when the file is missing or
+    // its index does not know id.
+    std::optional<TArticleHeader> GetArticleHeader(int32_t id) const;
 
     void SetArticleTree(TVirtualTree* tree) { ArticleTree = tree; }
     void SetKeyWordTree(TVirtualTree* tree) { KeyWordTree = tree; }

@@ -1,9 +1,11 @@
 #include "core/db/QDStream.h"
 
+#include <algorithm>
 #include <functional>
 #include <zlib.h>
 
 #include "core/Exceptions.h"
+#include "core/ScopeExit.h"
 
 namespace qd {
 namespace {
@@ -18,12 +20,12 @@ ByteStream& TQDCustomStream::stream() const
     return *Stream;
 }
 
-int64_t TQDCustomStream::Seek(int64_t offset, int origin)
+int64_t TQDCustomStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     ByteStream& s = stream();
     int64_t base = 0;
-    if (origin == 1) base = s.position();
-    else if (origin == 2) base = s.size();
+    if (origin == soCurrent) base = s.position();
+    else if (origin == soEnd) base = s.size();
     s.setPosition(base + offset);
     return s.position();
 }
@@ -127,7 +129,7 @@ void TQDStream::open(const std::string& fileName, bool withIndex, TOpenMode mode
 
 void TQDStream::loadIndex()
 {
-    Seek(kStatistikPosition, 0);
+    Seek(kStatistikPosition, soBeginning);
     const TStatistik statistik = decodeStatistik(ReadBytes(TStatistik::kSize));
     // The whole index must be in the file before anything is reserved for it.
     const int64_t count = statistik.ArticleCount < 0 ? 0 : statistik.ArticleCount;
@@ -143,55 +145,36 @@ void TQDStream::loadIndex()
     }
 }
 
-bool TQDStream::FindArticle(int32_t id, int& index) const
+IndexLookup TQDStream::FindArticle(int32_t id) const
 {
-    int lo = 0;
-    int hi = IndexList ? IndexList->Count() - 1 : -1;
-    bool found = false;
-    while (hi >= lo) {
-        const int mid = (lo + hi) / 2;
-        const int32_t midId = IndexList->Items(static_cast<size_t>(mid)).ID;
-        if (midId < id) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (midId == id) {
-                found = true;
-                lo = mid;
-            }
-        }
-    }
-    index = lo;
-    return found;
+    if (!IndexList) return {};
+    const auto& entries = IndexList->entries();
+    // The first entry not below id: the article itself, or where it would go.
+    const auto at = std::lower_bound(entries.begin(), entries.end(), id,
+                                     [](const TIndexListEntry& entry, int32_t key) { return entry.ID < key; });
+    return {at != entries.end() && at->ID == id, static_cast<int>(at - entries.begin())};
 }
 
 bool TQDStream::atArticleHeader(int32_t id, bool keepPosition, const std::function<void()>& access)
 {
     qdAssert(Stream != nullptr, "Kein Stream erstellt!", kUnit);
     qdAssert(IndexList != nullptr, "Keine Liste vorhanden!", kUnit);
-    int index = 0;
-    if (!FindArticle(id, index)) return false;
-    struct Restore {
-        TQDStream& stream;
-        int64_t saved;
-        bool active;
-        ~Restore()
-        {
-            if (active) stream.SetPosition(saved);
-        }
-    } restore{*this, Position(), keepPosition};
-    Seek(IndexList->Items(static_cast<size_t>(index)).Position, 0);
+    const IndexLookup lookup = FindArticle(id);
+    if (!lookup) return false;
+    const int64_t saved = Position();
+    const ScopeExit restore([&] {
+        if (keepPosition) SetPosition(saved);
+    });
+    Seek(IndexList->Items(static_cast<size_t>(lookup.index)).Position, soBeginning);
     access();
     return true;
 }
 
-bool TQDStream::ReadArticleByID(int32_t id, TArticleHeader& header, bool keepPosition)
+std::optional<TArticleHeader> TQDStream::ReadArticleByID(int32_t id, bool keepPosition)
 {
-    return atArticleHeader(id, keepPosition, [&] {
-        char bytes[TArticleHeader::kSize];
-        ReadInto(bytes, sizeof bytes);
-        header = decodeArticleHeader(std::string_view(bytes, sizeof bytes));
-    });
+    std::optional<TArticleHeader> header;
+    atArticleHeader(id, keepPosition, [&] { header = ReadArticleHeader(); });
+    return header;
 }
 
 bool TQDStream::WriteArticleByID(int32_t id, const TArticleHeader& header, bool keepPosition)
@@ -204,83 +187,76 @@ void TQDStream::moveTo(int64_t position)
     if (Position() != position) SetPosition(position);
 }
 
-void TQDStream::ReadHead(TFileHead& head)
+TFileHead TQDStream::ReadHead()
 {
-    // Never fails: a short file leaves what could be read, unswapped.
+    ByteStream& s = stream(); // a missing stream is a programming error, not a short file
+    TFileHead head;
     try {
         moveTo(kHeadPosition);
         std::string bytes(TFileHead::kSize, '\0');
-        const size_t got = stream().read(bytes.data(), bytes.size());
+        const size_t got = s.read(bytes.data(), bytes.size());
         if (got < TFileHead::kSize) {
             RecordReader r(bytes);
             if (got >= 4) head.FormatVersion = r.int32();
             if (got >= 8) head.Reserved = r.int32();
-            return;
+            return head;
         }
         head = decodeFileHead(bytes);
         head.Digest = swapDigestHalves(head.Digest);
     } catch (const Exception&) {
     }
+    return head;
 }
 
-void TQDStream::ReadInfo(TDatenbankInfo& info)
+TDatenbankInfo TQDStream::ReadInfo()
 {
     moveTo(kInfoPosition);
-    info = decodeDatenbankInfo(ReadBytes(TDatenbankInfo::kSize));
+    return decodeDatenbankInfo(ReadBytes(TDatenbankInfo::kSize));
 }
 
-void TQDStream::ReadStatistik(TStatistik& statistik)
+TStatistik TQDStream::ReadStatistik()
 {
     moveTo(kStatistikPosition);
-    statistik = decodeStatistik(ReadBytes(TStatistik::kSize));
+    return decodeStatistik(ReadBytes(TStatistik::kSize));
 }
 
-void TQDStream::ReadArticleHeader(TArticleHeader& header)
+TArticleHeader TQDStream::ReadArticleHeader()
 {
     char bytes[TArticleHeader::kSize];
     ReadInto(bytes, sizeof bytes);
-    header = decodeArticleHeader(std::string_view(bytes, sizeof bytes));
+    return decodeArticleHeader(std::string_view(bytes, sizeof bytes));
 }
 
-void TQDStream::ReadKeyWord(TKeyWord& keyWord)
+TKeyWord TQDStream::ReadKeyWord()
 {
     char bytes[TKeyWord::kSize];
     ReadInto(bytes, sizeof bytes);
-    keyWord = decodeKeyWord(std::string_view(bytes, sizeof bytes));
+    return decodeKeyWord(std::string_view(bytes, sizeof bytes));
 }
 
-void TQDStream::ReadKategorie(TKategorie& kategorie)
+TKategorie TQDStream::ReadKategorie()
 {
     char bytes[TKategorie::kSize];
     ReadInto(bytes, sizeof bytes);
     TKategorie k = decodeKategorie(std::string_view(bytes, sizeof bytes));
-    k.Description = k.DescriptionLength > 0 ? ReadString(k.DescriptionLength) : std::string();
-    kategorie = std::move(k);
+    if (k.DescriptionLength > 0) k.Description = ReadString(k.DescriptionLength);
+    return k;
 }
 
-void TQDStream::ReadAutor(TAutorInfo& autor)
-{
-    autor = decodeAutorInfo(ReadBytes(TAutorInfo::kSize));
-}
+TAutorInfo TQDStream::ReadAutor() { return decodeAutorInfo(ReadBytes(TAutorInfo::kSize)); }
 
 void TQDStream::WriteAutor(const TAutorInfo& autor) { WriteBytes(encode(autor)); }
 
-void TQDStream::ReadVerlauf(TVerlaufInfo& verlauf)
-{
-    verlauf = decodeVerlaufInfo(ReadBytes(TVerlaufInfo::kSize));
-}
+TVerlaufInfo TQDStream::ReadVerlauf() { return decodeVerlaufInfo(ReadBytes(TVerlaufInfo::kSize)); }
 
 void TQDStream::WriteVerlauf(const TVerlaufInfo& verlauf) { WriteBytes(encode(verlauf)); }
 
-void TQDStream::DecompressTo(const std::string& fileName)
+void TQDStream::DecompressTo(const std::string& fileName, const TInflateOptions& options)
 {
     FileByteStream target(fileName, omCreate);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("zlib: inflateInit");
-    struct InflateGuard {
-        z_stream* zs;
-        ~InflateGuard() { inflateEnd(zs); }
-    } guard{&zs};
+    const ScopeExit endInflate([&zs] { inflateEnd(&zs); });
 
     SetPosition(0);
     std::string in(64 * 1024, '\0');
@@ -288,7 +264,7 @@ void TQDStream::DecompressTo(const std::string& fileName)
     int status = Z_OK;
     while (status != Z_STREAM_END) {
         const size_t got = stream().read(in.data(), in.size());
-        if (got == 0) break; // input ended early: keep what was inflated
+        if (got == 0) break; // input ended early
         zs.next_in = reinterpret_cast<Bytef*>(in.data());
         zs.avail_in = static_cast<uInt>(got);
         while (zs.avail_in > 0 && status != Z_STREAM_END) {
@@ -298,11 +274,13 @@ void TQDStream::DecompressTo(const std::string& fileName)
             if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR)
                 throw EZDecompressionError(zs.msg ? zs.msg : zError(status));
             const size_t produced = out.size() - zs.avail_out;
+            if (produced && options.Inspect) options.Inspect(std::string_view(out.data(), produced));
             if (produced) target.write(out.data(), produced);
             if (status == Z_BUF_ERROR && zs.avail_in > 0 && produced == 0)
                 throw EZDecompressionError(zError(status));
         }
     }
+    if (status != Z_STREAM_END && options.RequireStreamEnd) throw EZDecompressionError(zError(Z_BUF_ERROR));
 }
 
 // ---- TQDAdditionalStream -----------------------------------------------------

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/db/ByteStream.h"
@@ -22,14 +24,37 @@ class TQDIndexList {
 public:
     void Add(const TIndexListEntry& entry) { entries_.push_back(entry); }
     const TIndexListEntry& Items(size_t i) const { return entries_.at(i); }
-    TIndexListEntry& Items(size_t i) { return entries_.at(i); }
     int Count() const { return static_cast<int>(entries_.size()); }
     void Reserve(size_t n) { entries_.reserve(n); }
     const std::vector<TIndexListEntry>& entries() const { return entries_; }
-    std::vector<TIndexListEntry>& entries() { return entries_; }
 
 private:
     std::vector<TIndexListEntry> entries_;
+};
+
+enum class TSeekOrigin {
+    soBeginning, // from the start of the stream
+    soCurrent,   // from the current position
+    soEnd,       // from the end of the stream
+};
+using enum TSeekOrigin;
+
+// Where FindArticle found an id in the sorted index, or where it would be
+// inserted; true when found.
+struct IndexLookup {
+    bool found = false;
+    int index = 0;
+    explicit operator bool() const { return found; }
+};
+
+// How DecompressTo treats its input and its output.
+struct TInflateOptions {
+    // Input that ends before the zlib stream does is corrupt, instead of
+    // yielding what was inflated so far.
+    bool RequireStreamEnd = false;
+    // Sees every piece of inflated output before it is written; throws to
+    // stop the inflation (a size limit, a digest taken on the way).
+    std::function<void(std::string_view piece)> Inspect;
 };
 
 class TQDCustomStream {
@@ -40,8 +65,7 @@ public:
     std::unique_ptr<ByteStream> Stream;
     bool Exists = false;
 
-    // Origin 0 = from the start, 1 = from the current position, 2 = from the end.
-    int64_t Seek(int64_t offset, int origin);
+    int64_t Seek(int64_t offset, TSeekOrigin origin);
     int64_t Position() const;
     void SetPosition(int64_t position);
     int64_t Size() const;
@@ -78,25 +102,34 @@ public:
     // Shared: the update hands one index to its working copies.
     std::shared_ptr<TQDIndexList> IndexList;
 
-    bool FindArticle(int32_t id, int& index) const;
-    bool ReadArticleByID(int32_t id, TArticleHeader& header, bool keepPosition);
+    // Binary search of the index (sorted by id).
+    IndexLookup FindArticle(int32_t id) const;
+    // The header record of id through the index; nullopt (and the position
+    // untouched) when the index does not know id. With keepPosition the
+    // position is where it was afterwards.
+    std::optional<TArticleHeader> ReadArticleByID(int32_t id, bool keepPosition);
+    // False when the index does not know id.
     bool WriteArticleByID(int32_t id, const TArticleHeader& header, bool keepPosition);
 
-    void ReadHead(TFileHead& head);
-    void ReadInfo(TDatenbankInfo& info);
-    void ReadStatistik(TStatistik& statistik);
-    void ReadArticleHeader(TArticleHeader& header);
-    void ReadKeyWord(TKeyWord& keyWord);
-    void ReadKategorie(TKategorie& kategorie);
-    void ReadAutor(TAutorInfo& autor);
+    // Never fails on a short file: the fields that could be read, the rest
+    // at their defaults, the digest then left as stored.
+    TFileHead ReadHead();
+    TDatenbankInfo ReadInfo();
+    TStatistik ReadStatistik();
+    // The sequential records, read at the current position.
+    TArticleHeader ReadArticleHeader();
+    TKeyWord ReadKeyWord();
+    TKategorie ReadKategorie();
+    TAutorInfo ReadAutor();
     void WriteAutor(const TAutorInfo& autor);
-    void ReadVerlauf(TVerlaufInfo& verlauf);
+    TVerlaufInfo ReadVerlauf();
     void WriteVerlauf(const TVerlaufInfo& verlauf);
 
     void SetIndexList(std::shared_ptr<TQDIndexList> list) { IndexList = std::move(list); }
 
-    // Inflates the whole file (one zlib stream) into another file.
-    void DecompressTo(const std::string& fileName);
+    // Inflates the whole file (one zlib stream) into another file. Corrupt
+    // input raises EZDecompressionError with zlib's message.
+    void DecompressTo(const std::string& fileName, const TInflateOptions& options = {});
 
 private:
     TQDStream() = default;

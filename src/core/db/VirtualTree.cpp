@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ScopeExit.h"
+
 namespace qd {
 
 int TVirtualNode::Level() const
@@ -78,17 +80,11 @@ void TVirtualTree::RemoveChildrenIf(TVirtualNode* parent, const std::function<bo
     Children kept;
     kept.reserve(children.size());
     size_t next = 0;
-    struct Commit {
-        Children& children;
-        Children& kept;
-        size_t& next;
-        ~Commit()
-        {
-            kept.insert(kept.end(), children.begin() + static_cast<std::ptrdiff_t>(next), children.end());
-            children.swap(kept);
-            renumber(children);
-        }
-    } commit{children, kept, next};
+    const ScopeExit commit([&] {
+        kept.insert(kept.end(), children.begin() + static_cast<std::ptrdiff_t>(next), children.end());
+        children.swap(kept);
+        renumber(children);
+    });
     for (; next < children.size(); ++next) {
         TVirtualNode* child = children[next];
         if (remove(child)) total_ -= countNodes(*child);

@@ -8,6 +8,7 @@
 // articles makes some 400,000 nodes, and one allocation each would dominate
 // the time to open it. A deleted node is unlinked at once; its memory returns
 // with the next Clear.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
@@ -33,7 +34,11 @@ public:
     template <class... Args>
     T& emplace(Args&&... args)
     {
-        if (chunks_.empty() || chunks_.back().size == chunks_.back().capacity) addChunk(kChunk);
+        if (chunks_.empty() || chunks_.back().size == chunks_.back().capacity) {
+            // Chunks double up to kChunk, so a small tree stays small.
+            addChunk(chunks_.empty() ? kFirstChunk
+                                     : std::clamp(2 * chunks_.back().capacity, kFirstChunk, kChunk));
+        }
         Chunk& chunk = chunks_.back();
         T* item = new (chunk.items + chunk.size) T(std::forward<Args>(args)...);
         ++chunk.size;
@@ -42,7 +47,7 @@ public:
     // Room for count more elements in one block, when the count is known.
     void reserve(size_t count)
     {
-        if (!chunks_.empty() && chunks_.back().capacity - chunks_.back().size >= count) return;
+        if (count == 0 || (!chunks_.empty() && chunks_.back().capacity - chunks_.back().size >= count)) return;
         addChunk(count);
     }
     void clear() noexcept
@@ -66,6 +71,7 @@ private:
         chunks_.reserve(chunks_.size() + 1);
         chunks_.push_back(Chunk{static_cast<T*>(allocatePoolBlock(capacity * sizeof(T))), 0, capacity});
     }
+    static constexpr size_t kFirstChunk = 16;
     static constexpr size_t kChunk = 4096;
     std::vector<Chunk> chunks_;
 };

@@ -26,6 +26,7 @@ std::string PageFrame(std::string_view content, const TPageSettings& settings)
         page.append("  <link rel=\"stylesheet\" type=\"text/css\" href=\"")
             .append(settings.CSSFilename)
             .append("\" />\r\n");
+    if (settings.BuiltInHighlightRule) page.append(kBuiltInHighlightRule);
     page.append("</head>\r\n<body>\r\n").append(content).append("\r\n</body>\r\n</html>");
     return page;
 }
@@ -64,12 +65,7 @@ std::string ArticlePage(const TArticleHeader& header, std::string_view body, std
     return PageFrame(ArticleContent(header, body, onlineURL, settings, formats, highlight), settings);
 }
 
-std::string ReadOnlineURL(TQDArticlePart& reader)
-{
-    TDatenbankInfo info;
-    reader.Container().ReadInfo(info);
-    return info.OnlineURL;
-}
+std::string ReadOnlineURL(TQDArticlePart& reader) { return reader.Container().ReadInfo().OnlineURL; }
 
 std::string ArticlePage(TQDArticlePart& reader, const TPageSettings& settings, const LocaleFormats& formats,
                         const TPageHighlight& highlight)

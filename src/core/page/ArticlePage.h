@@ -18,7 +18,14 @@ struct TPageSettings {
     bool UseCSS = false;
     std::string CSSFilename;
     bool OpenNewWindow = false; // the online version opens in a new window
+    // Set by the viewer when no style sheet is in effect at all, so that
+    // marked search hits stay visible without one.
+    bool BuiltInHighlightRule = false;
 };
+
+// The rule the frame carries when BuiltInHighlightRule is set.
+inline constexpr std::string_view kBuiltInHighlightRule =
+    "  <style type=\"text/css\">.highlight { background-color: #ffff66; color: #000000; }</style>\r\n";
 
 // Marking of search terms: the options of the last search and whether to mark.
 struct TPageHighlight {

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <langinfo.h>
 
 namespace qd {
@@ -50,6 +51,22 @@ TDateTime encodeDateTime(const DateParts& p)
     return days >= 0 ? days + time : days - time;
 }
 
+TDateTime nowDateTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local {};
+    localtime_r(&now.tv_sec, &local);
+    DateParts parts;
+    parts.year = local.tm_year + 1900;
+    parts.month = local.tm_mon + 1;
+    parts.day = local.tm_mday;
+    parts.hour = local.tm_hour;
+    parts.minute = local.tm_min;
+    parts.second = local.tm_sec;
+    return encodeDateTime(parts) + static_cast<double>(now.tv_nsec / 1000000) / 86400000.0;
+}
+
 DateParts decodeDateTime(TDateTime value)
 {
     DateParts p;
@@ -95,15 +112,19 @@ LocaleFormats::LocaleFormats(std::string shortDateFormat, char decimalSeparator)
 {
 }
 
-LocaleFormats LocaleFormats::fromSystem()
+std::string LocaleFormats::shortDateFormatOf(std::string_view localeName, std::string_view dFmt)
 {
-    std::setlocale(LC_TIME, "");
-    std::setlocale(LC_NUMERIC, "");
+    constexpr const char* kGerman = "dd.MM.yyyy";
+    // "C", "POSIX" and the C library's "C.UTF-8" (also spelt "C.utf8").
+    if (localeName == "C" || localeName == "POSIX" || localeName.substr(0, 2) == "C.") return kGerman;
     // Turn the C library's strftime pattern into our token form.
     std::string format;
-    for (const char* f = nl_langinfo(D_FMT); f && *f; ++f) {
-        if (*f != '%' || !f[1]) { format += *f; continue; }
-        switch (*++f) {
+    for (size_t i = 0; i < dFmt.size(); ++i) {
+        if (dFmt[i] != '%' || i + 1 == dFmt.size()) {
+            format += dFmt[i];
+            continue;
+        }
+        switch (dFmt[++i]) {
         case 'd': format += "dd"; break;
         case 'e': format += "d"; break;
         case 'm': format += "MM"; break;
@@ -112,10 +133,21 @@ LocaleFormats LocaleFormats::fromSystem()
         default: break;
         }
     }
+    return format.empty() ? kGerman : format;
+}
+
+LocaleFormats LocaleFormats::fromSystem()
+{
+    // A locale the environment names but the system lacks leaves LC_TIME as
+    // it was, which at program start is C.
+    const char* chosen = std::setlocale(LC_TIME, "");
+    const std::string timeLocale = chosen ? chosen : std::setlocale(LC_TIME, nullptr);
+    const char* dFmt = nl_langinfo(D_FMT);
+    const std::string format = shortDateFormatOf(timeLocale, dFmt ? dFmt : "");
+    std::setlocale(LC_NUMERIC, "");
     const char* point = nl_langinfo(RADIXCHAR);
     const char separator = point && *point ? *point : '.';
     std::setlocale(LC_NUMERIC, "C"); // keep number parsing predictable everywhere else
-    if (format.empty()) format = "dd.MM.yyyy";
     return LocaleFormats(format, separator);
 }
 

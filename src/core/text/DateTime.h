@@ -17,6 +17,9 @@ struct DateParts {
 TDateTime encodeDateTime(const DateParts& parts);
 DateParts decodeDateTime(TDateTime value);
 
+// The local date and time now, to the millisecond.
+TDateTime nowDateTime();
+
 // "YYYY-MM-DDTHH:MM:SS" or "YYYY-MM-DD"; nullopt when malformed.
 std::optional<TDateTime> parseIsoDateTime(std::string_view text);
 std::string formatIsoDateTime(TDateTime value);
@@ -27,8 +30,14 @@ class LocaleFormats {
 public:
     LocaleFormats(std::string shortDateFormat = "dd.MM.yyyy", char decimalSeparator = ',');
 
-    // From the C library's LC_TIME D_FMT and LC_NUMERIC decimal point.
+    // From the C library's LC_TIME D_FMT and LC_NUMERIC decimal point, as
+    // the environment chooses the locale. Without a locale of the user's
+    // (C, POSIX) the short date is the German "dd.MM.yyyy": the program
+    // speaks German, and the C locale's month-first order reads wrong there.
     static LocaleFormats fromSystem();
+    // The short date format of the LC_TIME locale named localeName (as
+    // setlocale reports it) whose D_FMT is the strftime pattern dFmt.
+    static std::string shortDateFormatOf(std::string_view localeName, std::string_view dFmt);
 
     const std::string& shortDateFormat() const { return shortDateFormat_; }
     char decimalSeparator() const { return decimalSeparator_; }

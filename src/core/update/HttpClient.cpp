@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core/ScopeExit.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {
@@ -238,16 +239,13 @@ void THttpClient::Post(const std::string& url, const std::string& body, const st
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-    struct Restore {
-        CURL* curl;
-        curl_slist* headers;
-        ~Restore()
-        {
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
-            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        }
-    } restore{curl, static_cast<curl_slist*>(headers_.get())};
+    // The handle goes back to plain GETs with the common headers, also after
+    // a failed post.
+    const ScopeExit restore([this, curl] {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers_.get()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    });
     perform(url, transfer);
 }
 

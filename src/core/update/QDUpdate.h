@@ -68,10 +68,11 @@ public:
     using MessageHandler = std::function<void(TQDUpdate& sender, TUpdateMessage notice, const UpdateArgs& args)>;
     using ProgressHandler = std::function<void(TQDUpdate& sender, int position, int maximum)>;
 
-    // The HTTP client takes the proxy of the settings store (Optionen).
-    explicit TQDUpdate(const std::string& databaseName);
-    // With explicit client settings (tests, the tool).
+    // The caller gives the HTTP client's settings (the viewer and the tool
+    // take them from the settings store: HttpSettingsFromOptions).
     TQDUpdate(const std::string& databaseName, const HttpSettings& settings);
+    // With a client of the caller's (one that answers without a network).
+    TQDUpdate(const std::string& databaseName, std::unique_ptr<THttpClient> http);
     ~TQDUpdate();
     TQDUpdate(const TQDUpdate&) = delete;
     TQDUpdate& operator=(const TQDUpdate&) = delete;
@@ -126,10 +127,17 @@ private:
     void transmissionError(const Exception& e);
 
     bool requestDatabaseName();
-    bool verifyHeader(const std::string& digest);
+    bool verifyHeader(const std::string& digest, const std::string& computed);
 
     void openSingleFetch();
+    // Puts the working copy in place; raises EQDDatabaseException when that fails.
     void closeSingleFetch();
+    // The same after a failure or from the destructor, where a second
+    // exception must not replace the first.
+    void closeSingleFetchQuietly() noexcept;
+    // Fetches article id into the open working copy unless it is there
+    // already; whether its data block is present afterwards.
+    bool fetchIntoWorkingCopy(int32_t id);
 
     std::unique_ptr<THttpClient> http_;
     std::string DatabaseName_;

@@ -23,6 +23,8 @@ public:
     std::deque<QString> openFileAnswers;
 
     std::vector<Call> calls;
+    // The filter of each open-file dialog, in order.
+    QStringList openFileFilters;
     // Questions asked with no scripted answer left.
     int unanswered = 0;
 
@@ -54,9 +56,10 @@ public:
         if (cancelled) return std::nullopt;
         return text;
     }
-    QString openFile(const QString& caption, const QString& directory, const QString&) override
+    QString openFile(const QString& caption, const QString& directory, const QString& filter) override
     {
         calls.push_back({Kind::OpenFile, caption, directory});
+        openFileFilters << filter;
         return take(openFileAnswers, QString());
     }
 

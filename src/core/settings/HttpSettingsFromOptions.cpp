@@ -1,14 +1,11 @@
-#include <algorithm>
+#include "core/settings/HttpSettingsFromOptions.h"
 
-#include "core/settings/Options.h"
-#include "core/update/HttpSettingsFromOptions.h"
-#include "core/update/QDUpdate.h"
+#include <algorithm>
 
 namespace qd {
 
-HttpSettings HttpSettingsFromOptions()
+HttpSettings HttpSettingsFromOptions(const TQDOptionen& options)
 {
-    const TQDOptionen& options = Optionen();
     HttpSettings settings;
     settings.UseProxy = options.UseProxy();
     settings.ProxyServer = options.ProxyServer();
@@ -17,7 +14,5 @@ HttpSettings HttpSettingsFromOptions()
     settings.Connections = std::clamp(options.MaxVerbindungen(), 1, kMaxConnections);
     return settings;
 }
-
-TQDUpdate::TQDUpdate(const std::string& databaseName) : TQDUpdate(databaseName, HttpSettingsFromOptions()) {}
 
 } // namespace qd
