@@ -21,6 +21,7 @@
 #include "MainForm.h"
 #include "QtText.h"
 #include "VirtualTreeModel.h"
+#include "core/ScopeExit.h"
 #include "core/db/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/text/Cp1252.h"
@@ -152,11 +153,7 @@ void TMainForm::btnSearchClick()
         qd::TVirtualTree results;
         for (int i = 0; i < searchResultTree_->RootCount(); ++i)
             results.AddBorrowedChild(nullptr, searchResultTree_->Root(i)->Data());
-        struct PutInPlace {
-            qd::TVirtualTree& shown;
-            qd::TVirtualTree& built;
-            ~PutInPlace() { shown.SwapContents(built); }
-        } putInPlace{*searchResultTree_, results};
+        const qd::ScopeExit putInPlace([&] { searchResultTree_->SwapContents(results); });
         HourglassGuard hourglass;
 
         qd::TSearchOptions options;
