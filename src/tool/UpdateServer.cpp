@@ -56,6 +56,7 @@ struct UpdateServer::Impl {
     std::atomic<bool> listenEnded = false;
     std::shared_ptr<const Edition> content = std::make_shared<Edition>();
     ServerHook hook;
+    std::chrono::milliseconds delay{0};
     std::shared_ptr<FeedbackLog> feedbackLog;
     std::vector<ServedRequest> requests;
 
@@ -161,6 +162,12 @@ void UpdateServer::SetHook(ServerHook hook)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->hook = std::move(hook);
+}
+
+void UpdateServer::SetDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->delay = delay;
 }
 
 void UpdateServer::SetFeedbackLog(const std::string& fileName)
@@ -343,9 +350,11 @@ void UpdateServer::Impl::handle(const httplib::Request& req, httplib::Response& 
     const ServedRequest request = describe(req);
     ServerHook currentHook;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (recording) requests.push_back(request);
         currentHook = hook;
+        // Each connection waits on its own, as round trips to a far server do.
+        if (delay.count() > 0 && stopSignal.wait_for(lock, delay, [this] { return stopping; })) return;
     }
     ServerReply reply = normalReply(request);
     if (currentHook) currentHook(request, reply);

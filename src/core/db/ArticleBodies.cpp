@@ -215,9 +215,10 @@ std::string_view TArticleBodies::Body(int32_t id, TBodyBuffer& buffer) const
     if (loaded && at + 12 > size_) throw EQDArticleException(articleNotFoundMessage(id));
     if (!loaded) return {};
 
+    // The reader reads the referenced ids one by one; they need only lie
+    // inside the file.
     const int32_t references = int32At(at, buffer);
     at += 4;
-    // The references are skipped: the reader only lists their ids.
     if (references > 0) {
         if (!holds(at, int64_t{references} * 4)) throw EReadError();
         at += int64_t{references} * 4;
