@@ -7,6 +7,7 @@
 
 #include "core/db/VirtualTree.h"
 #include "core/search/Search.h"
+#include "core/search/SearchDriver.h"
 
 class NodeTreeView;
 class QCheckBox;
@@ -61,6 +62,11 @@ private:
     void createQueryPanel();
     bool CanSearch() const;
     void SetSearchResultColumns();
+    // The search's progress handler: processes pending events (input
+    // excluded) every kRepaintIntervalMs, checked every few articles.
+    static qd::TSearchProgress RepaintWhileSearching();
+    static constexpr size_t kSearchProgressInterval = 64;
+    static constexpr int kRepaintIntervalMs = 50;
 
     const ViewerState& state_;
     qd::TVirtualTree& articleTree_;
