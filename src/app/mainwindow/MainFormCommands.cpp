@@ -109,9 +109,11 @@ void TMainForm::acCollapseExecute()
 // the open database.
 void TMainForm::acAddToFavoritesExecute()
 {
-    const qd::TVirtualNode* node = ActiveLeftTree()->FocusedNode();
+    NodeTreeView* tree = ActiveLeftTree();
+    const qd::TVirtualNode* node = tree->FocusedNode();
     if (!node || !node->Data() || node->Data()->Kind != qd::nkArticle) return;
-    FavoritesMenu::AddFavorite(currentDB_, node->Data()->ID);
+    // A result of another database becomes a favourite of that database.
+    FavoritesMenu::AddFavorite(NodeDatabase(tree, node), node->Data()->ID);
     FillFavoritesMenu();
 }
 

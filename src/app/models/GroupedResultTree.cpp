@@ -1,0 +1,47 @@
+#include "models/GroupedResultTree.h"
+
+namespace {
+
+// "Name (3 Treffer)", with the reason when the database could not be searched
+// to its end. Windows-1252, as every core text.
+std::string groupCaption(const qd::TDatabaseResults& group)
+{
+    std::string caption = group.DBName + " (" + std::to_string(group.Results.RootCount()) + " Treffer)";
+    if (!group.Error.empty()) caption += ": " + group.Error;
+    return caption;
+}
+
+} // namespace
+
+void GroupedResultTree::Fill(const qd::TDatabaseResultsList& groups)
+{
+    qd::TreeUpdateGuard update(tree_);
+    Clear();
+    for (const auto& group : groups) {
+        const int results = group->Results.RootCount();
+        if (results == 0 && group->Error.empty()) continue;
+        qd::TNodeObj header(groupCaption(*group), group->Error, qd::nkMainCategory);
+        header.SetHits(results);
+        qd::TVirtualNode* node = tree_.AddChild(nullptr, std::move(header));
+        databases_.push_back(group->DBName);
+        for (int i = 0; i < results; ++i) {
+            if (const qd::TNodeObj* result = group->Results.Root(i)->Data()) tree_.AddChild(node, *result);
+        }
+        count_ += results;
+    }
+}
+
+void GroupedResultTree::Clear()
+{
+    tree_.Clear();
+    databases_.clear();
+    count_ = 0;
+}
+
+std::string GroupedResultTree::DatabaseOf(const qd::TVirtualNode* node) const
+{
+    if (!node) return {};
+    while (node->Parent()) node = node->Parent();
+    const auto index = static_cast<size_t>(node->Index());
+    return index < databases_.size() ? databases_[index] : std::string();
+}
