@@ -1,5 +1,9 @@
 #include "models/GroupedResultTree.h"
 
+#include <algorithm>
+
+#include "core/text/Cp1252.h"
+
 namespace {
 
 // "Name (3 Treffer)", with the reason when the database could not be searched
@@ -15,9 +19,16 @@ std::string groupCaption(const qd::TDatabaseResults& group)
 
 void GroupedResultTree::Fill(const qd::TDatabaseResultsList& groups)
 {
+    // By name, as a reader looks for a database; the run's order is that
+    // of the directory, which means nothing to the user.
+    std::vector<const qd::TDatabaseResults*> ordered;
+    for (const auto& group : groups) ordered.push_back(group.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+        return qd::ansiUpperCase(a->DBName) < qd::ansiUpperCase(b->DBName);
+    });
     qd::TreeUpdateGuard update(tree_);
     Clear();
-    for (const auto& group : groups) {
+    for (const qd::TDatabaseResults* group : ordered) {
         const int results = group->Results.RootCount();
         if (results == 0 && group->Error.empty()) continue;
         qd::TNodeObj header(groupCaption(*group), group->Error, qd::nkMainCategory);

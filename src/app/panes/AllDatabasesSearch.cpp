@@ -4,6 +4,10 @@
 
 namespace {
 
+// How often the run reports its progress and looks for a stop that came
+// before it began; a stop during the run takes effect at once.
+constexpr std::chrono::milliseconds kTickInterval(20);
+
 // What the worker thread holds of one run; handed back to the user
 // interface thread with the run's end.
 struct RunState {
@@ -43,6 +47,7 @@ void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMod
         groups_.clear();
         if (mode == qd::TResultMode::Append) qd::RediscoverDatabases(state->groups);
     }
+    stopWanted_.store(false);
     search_ = std::make_unique<qd::TQDMultiSearch>(options);
     search_->SetProgress([this, lastPercent = -1](const qd::TMultiSearchProgress& p) mutable {
         const int percent = p.Total ? static_cast<int>(p.Done * 100 / p.Total) : 100;
@@ -50,8 +55,8 @@ void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMod
             lastPercent = percent;
             QMetaObject::invokeMethod(this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
         }
-        return true;
-    });
+        return !stopWanted_.load();
+    }, kTickInterval);
     running_ = true;
     qd::TQDMultiSearch* search = search_.get();
     worker_ = std::thread([this, search, state, mode] {
@@ -76,7 +81,9 @@ void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMod
 
 void AllDatabasesSearch::Stop()
 {
-    if (running_ && search_) search_->Cancel();
+    if (!running_ || !search_) return;
+    stopWanted_.store(true);
+    search_->Cancel();
 }
 
 void AllDatabasesSearch::join()

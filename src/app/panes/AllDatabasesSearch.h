@@ -6,6 +6,7 @@
 // through queued calls, and lets the user stop it. The groups belong to the
 // worker while a run goes on and are read only between runs.
 #include <QObject>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -48,4 +49,6 @@ private:
     std::unique_ptr<qd::TQDMultiSearch> search_;
     std::thread worker_;
     bool running_ = false;
+    // A stop asked for before the run began: the run would forget it.
+    std::atomic<bool> stopWanted_{false};
 };
