@@ -1,12 +1,12 @@
 // The viewer's entry: program directory, application title, main window.
-#include "common/Application.h"
 #include "browser/ChatBrowser.h"
+#include "common/Application.h"
+#include "core/db/Installation.h"
 #include "mainwindow/MainForm.h"
-#include "core/db/Paths.h"
 
 int main(int argc, char* argv[])
 {
-    qd::SetProgramDir(qd::DefaultProgramDir());
+    qd::UseDefaultDirectories();
     registerQdScheme();
     QuilldexApplication app(argc, argv);
     QuilldexApplication::setTitle(QuilldexApplication::defaultTitle());

@@ -3,6 +3,7 @@
 // prints the update log; the exit code is 1 when it could not be installed.
 #include <iostream>
 
+#include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "ToolHttpSettings.h"
 #include "UpdateConsole.h"
@@ -14,7 +15,7 @@ namespace {
 int runInstall(const Args& args)
 {
     ArgReader reader(args);
-    qd::SetProgramDir(reader.option("--dir", qd::DefaultProgramDir()));
+    applyProgramDirOption(reader);
     const bool fetchArticles = !reader.flag("--no-articles");
     const Args rest = reader.positional();
     if (rest.size() != 1) throw UsageError{"URL des Update-Skripts angeben"};

@@ -1,5 +1,7 @@
 // quilldex-tool serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]
-// The publisher's update service for one database. The first line on
+// quilldex-tool serve --feedback-only --feedback-log FILE --port N [--bind 127.0.0.1]
+// The publisher's update service for one database, or only its feedback
+// collector (behind a web server that serves an export). The first line on
 // standard output is the port (useful with --port 0); the service runs until
 // SIGINT or SIGTERM.
 #include <csignal>
@@ -19,8 +21,11 @@ int runServe(const Args& args)
     const std::string portText = reader.option("--port");
     const std::string bind = reader.option("--bind", "127.0.0.1");
     const std::string feedbackLog = reader.option("--feedback-log");
+    const bool feedbackOnly = reader.flag("--feedback-only");
     const Args rest = reader.positional();
-    if (rest.size() != 1) throw UsageError{"SOURCE angeben (Manifest oder Datenbankdatei)"};
+    if (feedbackOnly && !rest.empty()) throw UsageError{"--feedback-only nimmt keine SOURCE"};
+    if (feedbackOnly && feedbackLog.empty()) throw UsageError{"--feedback-only braucht --feedback-log FILE"};
+    if (!feedbackOnly && rest.size() != 1) throw UsageError{"SOURCE angeben (Manifest oder Datenbankdatei)"};
     const auto port = qd::ParseInteger(portText);
     if (!port || *port < 0 || *port > 65535) throw UsageError{"--port N angeben (0 bis 65535)"};
 
@@ -32,12 +37,17 @@ int runServe(const Args& args)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    const auto server = UpdateServer::FromPath(rest[0]);
+    const auto server = feedbackOnly ? UpdateServer::FeedbackCollector() : UpdateServer::FromPath(rest[0]);
+    server->SetRecording(false);
     if (!feedbackLog.empty()) server->SetFeedbackLog(feedbackLog);
     const int chosen = server->Start(bind, *port);
     std::cout << chosen << std::endl;
-    std::cerr << "Update-Dienst der Datenbank '" << utf8(server->DatabaseName()) << "' unter "
-              << "http://" << bind << ":" << chosen << "/update.php" << std::endl;
+    if (feedbackOnly)
+        std::cerr << "Feedback-Annahme unter http://" << bind << ":" << chosen << ", Protokoll " << feedbackLog
+                  << std::endl;
+    else
+        std::cerr << "Update-Dienst der Datenbank '" << utf8(server->DatabaseName()) << "' unter "
+                  << "http://" << bind << ":" << chosen << "/update.php" << std::endl;
     int received = 0;
     sigwait(&signals, &received);
     server->Stop();
@@ -45,7 +55,10 @@ int runServe(const Args& args)
 }
 
 const ToolCommandRegistration registration(
-    {"serve", "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]", runServe});
+    {"serve",
+     "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]\n"
+     "  quilldex-tool serve --feedback-only --feedback-log FILE --port N [--bind 127.0.0.1]",
+     runServe});
 
 } // namespace
 } // namespace qdtool

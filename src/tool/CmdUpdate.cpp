@@ -3,6 +3,7 @@
 // prints the update log; the exit code is 1 when one could not be updated.
 #include <iostream>
 
+#include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "ToolHttpSettings.h"
 #include "UpdateConsole.h"
@@ -23,7 +24,7 @@ std::optional<std::string> installedUpdateURL(const std::string& name)
 int runUpdate(const Args& args)
 {
     ArgReader reader(args);
-    qd::SetProgramDir(reader.option("--dir", qd::DefaultProgramDir()));
+    applyProgramDirOption(reader);
     const bool fetchArticles = !reader.flag("--no-articles");
     const Args named = reader.positional();
 

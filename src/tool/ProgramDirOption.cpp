@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/ByteStream.h"
+#include "core/db/Installation.h"
 #include "core/db/Paths.h"
 
 namespace qdtool {
@@ -12,7 +13,8 @@ namespace qdtool {
 void applyProgramDirOption(ArgReader& reader)
 {
     const std::string directory = reader.option("--dir");
-    qd::SetProgramDir(directory.empty() ? qd::DefaultProgramDir() : directory);
+    if (directory.empty()) qd::UseDefaultDirectories();
+    else qd::SetProgramDir(directory);
 }
 
 std::string installedDatabaseArgument(const std::string& argument)

@@ -2,81 +2,19 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
-#include <cstdio>
-#include <fstream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
-#include <unistd.h>
-#include <unordered_map>
-#include <zlib.h>
 
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
 #include "core/update/FormPost.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 
 namespace qdtool {
 namespace {
-
-std::string compress(const std::string& bytes)
-{
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                  static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw qd::Exception("Der Header konnte nicht komprimiert werden.");
-    out.resize(length);
-    return out;
-}
-
-// The lines of an article-data answer, then the body as raw bytes. An empty
-// body still gets its own (empty) line, so the answer has its fifth line.
-std::string articleAnswer(const qd::TQDArticlePart& article)
-{
-    std::string text = std::to_string(qd::DateToUnixSeconds(article.Header.Date)) + "\r\n";
-    auto line = [&text](const std::string& value) { text.append(value).append("\r\n"); };
-    line(std::to_string(article.Verweise.Count()));
-    for (const auto& ref : article.Verweise) line(std::to_string(ref.ID));
-    line(std::to_string(article.Autoren.Count()));
-    for (const auto& a : article.Autoren) {
-        line(a.Name);
-        line(a.Mail);
-        line(a.Homepage);
-    }
-    line(std::to_string(article.Verlauf.Count()));
-    for (const auto& v : article.Verlauf) {
-        line(std::to_string(qd::DateToUnixSeconds(v.Date)));
-        line(v.Kommentar);
-    }
-    text += article.Body;
-    if (article.Body.empty()) text += "\r\n";
-    return text;
-}
-
-class TempFile {
-public:
-    explicit TempFile(const std::string& bytes)
-    {
-        char name[] = "/tmp/quilldex-serve-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) throw qd::Exception(qd::ansi("Keine temporäre Datei"));
-        ::close(fd);
-        name_ = name;
-        qd::writeFileAtomically(name_, bytes);
-    }
-    ~TempFile() { std::remove(name_.c_str()); }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-};
 
 std::string headerValue(const std::vector<std::pair<std::string, std::string>>& headers, const std::string& name)
 {
@@ -89,9 +27,9 @@ std::string headerValue(const std::vector<std::pair<std::string, std::string>>& 
 
 std::string ServedRequest::Header(const std::string& name) const { return headerValue(Headers, name); }
 
-std::vector<std::pair<std::string, std::string>> decodeFormBody(const std::string& body)
+FormFields decodeFormBody(const std::string& body)
 {
-    std::vector<std::pair<std::string, std::string>> fields;
+    FormFields fields;
     size_t start = 0;
     while (start < body.size()) {
         size_t end = body.find('&', start);
@@ -107,72 +45,26 @@ std::vector<std::pair<std::string, std::string>> decodeFormBody(const std::strin
     return fields;
 }
 
-struct UpdateServer::Content {
-    std::string name;
-    qd::TDateTime stand = 0;
-    std::string header;
-    std::string compressed;
-    std::string digest;
-    std::unordered_map<int32_t, std::string> articles;
-};
-
 struct UpdateServer::Impl {
     httplib::Server server;
     std::thread thread;
     mutable std::mutex mutex;
     std::condition_variable stopSignal;
     bool stopping = false;
-    std::shared_ptr<const Content> content;
+    bool feedbackOnly = false;
+    bool recording = true;
+    std::atomic<bool> listenEnded = false;
+    std::shared_ptr<const Edition> content = std::make_shared<Edition>();
     ServerHook hook;
-    std::string feedbackLog;
+    std::shared_ptr<FeedbackLog> feedbackLog;
     std::vector<ServedRequest> requests;
 
     void handle(const httplib::Request& req, httplib::Response& res);
     ServedRequest describe(const httplib::Request& req) const;
-    ServerReply normalReply(const ServedRequest& request, const httplib::Request& req);
+    ServerReply normalReply(const ServedRequest& request);
     void apply(ServerReply reply, httplib::Response& res);
-    void logFeedback(const ServedRequest& request);
+    void storeFeedback(const ServedRequest& request, ServerReply& reply);
 };
-
-std::shared_ptr<const UpdateServer::Content> UpdateServer::contentOfFile(const std::string& fileName, std::string header)
-{
-    auto content = std::make_shared<Content>();
-    {
-        qd::TQDHeaderPart reader(fileName, false);
-        if (!reader.Exists) throw qd::Exception("Die Datei '" + fileName + "' existiert nicht.");
-        content->name = reader.Info.DBName;
-        content->stand = reader.Statistik.Stand;
-        if (header.empty()) {
-            const auto bytes = qd::readWholeFile(fileName);
-            if (!bytes || reader.Head.DataStart < 0 || static_cast<size_t>(reader.Head.DataStart) > bytes->size())
-                throw qd::Exception("Die Datei '" + fileName + qd::ansi("' ist keine vollständige Datenbankdatei."));
-            header = bytes->substr(0, static_cast<size_t>(reader.Head.DataStart));
-        }
-    }
-    content->header = std::move(header);
-    content->compressed = compress(content->header);
-    content->digest = qd::MD5Hex(content->header);
-
-    qd::TQDArticlePart article(content->name, fileName);
-    const auto entries = article.Container().IndexList->entries();
-    for (const qd::TIndexListEntry& entry : entries) {
-        try {
-            article.Load(entry.ID);
-        } catch (const qd::Exception&) {
-            continue; // not in the file: the server has no data for it
-        }
-        if (article.IsLoaded()) content->articles[entry.ID] = articleAnswer(article);
-    }
-    return content;
-}
-
-std::shared_ptr<const UpdateServer::Content> UpdateServer::contentOf(const qd::DatabaseSource& source)
-{
-    const TempFile full(qd::buildDatabase(source));
-    qd::WriteOptions headerOnly;
-    headerOnly.HeaderOnly = true;
-    return contentOfFile(full.name(), qd::buildDatabase(source, headerOnly));
-}
 
 UpdateServer::UpdateServer() : impl_(std::make_unique<Impl>()) {}
 
@@ -187,28 +79,37 @@ std::unique_ptr<UpdateServer> UpdateServer::FromDatabaseFile(const std::string& 
 
 std::unique_ptr<UpdateServer> UpdateServer::FromPath(const std::string& source)
 {
-    if (source.size() >= 5 && qd::ansiSameText(source.substr(source.size() - 5), ".json"))
-        return std::make_unique<UpdateServer>(qd::loadManifestFile(source));
-    return FromDatabaseFile(source);
+    std::unique_ptr<UpdateServer> server(new UpdateServer());
+    server->publish(Edition::FromPath(source, Edition::Damage::Skip));
+    return server;
+}
+
+std::unique_ptr<UpdateServer> UpdateServer::FeedbackCollector()
+{
+    std::unique_ptr<UpdateServer> server(new UpdateServer());
+    server->impl_->feedbackOnly = true;
+    return server;
 }
 
 UpdateServer::~UpdateServer() { Stop(); }
 
 void UpdateServer::Publish(const qd::DatabaseSource& source)
 {
-    auto content = contentOf(source);
-    std::lock_guard lock(impl_->mutex);
-    impl_->content = std::move(content);
+    publish(Edition::FromSource(source, Edition::Damage::Skip));
 }
 
 void UpdateServer::PublishDatabaseFile(const std::string& fileName)
 {
-    auto content = contentOfFile(fileName, {});
-    std::lock_guard lock(impl_->mutex);
-    impl_->content = std::move(content);
+    publish(Edition::FromDatabaseFile(fileName, Edition::Damage::Skip));
 }
 
-std::shared_ptr<const UpdateServer::Content> UpdateServer::content() const
+void UpdateServer::publish(std::shared_ptr<const Edition> edition)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->content = std::move(edition);
+}
+
+std::shared_ptr<const Edition> UpdateServer::content() const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->content;
@@ -219,13 +120,21 @@ int UpdateServer::Start(const std::string& bind, int port)
     Impl& impl = *impl_;
     impl.server.set_keep_alive_max_count(1000000);
     impl.server.set_tcp_nodelay(true);
+    impl.server.set_payload_max_length(64 * 1024); // a remark has at most 4096 characters
     impl.server.Get(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
     impl.server.Post(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
     const bool bound = port == 0 ? (port = impl.server.bind_to_any_port(bind)) > 0 : impl.server.bind_to_port(bind, port);
     if (!bound) throw qd::Exception("Der Server kann nicht an " + bind + ":" + std::to_string(port) + " gebunden werden.");
     port_ = port;
     bind_ = bind;
-    impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+    impl.thread = std::thread([&impl] {
+        impl.server.listen_after_bind();
+        impl.listenEnded = true;
+    });
+    // The server's stop() acts on a running server only: a Stop soon after
+    // Start must not find the thread still on its way into the loop.
+    while (!impl.server.is_running() && !impl.listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
@@ -253,27 +162,29 @@ void UpdateServer::SetHook(ServerHook hook)
 
 void UpdateServer::SetFeedbackLog(const std::string& fileName)
 {
+    auto log = std::make_shared<FeedbackLog>(fileName);
     std::lock_guard lock(impl_->mutex);
-    impl_->feedbackLog = fileName;
+    impl_->feedbackLog = std::move(log);
 }
 
-std::string UpdateServer::DatabaseName() const { return content()->name; }
-std::string UpdateServer::HeaderBytes() const { return content()->header; }
-std::string UpdateServer::CompressedHeader() const { return content()->compressed; }
-std::string UpdateServer::HeaderDigest() const { return content()->digest; }
-
-std::string UpdateServer::CheckAnswer() const
-{
-    const auto c = content();
-    return std::to_string(qd::DateToUnixSeconds(c->stand)) + "\r\n" + c->digest;
-}
+std::string UpdateServer::DatabaseName() const { return content()->Name; }
+std::string UpdateServer::HeaderBytes() const { return content()->Header; }
+std::string UpdateServer::CompressedHeader() const { return content()->Compressed; }
+std::string UpdateServer::HeaderDigest() const { return content()->Digest; }
+std::string UpdateServer::CheckAnswer() const { return content()->CheckAnswer(); }
 
 std::optional<std::string> UpdateServer::ArticleAnswer(int32_t id) const
 {
     const auto c = content();
-    const auto found = c->articles.find(id);
-    if (found == c->articles.end()) return std::nullopt;
+    const auto found = c->Articles.find(id);
+    if (found == c->Articles.end()) return std::nullopt;
     return found->second;
+}
+
+void UpdateServer::SetRecording(bool on)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->recording = on;
 }
 
 std::vector<ServedRequest> UpdateServer::Requests() const
@@ -324,25 +235,28 @@ ServedRequest UpdateServer::Impl::describe(const httplib::Request& req) const
     return r;
 }
 
-ServerReply UpdateServer::Impl::normalReply(const ServedRequest& request, const httplib::Request&)
+ServerReply UpdateServer::Impl::normalReply(const ServedRequest& request)
 {
-    std::shared_ptr<const Content> c;
+    std::shared_ptr<const Edition> c;
     {
         std::lock_guard lock(mutex);
         c = content;
     }
     ServerReply reply;
+    if (feedbackOnly && request.Kind != RequestKind::Feedback) {
+        reply.Status = 404;
+        reply.Body = "Hier wird nur Feedback angenommen";
+        return reply;
+    }
     switch (request.Kind) {
-    case RequestKind::Check:
-        reply.Body = std::to_string(qd::DateToUnixSeconds(c->stand)) + "\r\n" + c->digest;
-        break;
-    case RequestKind::Name: reply.Body = c->name; break;
+    case RequestKind::Check: reply.Body = c->CheckAnswer(); break;
+    case RequestKind::Name: reply.Body = c->Name; break;
     case RequestKind::Header:
-        reply.Body = c->compressed;
+        reply.Body = c->Compressed;
         reply.ContentType = "application/octet-stream";
         break;
     case RequestKind::Article:
-        if (const auto found = c->articles.find(request.ArticleId); found != c->articles.end()) {
+        if (const auto found = c->Articles.find(request.ArticleId); found != c->Articles.end()) {
             reply.Body = found->second;
             reply.ContentType = "text/html";
         } else {
@@ -351,8 +265,13 @@ ServerReply UpdateServer::Impl::normalReply(const ServedRequest& request, const 
         }
         break;
     case RequestKind::Feedback:
-        reply.Body = qd::kFeedbackAccepted;
-        reply.ContentType = "text/html";
+        if (FeedbackLog::IsComplete(decodeFormBody(request.Body))) {
+            reply.Body = qd::kFeedbackAccepted;
+            reply.ContentType = "text/html";
+        } else {
+            reply.Status = 400;
+            reply.Body = "Feedback unvollstaendig";
+        }
         break;
     case RequestKind::Unknown:
         reply.Status = 400;
@@ -362,19 +281,23 @@ ServerReply UpdateServer::Impl::normalReply(const ServedRequest& request, const 
     return reply;
 }
 
-void UpdateServer::Impl::logFeedback(const ServedRequest& request)
+// Stores an accepted remark before it is answered; one that cannot be stored
+// is not confirmed.
+void UpdateServer::Impl::storeFeedback(const ServedRequest& request, ServerReply& reply)
 {
-    std::string fileName;
+    std::shared_ptr<FeedbackLog> log;
     {
         std::lock_guard lock(mutex);
-        fileName = feedbackLog;
+        log = feedbackLog;
     }
-    if (fileName.empty()) return;
-    nlohmann::ordered_json entry;
-    for (const auto& [name, value] : decodeFormBody(request.Body)) entry[utf8(name)] = utf8(value);
-    std::lock_guard lock(mutex);
-    std::ofstream out(fileName, std::ios::app | std::ios::binary);
-    out << entry.dump() << "\n";
+    if (!log) return;
+    try {
+        log->Append(decodeFormBody(request.Body));
+    } catch (const qd::Exception& e) {
+        reply.Status = 500;
+        reply.Body = utf8(e.what());
+        reply.ContentType = "text/plain";
+    }
 }
 
 void UpdateServer::Impl::apply(ServerReply reply, httplib::Response& res)
@@ -418,13 +341,13 @@ void UpdateServer::Impl::handle(const httplib::Request& req, httplib::Response& 
     ServerHook currentHook;
     {
         std::lock_guard lock(mutex);
-        requests.push_back(request);
+        if (recording) requests.push_back(request);
         currentHook = hook;
     }
-    ServerReply reply = normalReply(request, req);
+    ServerReply reply = normalReply(request);
     if (currentHook) currentHook(request, reply);
     if (request.Kind == RequestKind::Feedback && reply.Status == 200 && reply.Kind == ServerReply::Fault::None)
-        logFeedback(request);
+        storeFeedback(request, reply);
     apply(std::move(reply), res);
 }
 

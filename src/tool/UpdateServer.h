@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Edition.h"
+#include "FeedbackLog.h"
 #include "core/db/DatabaseSource.h"
 
 namespace qdtool {
@@ -58,6 +60,9 @@ public:
     static std::unique_ptr<UpdateServer> FromDatabaseFile(const std::string& fileName);
     // SOURCE of the command line: a ".json" manifest or a database file.
     static std::unique_ptr<UpdateServer> FromPath(const std::string& source);
+    // Takes feedback posts only (behind a web server that serves the rest);
+    // every other request is answered 404.
+    static std::unique_ptr<UpdateServer> FeedbackCollector();
     ~UpdateServer();
     UpdateServer(const UpdateServer&) = delete;
     UpdateServer& operator=(const UpdateServer&) = delete;
@@ -75,7 +80,8 @@ public:
     std::string UpdateURL() const;
 
     void SetHook(ServerHook hook);
-    // Appends each feedback post to this file, one JSON object per line.
+    // Appends each accepted feedback post to this file, one JSON object per
+    // line, before answering it; a post that cannot be stored is answered 500.
     void SetFeedbackLog(const std::string& fileName);
 
     // What is being served.
@@ -86,17 +92,18 @@ public:
     std::string CheckAnswer() const;
     std::optional<std::string> ArticleAnswer(int32_t id) const;
 
+    // Whether requests are kept for Requests() (on by default, for tests; a
+    // long-running service turns it off).
+    void SetRecording(bool on);
     // Every request seen so far, in arrival order.
     std::vector<ServedRequest> Requests() const;
     size_t RequestCount() const;
     void ClearRequests();
 
 private:
-    struct Content;
     struct Impl;
-    static std::shared_ptr<const Content> contentOf(const qd::DatabaseSource& source);
-    static std::shared_ptr<const Content> contentOfFile(const std::string& fileName, std::string header);
-    std::shared_ptr<const Content> content() const;
+    std::shared_ptr<const Edition> content() const;
+    void publish(std::shared_ptr<const Edition> edition);
 
     UpdateServer();
     std::unique_ptr<Impl> impl_;
@@ -105,6 +112,6 @@ private:
 };
 
 // Splits a form body into decoded name/value pairs.
-std::vector<std::pair<std::string, std::string>> decodeFormBody(const std::string& body);
+FormFields decodeFormBody(const std::string& body);
 
 } // namespace qdtool

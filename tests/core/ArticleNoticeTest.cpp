@@ -133,6 +133,9 @@ TEST_F(ArticleNoticeTest, DamagedFilesReadAsMissingNotesAndKeepTheReadableOnes)
         {"negative position", notesFile({{7, 0}, {9, -20}}, good), {9}, true},
         {"negative length", notesFile({{7, 0}, {9, 7}}, good + int32(-3)), {9}, true},
         {"length past the end", notesFile({{7, 0}, {9, 7}}, good + int32(50) + "kurz"), {9}, true},
+        // Entries sharing one note's bytes would copy them once each: a
+        // table of thousands makes a file thousands of times larger.
+        {"note shared with another entry", notesFile({{7, 0}, {9, 0}}, good), {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -108,11 +108,20 @@ TEST_F(FavoritesTest, InvalidFilesShowNothingAndAreReplacedByTheNextAdd)
     }
 }
 
-TEST_F(FavoritesTest, CountBeyondTheStoredIdsIsAReadError)
+TEST_F(FavoritesTest, CountBeyondTheStoredIdsKeepsTheIdsAndTheNextAddRepairsIt)
 {
+    // Listing and adding must not be blocked for good by a count the ids do
+    // not reach (a write cut short): the stored ids are offered, and the next
+    // Add writes the count the size gives.
     for (const int32_t count : {3, 0x7FFFFFFF}) {
+        SCOPED_TRACE(count);
         store(favoritesFile({7, 12}, "Demo", count));
-        EXPECT_THROW(TQDFavorites favorites("Demo"), EReadError) << count;
+        TQDFavorites favorites("Demo");
+        EXPECT_TRUE(favorites.Valid());
+        EXPECT_EQ(favorites.Items(), (Items{"7", "12"}));
+        favorites.Add(15);
+        EXPECT_EQ(stored(), favoritesFile({7, 12, 15}));
+        EXPECT_EQ(TQDFavorites("Demo").Items(), (Items{"7", "12", "15"}));
     }
 }
 

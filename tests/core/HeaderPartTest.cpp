@@ -158,7 +158,7 @@ TEST(HeaderPart, FillTreesEdgeCases)
              article(1, "A") + "]}}",
          "", "Leer;K;-A;", ""},
         {"empty category at the end runs into the end of the file",
-         R"({"category": {"name": "K", "items": []}})", "read", "K;", ""},
+         R"({"category": {"name": "K", "articles_count": 0, "items": []}})", "read", "K;", ""},
         {"2001 articles stop silently, earlier nodes stay",
          R"({"category": {"name": "Vorher", "items": [)" + article(1, "A", R"("W")") + R"(]}}, {"category": {"name": "Zuviel", "articles_count": 2001, "items": []}})",
          "abort", "Vorher;-A;", "W;-A;"},

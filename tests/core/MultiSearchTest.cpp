@@ -1,3 +1,4 @@
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,10 +67,10 @@ void cutLastArticle(const std::string& fileName)
     TArticleHeader last;
     {
         TQDStream s(fileName, true, omReadShared);
-        s.ReadHead(head);
+        head = s.ReadHead();
         for (const TIndexListEntry& e : s.IndexList->entries()) {
-            TArticleHeader h;
-            if (s.ReadArticleByID(e.ID, h, false) && h.Loaded && h.DataOffset >= last.DataOffset) last = h;
+            const std::optional<TArticleHeader> h = s.ReadArticleByID(e.ID, false);
+            if (h && h->Loaded && h->DataOffset >= last.DataOffset) last = *h;
         }
     }
     std::filesystem::resize_file(fileName, static_cast<uintmax_t>(head.DataStart + last.DataOffset + 5));

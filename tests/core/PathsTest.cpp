@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
-#include <unistd.h>
 
 #include "core/Exceptions.h"
+#include "core/db/Installation.h"
 #include "core/db/Paths.h"
 #include "support/TestSupport.h"
 
@@ -70,14 +69,46 @@ TEST(Paths, DirectoryExistsOnlyForDirectories)
     EXPECT_FALSE(DirectoryExists(""));
 }
 
-TEST(Paths, DefaultProgramDirIsTheWritableExecutableDirectory)
+TEST(Paths, ChangelogLiesInTheDataDirectoryOnceOneIsSet)
 {
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    const std::string path(exe, static_cast<size_t>(n));
-    ASSERT_EQ(::access(path.substr(0, path.rfind('/')).c_str(), W_OK), 0) << "build directory not writable";
-    EXPECT_EQ(DefaultProgramDir(), path.substr(0, path.rfind('/') + 1));
+    SetProgramDir("/home/u/.local/share/quilldex");
+    SetDataDir("");
+    EXPECT_EQ(ChangelogFile(), "/home/u/.local/share/quilldex/Changelog.txt");
+    SetDataDir("/usr/share/quilldex");
+    EXPECT_EQ(ChangelogFile(), "/usr/share/quilldex/Changelog.txt");
+    EXPECT_EQ(OptionsFile(), "/home/u/.local/share/quilldex/Optionen.ini"); // settings stay writable
+    EXPECT_EQ(StyleFile(""), "/home/u/.local/share/quilldex/Style.css");
+    SetDataDir("");
+}
+
+TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("usr/share/quilldex/Changelog.txt"), "x");
+    qdtest::writeFile(dir.file("usr/bin/quilldex"), "");
+    qdtest::writeFile(dir.file("build/bin/quilldex"), "");
+    const std::string root = dir.path();
+    struct Case {
+        const char* what;
+        std::string executable, xdg, home;
+        ProgramLocations expected;
+    };
+    const Case cases[] = {
+        {"installed: settings in XDG_DATA_HOME", root + "usr/bin/quilldex", "/xdg", "/home/u",
+         {"/xdg/quilldex/", root + "usr/share/quilldex/", true}},
+        {"installed without XDG_DATA_HOME", root + "usr/bin/quilldex", "", "/home/u",
+         {"/home/u/.local/share/quilldex/", root + "usr/share/quilldex/", true}},
+        {"a relative XDG_DATA_HOME is ignored", root + "usr/bin/quilldex", "rel", "/home/u/",
+         {"/home/u/.local/share/quilldex/", root + "usr/share/quilldex/", true}},
+        {"build tree: everything beside the program", root + "build/bin/quilldex", "/xdg", "/home/u",
+         {root + "build/bin/", root + "build/bin/", false}},
+    };
+    for (const Case& c : cases) {
+        const ProgramLocations at = LocateProgram(c.executable, c.xdg, c.home);
+        EXPECT_EQ(at.ProgramDir, c.expected.ProgramDir) << c.what;
+        EXPECT_EQ(at.DataDir, c.expected.DataDir) << c.what;
+        EXPECT_EQ(at.Installed, c.expected.Installed) << c.what;
+    }
 }
 
 TEST(InstalledDatabases, ListsMatchingCompatibleDatabasesAndReportsVersionMismatches)

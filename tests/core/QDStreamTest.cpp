@@ -212,3 +212,40 @@ TEST(QDStream, DecompressToInflatesAndReportsCorruptInput)
     EXPECT_THROW(TQDStream(dir.file("bad.bin"), false, omReadShared).DecompressTo(dir.file("bad.db")),
                  EZDecompressionError);
 }
+
+TEST(QDStream, DecompressToCanRequireTheWholeStreamAndShowEveryPiece)
+{
+    TempDir dir;
+    const std::string plain = qdtest::buildFromJson(qdtest::demoManifest(), true) + std::string(300000, 'x');
+    uLongf size = compressBound(plain.size());
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                       plain.size()),
+              Z_OK);
+    packed.resize(size);
+
+    // Every byte written passes the inspector first, in order.
+    std::string seen;
+    TInflateOptions watch;
+    watch.RequireStreamEnd = true;
+    watch.Inspect = [&](std::string_view piece) { seen.append(piece); };
+    qdtest::writeFile(dir.file("z.bin"), packed);
+    TQDStream(dir.file("z.bin"), false, omReadShared).DecompressTo(dir.file("out.db"), watch);
+    EXPECT_EQ(seen, plain);
+    EXPECT_EQ(qdtest::readFile(dir.file("out.db")), plain);
+
+    // A stream cut short is corrupt when its end is required.
+    qdtest::writeFile(dir.file("cut.bin"), packed.substr(0, packed.size() - 4));
+    try {
+        TQDStream(dir.file("cut.bin"), false, omReadShared).DecompressTo(dir.file("cut.db"), watch);
+        FAIL() << "no exception";
+    } catch (const EZDecompressionError& e) {
+        EXPECT_STREQ(e.what(), "buffer error");
+    }
+
+    // The inspector stops the inflation by throwing: nothing more is written.
+    TInflateOptions limit;
+    limit.Inspect = [&](std::string_view) { throw EAbort(); };
+    EXPECT_THROW(TQDStream(dir.file("z.bin"), false, omReadShared).DecompressTo(dir.file("stop.db"), limit), EAbort);
+    EXPECT_EQ(qdtest::readFile(dir.file("stop.db")), "");
+}

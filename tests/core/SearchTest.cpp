@@ -61,8 +61,9 @@ void expectMatches(const std::vector<MatchCase>& cases)
     }
 }
 
-// The highlighting as a plain transcription of its definition: delete the
-// handled prefix from rest and compare, search again from the start. Slow,
+// The highlighting as a plain transcription of its definition: each term's
+// pass deletes the handled prefix from rest and compare and searches again
+// from the start, on the page as given; the spans go in at the end. Slow,
 // but obviously what is meant; the engine must give the same text.
 std::string referenceHighlight(const TSearchOptions& given, const std::string& html)
 {
@@ -71,9 +72,14 @@ std::string referenceHighlight(const TSearchOptions& given, const std::string& h
     std::vector<std::string> terms;
     if (o.Logic == slNone) terms = {o.SearchText};
     else SplitTerms(o.SearchText, terms);
-    std::string result = html;
+    // Which bytes of the page each term marks, taken in the page as given;
+    // a byte already marked by an earlier term keeps its mark, and an
+    // occurrence touching one is not marked.
+    std::vector<int> markedBy(html.size(), -1); // index of the mark a byte belongs to
+    int marks = 0;
     for (const std::string& term : terms) {
-        std::string rest = result, done, compare = o.IgnoreCase ? ansiUpperCase(result) : result;
+        std::string rest = html, compare = o.IgnoreCase ? ansiUpperCase(html) : html;
+        size_t offset = 0; // position of rest in the page
         size_t p = term.empty() ? std::string::npos : compare.find(term);
         while (p != std::string::npos) {
             const size_t e = p + term.size();
@@ -82,15 +88,23 @@ std::string referenceHighlight(const TSearchOptions& given, const std::string& h
                 if (rest[i] == '<') break;
                 if (rest[i] == '>') { inside = true; break; }
             }
-            if (inside || (o.WholeWord && !IsWholeWord(rest, p, term.size())))
-                done += rest.substr(0, e);
-            else
-                done += rest.substr(0, p) + "<span class=\"highlight\">" + rest.substr(p, term.size()) + "</span>";
+            bool free = true;
+            for (size_t i = offset + p; i < offset + e; ++i) free = free && markedBy[i] < 0;
+            if (!inside && !(o.WholeWord && !IsWholeWord(rest, p, term.size())) && free) {
+                for (size_t i = offset + p; i < offset + e; ++i) markedBy[i] = marks;
+                ++marks;
+            }
             rest.erase(0, e);
             compare.erase(0, e);
+            offset += e;
             p = compare.find(term);
         }
-        if (!done.empty()) result = done + rest;
+    }
+    std::string result;
+    for (size_t i = 0; i < html.size(); ++i) {
+        if (markedBy[i] >= 0 && (i == 0 || markedBy[i - 1] != markedBy[i])) result += "<span class=\"highlight\">";
+        result += html[i];
+        if (markedBy[i] >= 0 && (i + 1 == html.size() || markedBy[i + 1] != markedBy[i])) result += "</span>";
     }
     return result;
 }
@@ -302,7 +316,7 @@ TEST(Search, HighlightWrapsQualifyingOccurrences)
          "<span class=\"highlight\">Hafen</span>"},
         {"Hamburg Hafen", logic(slNone), "Hamburg Hafen, Hamburg",
          "<span class=\"highlight\">Hamburg Hafen</span>, Hamburg"},
-        // Spans of earlier terms are tags to later ones.
+        // The highlighter's own spans are never searched.
         {"Hamburg highlight span", logic(slOr), "Hamburg highlight",
          "<span class=\"highlight\">Hamburg</span> <span class=\"highlight\">highlight</span>"},
         // A '>' later in plain text makes an occurrence count as inside a tag.

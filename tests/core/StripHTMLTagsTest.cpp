@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "core/search/StripBlocks.h"
 #include "core/search/StripHTMLTags.h"
 #include "core/text/Cp1252.h"
 
@@ -130,11 +131,38 @@ TEST(StripHTMLTags, EqualsTheCharacterByCharacterRulesOnRandomTexts)
     std::string reused;
     for (int i = 0; i < 5000; ++i) {
         std::string html;
-        const size_t count = rng() % 40;
+        // Mostly short texts; every tenth long enough for the block loops.
+        const size_t count = rng() % (i % 10 == 0 ? 400 : 40);
         for (size_t k = 0; k < count; ++k) html += pieces[rng() % std::size(pieces)];
         stripper.SetSource(html);
         ASSERT_EQ(stripper.Strip(), referenceStrip(html)) << html;
         TStripHTMLTags::StripInto(html, reused);
         ASSERT_EQ(reused, referenceStrip(html)) << html;
+    }
+}
+
+// Texts like real bodies (tags every few bytes, entities and NULs rare), long
+// enough for the 64-byte fast lanes: every lane this processor has must give
+// the character-by-character result, also where tags, "< " and the blank
+// after a '<' fall on a block's edge.
+TEST(StripHTMLTags, EveryLaneEqualsTheRules)
+{
+    std::mt19937 rng(15);
+    const std::string common[] = {"<p class=\"Pp\">", "</p>", "<b>", "</b>", "Text ", "ein Wort ", "a < b", "<",
+                                  ">", " ", "x", "\r\n", "<a href=\"#x\">", "</a>", "<!-- > -->", "<<", ">>"};
+    const std::string rare[] = {"&lt;", "&amp;", "&gt ", "&nbsp;", std::string(1, '\0'), "&"};
+    using qd::strip::Lane;
+    for (Lane lane : {Lane::ByteWise, Lane::Avx2, Lane::Avx512}) {
+        const qd::strip::BlockRun kernel = qd::strip::blockRun(lane);
+        if (lane != Lane::ByteWise && !kernel) continue; // not on this processor
+        std::string out;
+        for (int i = 0; i < 3000; ++i) {
+            std::string html;
+            const size_t count = rng() % 300;
+            for (size_t k = 0; k < count; ++k)
+                html += rng() % 50 == 0 ? rare[rng() % std::size(rare)] : common[rng() % std::size(common)];
+            qd::strip::stripWith(kernel, html, out);
+            ASSERT_EQ(out, referenceStrip(html)) << "lane " << static_cast<int>(lane) << ": " << html;
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "support/TestSupport.h"
@@ -18,7 +19,88 @@ json dump(const std::string& file)
     return json::parse(result.out);
 }
 
+// The category tree a manifest describes, in the shape dump prints it (dates
+// left out). Top-level categories may stand without their wrapper.
+json manifestTree(const json& items, int categoryKind)
+{
+    json nodes = json::array();
+    for (const json& item : items) {
+        if (item.contains("raw_tag")) continue;
+        if (item.contains("article")) {
+            const json& a = item["article"];
+            nodes.push_back({{"Caption", a.value("title", "")}, {"Kind", 2}, {"Description", a.value("description", "")},
+                             {"ID", a["id"]}, {"Loaded", a.value("loaded", false)}, {"children", json::array()}});
+            continue;
+        }
+        const json& c = item.contains("category") ? item["category"] : item;
+        nodes.push_back({{"Caption", c.value("name", "")}, {"Kind", categoryKind},
+                         {"Description", c.value("description", "")}, {"ID", 0}, {"Loaded", false},
+                         {"children", manifestTree(c.value("items", json::array()), 1)}});
+    }
+    return nodes;
+}
+
+json withoutDates(json tree)
+{
+    for (json& node : tree) {
+        node.erase("Date");
+        node["children"] = withoutDates(node["children"]);
+    }
+    return tree;
+}
+
+// Every article of the manifest: id -> its object.
+void manifestArticles(const json& items, std::map<int, json>& out)
+{
+    for (const json& item : items) {
+        if (item.contains("article")) out[item["article"]["id"].get<int>()] = item["article"];
+        const json* c = item.contains("category") ? &item["category"] : item.contains("raw_tag") ? nullptr : &item;
+        if (c && c->contains("items")) manifestArticles((*c)["items"], out);
+    }
+}
+
 } // namespace
+
+TEST(ToolBuildDump, DumpShowsTheManifestsTreeAndArticles)
+{
+    const std::string bare = R"({"info": {"DBName": "B"}, "categories": [
+        {"name": "Leer oben", "description": "ohne Inhalt"},
+        {"number": 4, "name": "Nackt", "items": [
+            {"article": {"id": 2, "title": "Zwei", "loaded": true, "body": "<p>zwei</p>"}},
+            {"category": {"name": "Leer innen", "items": []}},
+            {"category": {"name": "Nur Leeres", "items": [{"category": {"name": "Tief", "items": []}}]}},
+            {"article": {"id": 1, "title": "Eins", "loaded": false, "body_length": 4711}}]},
+        {"category": {"name": "Verpackt", "items": [{"article": {"id": 5, "title": "Fünf", "loaded": true, "body": ""}}]}},
+        {"name": "Leer unten", "items": []}]})";
+    const std::string onlyEmpty = R"({"info": {"DBName": "E"}, "categories": [{"category": {"name": "A"}},
+        {"category": {"name": "B", "items": [{"category": {"name": "C"}}]}},
+        {"name": "D", "items": [{"article": {"id": 9, "title": "Ohne Länge", "loaded": false}}]}]})";
+    const std::string demo = qdtest::readFile(QUILLDEX_SOURCE_DIR "/data/demo/manifest.json");
+    ASSERT_FALSE(demo.empty());
+
+    TempDir dir;
+    for (const std::string& manifest : {qdtest::demoManifest(), demo, bare, onlyEmpty}) {
+        const json source = json::parse(manifest);
+        qdtest::writeFile(dir.file("m.json"), manifest);
+        ASSERT_EQ(runTool({"build", dir.file("m.json"), dir.file("m.db")}).exitCode, 0) << manifest;
+        const json d = dump(dir.file("m.db"));
+        EXPECT_FALSE(d.contains("treeError")) << d["treeError"];
+        EXPECT_EQ(withoutDates(d["articleTree"]), manifestTree(source["categories"], 0)) << source["info"]["DBName"];
+
+        std::map<int, json> expected;
+        manifestArticles(source["categories"], expected);
+        ASSERT_EQ(d["articles"].size(), expected.size());
+        for (const json& record : d["articles"]) {
+            const json& a = expected.at(record["ID"].get<int>());
+            const bool loaded = a.value("loaded", false);
+            const auto body = qd::utf8ToCp1252(a.value("body", ""));
+            ASSERT_TRUE(body);
+            EXPECT_EQ(record["Loaded"], loaded ? 1 : 0) << record["ID"];
+            EXPECT_EQ(record["BodyLength"], loaded ? body->size() : a.value("body_length", 0)) << record["ID"];
+            EXPECT_EQ(record["load"]["body"], loaded ? a.value("body", "") : "") << record["ID"];
+        }
+    }
+}
 
 TEST(ToolBuildDump, ManifestRoundTripsThroughTheFile)
 {

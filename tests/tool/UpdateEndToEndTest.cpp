@@ -227,6 +227,50 @@ TEST_F(UpdateEndToEnd, FeedbackIsPostedFormEncoded)
     EXPECT_EQ(response, "");
 }
 
+TEST(FeedbackCollector, StoresCompletePostsWholeAndAnswersNothingElse)
+{
+    qdtest::TempDir dir;
+    const auto collector = qdtool::UpdateServer::FeedbackCollector();
+    collector->SetFeedbackLog(dir.file("feedback.log"));
+    collector->Start();
+    httplib::Client http("127.0.0.1", collector->Port());
+    const std::string form = "application/x-www-form-urlencoded";
+    struct Case {
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"kat=feedback&id=7&feedback=gut&date=1072915200&", 200},
+        {"kat=feedback&id=8&feedback=%26%3D%25&date=-5&", 200},
+        {"kat=feedback&id=7&feedback=&date=1&", 400},
+        {"kat=feedback&id=sieben&feedback=gut&date=1&", 400},
+        {"kat=feedback&id=7&feedback=gut&", 400},
+        {"kat=update&id=7&feedback=gut&date=1&", 404},
+    };
+    for (const Case& c : cases) {
+        const auto res = http.Post("/update.php", c.body, form);
+        ASSERT_TRUE(res) << c.body;
+        EXPECT_EQ(res->status, c.status) << c.body;
+        if (c.status == 200) {
+            EXPECT_EQ(res->body, "OK");
+        }
+    }
+    const auto get = http.Get("/update.php?kat=getdbname");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 404);
+    EXPECT_EQ(slurp(dir.file("feedback.log")),
+              "{\"kat\":\"feedback\",\"id\":\"7\",\"feedback\":\"gut\",\"date\":\"1072915200\"}\n"
+              "{\"kat\":\"feedback\",\"id\":\"8\",\"feedback\":\"&=%\",\"date\":\"-5\"}\n");
+
+    // A remark that cannot be stored is not confirmed.
+    collector->SetFeedbackLog(dir.file("missing/feedback.log"));
+    const auto lost = http.Post("/update.php", cases[0].body, form);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->status, 500);
+    EXPECT_NE(lost->body, "OK");
+    collector->Stop();
+}
+
 TEST_F(UpdateEndToEnd, InstallAndUpdateCommandsPrintTheLog)
 {
     const std::string programDir = dir.path();

@@ -45,7 +45,7 @@ TEST_F(UpdateFaults, RefusedHeadersAreDeletedAndReported)
              if (r.Kind == RequestKind::Header) reply.Body.resize(reply.Body.size() - 6);
          },
          false,
-         {umUpdateStarted, umHeaderLoaded, umHashInvalid}},
+         {umUpdateStarted, umHeaderLoaded, umDecompressionFailed}},
         {"uppercase digest", nullptr, true, {umUpdateStarted, umHeaderLoaded, umHashInvalid}},
         {"not compressed",
          [](const ServedRequest& r, ServerReply& reply) {
@@ -69,6 +69,11 @@ TEST_F(UpdateFaults, RefusedHeadersAreDeletedAndReported)
         EXPECT_FALSE(exists(articlesFile())) << c.name;
     }
     EXPECT_EQ(notices.back().text(), "incorrect header check");
+    // A stream cut short is zlib's "buffer error", not a digest mismatch.
+    server->SetHook(cases[0].hook);
+    notices.clear();
+    EXPECT_FALSE(client("")->DownloadHeader(server->HeaderDigest()));
+    EXPECT_EQ(notices.back().text(), "buffer error");
 }
 
 TEST_F(UpdateFaults, HeaderOfAnotherDatabaseOrVersionRunsEveryCheck)

@@ -1,5 +1,7 @@
 #include "common/QtText.h"
 
+#include <QFile>
+
 #include "core/text/Cp1252.h"
 
 QString toQt(const std::string& cp1252)
@@ -37,4 +39,9 @@ QString menuText(const QString& text)
 {
     QString escaped = text;
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+std::string toFileSystemPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }

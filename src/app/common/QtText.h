@@ -10,6 +10,10 @@ QString toQt(const std::string& cp1252);
 // QString -> Windows-1252 bytes; characters without a Windows-1252 byte become '?'.
 std::string fromQt(const QString& text);
 
+// A path chosen in a Qt dialog as the file system's bytes (the locale's
+// encoding), for the core's file routines.
+std::string toFileSystemPath(const QString& path);
+
 // A text from data as a menu caption: a '&' is shown as itself, not taken
 // as the mark of an accelerator key.
 QString menuText(const QString& text);

@@ -14,6 +14,7 @@
 
 #include "common/Application.h"
 #include "common/InstalledDatabases.h"
+#include "common/Named.h"
 #include "common/QtText.h"
 #include "core/db/Favorites.h"
 #include "core/db/HeaderPart.h"
@@ -22,13 +23,6 @@
 #include "core/text/Cp1252.h"
 
 namespace {
-
-template <class T>
-T* named(T* object, const char* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 constexpr int kIdRole = Qt::UserRole;
 
@@ -123,7 +117,8 @@ void TFavManagerForm::LoadFavorites()
         const qd::TQDFavorites favorites(name);
         for (const std::string& item : favorites.Items()) {
             const auto id = static_cast<int32_t>(std::stol(item));
-            const qd::TArticleHeader record = header.GetArticleHeader(id).value_or(qd::TArticleHeader{});
+            qd::TArticleHeader record = header.GetArticleHeader(id).value_or(qd::TArticleHeader{});
+            record.ID = id;
             // A damaged database may lack the record the index points to:
             // the entry keeps its id and shows it in place of the title.
             QString title = toQt(record.Title);

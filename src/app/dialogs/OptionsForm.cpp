@@ -19,6 +19,7 @@
 #include "common/Application.h"
 #include "common/ImageList.h"
 #include "common/InstalledDatabases.h"
+#include "common/Named.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
@@ -27,13 +28,6 @@
 #include "core/text/Cp1252.h"
 
 namespace {
-
-template <class T>
-T* named(T* object, const char* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QString u(const char* utf8)
 {

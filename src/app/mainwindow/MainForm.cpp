@@ -70,7 +70,7 @@ TMainForm::TMainForm(QWidget* parent)
     createPanes();
     createStatusBar();
     connectPanes();
-    connectExtras();
+    connectDialogs();
     FormCreate();
 }
 
@@ -215,9 +215,7 @@ void TMainForm::FormCreate()
         qd::Optionen().Load();
         tsSearch->SettingsLoaded();
         history_->Clear();
-        AgOpenDialog1.Filter = QStringLiteral("Quilldex Datenbankdatei (*.db)|*.db|") + AgOpenDialog1.Filter;
-        AgOpenDialog1.FileName = QStringLiteral("Articles.db");
-        AgOpenDialog1.DefaultExt = QStringLiteral("*.db");
+        AgOpenDialog1.PrepareForDatabaseFiles();
         PlaceWindow();
         ToolBar1->setVisible(qd::Optionen().Symbolleiste());
         acSymbolleiste->setChecked(qd::Optionen().Symbolleiste());
@@ -287,12 +285,6 @@ void TMainForm::showEvent(QShowEvent* event)
             });
         },
         Qt::QueuedConnection);
-}
-
-void TMainForm::RunAutomaticUpdateCheck()
-{
-    // The automatic update check belongs to the update dialog, which brings
-    // it along; until then there is nothing due here.
 }
 
 // ---------------------------------------------------------------------------

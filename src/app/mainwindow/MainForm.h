@@ -13,8 +13,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "common/OpenDialogSettings.h"
 #include "common/ViewerState.h"
 #include "core/db/ArticleHistoryList.h"
 #include "core/db/VirtualTree.h"
@@ -37,16 +39,8 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class SearchTab;
+class TAutomaticUpdateCheck;
 class TFindDialog;
-
-// The settings of the file-open dialog that the update from a local database
-// file uses; the dialog itself is shown through the prompt interface.
-struct TOpenDialogSettings {
-    QString Title = QStringLiteral("Quilldex Datenbankdatei auswählen");
-    QString Filter = QStringLiteral("Alle Dateien (*.*)|*.*"); // pipe form
-    QString FileName;
-    QString DefaultExt;
-};
 
 class TMainForm : public QMainWindow, private ViewerState {
     Q_OBJECT
@@ -96,11 +90,15 @@ private slots:
     void acExpandExecute();
     void acCollapseExecute();
     void acAddToFavoritesExecute();
-    // The dialogs of the Extras, Favoriten and Hilfe menus (MainFormExtras.cpp).
+    // The commands that open dialogs (MainFormDialogs.cpp).
     void acOptionsExecute();
     void acFavoritesManagerExecute();
     void acDBInfosExecute();
     void miInfoClick();
+    void acWebUpdateExecute();
+    void acDBUpdateExecute();
+    void acSendFeedbackExecute();
+    void NeueDatenbankinstallieren1Click();
 
 private:
     // Building the window (MainForm.cpp, MainFormMenus.cpp).
@@ -110,10 +108,11 @@ private:
     void createPanes();
     void createStatusBar();
     void connectPanes();
-    void connectExtras();
+    void connectDialogs();
     void FormCreate();
     void PlaceWindow();
     void RunAutomaticUpdateCheck();
+    void AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates);
     void FormResize();
 
     // Databases (MainForm.cpp, MainFormMenus.cpp).
@@ -156,6 +155,8 @@ private:
     FavoritesMenu* favorites_ = nullptr;
     TOpenDialogSettings AgOpenDialog1;
     TFindDialog* FindDialog1 = nullptr;
+    // The start-up check for updates while it runs (a child of the window).
+    TAutomaticUpdateCheck* automaticUpdateCheck_ = nullptr;
 
     // Actions.
     QObject* ActionList1 = nullptr;

@@ -1,7 +1,7 @@
 // The window commands: closing, printing, the built-in pages, toolbar and
 // tree pane, the saved window position, expanding the tree, adding a
 // favourite, and Ctrl+F with the find dialog. The commands that open dialogs
-// are in MainFormExtras.cpp.
+// are in MainFormDialogs.cpp.
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>

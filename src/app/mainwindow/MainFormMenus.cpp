@@ -113,9 +113,8 @@ void TMainForm::createActions()
     connect(acExpand, &QAction::triggered, this, &TMainForm::acExpandExecute);
     connect(acCollapse, &QAction::triggered, this, &TMainForm::acCollapseExecute);
     connect(acAddToFavorites, &QAction::triggered, this, &TMainForm::acAddToFavoritesExecute);
-    // acArticleDec and acArticleInc belong to the navigation history.
-    // acOptions, acDBInfos, acFavoritesManager and miInfo open their dialogs
-    // (MainFormExtras.cpp); acSendFeedback, acWebUpdate and acDBUpdate will.
+    // acArticleDec and acArticleInc belong to the navigation history; the
+    // actions that open dialogs are connected in MainFormDialogs.cpp.
 }
 
 void TMainForm::createMenus()

@@ -1,6 +1,8 @@
 #include "core/db/ArticleNotice.h"
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 #include "core/Exceptions.h"
 #include "core/ScopeExit.h"
@@ -86,12 +88,13 @@ std::optional<std::string> TQDArticleNotice::readNote(const TIndexListEntry& ent
 
 std::string TQDArticleNotice::GetNotice(int32_t id) const
 {
-    std::string text;
-    if (!indexList_) return text;
-    // An id listed twice: the later entry counts, as it did when it was written.
-    for (const TIndexListEntry& entry : indexList_->entries())
-        if (entry.ID == id) text = readNote(entry).value_or(std::string());
-    return text;
+    if (!indexList_) return {};
+    // Of several entries of one id (a damaged table) the last one counts:
+    // only it is read, so a table of one id cannot make reading quadratic.
+    const auto& entries = indexList_->entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (entry->ID == id) return readNote(*entry).value_or(std::string());
+    return {};
 }
 
 void TQDArticleNotice::SaveNotice(int32_t id, const std::string& text)
@@ -119,12 +122,25 @@ void TQDArticleNotice::writeAndReplace(int32_t id, const std::string& text)
     out.WriteTag(DBName);
     out.WriteInteger(0); // the count follows once the table is written
     if (indexList_) {
+        // The bytes of the old notes that are copied, by start and end:
+        // entries whose notes share bytes (a damaged or hostile table)
+        // would copy them again and again.
+        std::map<int64_t, int64_t> copied;
+        auto overlapsCopied = [&copied](int64_t start, int64_t end) {
+            const auto next = copied.lower_bound(start);
+            if (next != copied.end() && next->first < end) return true;
+            return next != copied.begin() && std::prev(next)->second > start;
+        };
         for (const TIndexListEntry& entry : indexList_->entries()) {
             if (entry.ID == id) continue;
             // Notes of length 0 are dropped; so is a note that cannot be
-            // read any more, which GetNotice already shows as empty.
+            // read any more, which GetNotice already shows as empty, and
+            // one whose bytes a note copied before uses.
             const std::optional<std::string> note = readNote(entry);
             if (!note || note->empty()) continue;
+            const int64_t start = entry.Position, end = start + 4 + static_cast<int64_t>(note->size());
+            if (overlapsCopied(start, end)) continue;
+            copied.emplace(start, end);
             out.WriteInteger(entry.ID);
             out.WriteInteger(checkedInt32(scratch->Position()));
             scratch->WriteInteger(checkedInt32(static_cast<int64_t>(note->size())));

@@ -34,9 +34,23 @@ TQDArticlePart::TQDArticlePart(const std::string& dbName, const std::string& fil
 
 void TQDArticlePart::open(const std::string& fileName)
 {
+    fileName_ = fileName;
     container_ = std::make_unique<TQDStream>(fileName, true, omReadShared);
     if (!container_->Exists) throw EQDDatabaseException(databaseMissingMessage(DBName));
     Head = container_->ReadHead();
+    // The texts of a reference are read when it is asked for, and the
+    // reading of a data block goes on where it was. A record the file cannot
+    // hold gives empty texts, like an id the index does not know.
+    Verweise.SetLookup([this](int32_t id, TArticleHeader& header) {
+        try {
+            std::optional<TArticleHeader> found = container_->ReadArticleByID(id, true);
+            if (!found) return false;
+            header = std::move(*found);
+            return true;
+        } catch (const EReadError&) {
+            return false;
+        }
+    });
 }
 
 bool TQDArticlePart::blockInsideFile() const
@@ -69,16 +83,7 @@ void TQDArticlePart::Load(int32_t id)
     // absurd count is worth asking the file size for at once.
     constexpr int32_t kPlausibleReferences = 4096;
     if (refCount > kPlausibleReferences && !s.HasBytes(static_cast<int64_t>(refCount) * 4)) throw EReadError();
-    for (int32_t i = 0; i < refCount; ++i) {
-        TVerweisEntry entry;
-        entry.ID = s.ReadInteger();
-        // A reference to an id the index does not know is listed with empty texts.
-        if (std::optional<TArticleHeader> referenced = s.ReadArticleByID(entry.ID, true)) {
-            entry.Title = std::move(referenced->Title);
-            entry.Description = std::move(referenced->Description);
-        }
-        Verweise.Add(std::move(entry));
-    }
+    for (int32_t i = 0; i < refCount; ++i) Verweise.Add(s.ReadInteger());
     const int32_t authorCount = s.ReadInteger();
     for (int32_t i = 0; i < authorCount; ++i) Autoren.Add(s.ReadAutor());
     const int32_t historyCount = s.ReadInteger();

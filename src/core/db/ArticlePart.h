@@ -16,6 +16,9 @@ public:
     explicit TQDArticlePart(const std::string& dbName);
     // Opens an explicit database file (the tool and tests name files directly).
     TQDArticlePart(const std::string& dbName, const std::string& fileName);
+    // Verweise reads through this reader's file.
+    TQDArticlePart(const TQDArticlePart&) = delete;
+    TQDArticlePart& operator=(const TQDArticlePart&) = delete;
 
     // Makes article id the current one. An article the index knows but whose
     // data have not been downloaded yet loads as present without data.
@@ -33,11 +36,13 @@ public:
     std::string Body;
 
     TQDStream& Container() { return *container_; }
+    const std::string& FileName() const { return fileName_; }
 
 private:
     void open(const std::string& fileName);
     bool blockInsideFile() const;
 
+    std::string fileName_;
     std::unique_ptr<TQDStream> container_;
 };
 

@@ -90,10 +90,14 @@ const FileByteStream::Window* FileByteStream::windowAt(int64_t position)
 const FileByteStream::Window* FileByteStream::fillWindow(int64_t position)
 {
     Window& w = windows_[0].lastUse <= windows_[1].lastUse ? windows_[0] : windows_[1];
-    w.bytes.resize(kReadAhead);
+    // No larger than the file was at opening (with some room for growth):
+    // a small file costs a small window.
+    constexpr int64_t kMinWindow = 4096;
+    const int64_t wanted = std::clamp<int64_t>(knownSize_ - position, kMinWindow, kReadAhead);
+    if (static_cast<int64_t>(w.bytes.size()) < wanted) w.bytes.resize(static_cast<size_t>(wanted));
     ssize_t got;
     do {
-        got = ::pread(fd_, w.bytes.data(), kReadAhead, position);
+        got = ::pread(fd_, w.bytes.data(), w.bytes.size(), position);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         w.length = 0;

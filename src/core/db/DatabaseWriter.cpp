@@ -14,6 +14,9 @@ namespace {
 constexpr int32_t kTagTopCategory = 0;
 constexpr int32_t kTagSubCategory = 1;
 constexpr int32_t kTagArticle = 2;
+// Any other tag is read and ignored. The reader takes at least one tag after
+// a category's description, so a category without items gets this one.
+constexpr int32_t kTagFiller = 3;
 
 std::string int32Bytes(int32_t value)
 {
@@ -62,6 +65,8 @@ private:
             else if (auto* sub = std::get_if<std::unique_ptr<SourceCategory>>(&item)) writeCategory(**sub, kTagSubCategory);
             else tree_ += int32Bytes(std::get<SourceRawTag>(item).Tag);
         }
+        // Stored counts or raw tags of the manifest keep it in full control.
+        if (c.Items.empty() && !c.ArticlesCount && !c.SubCategoriesCount) tree_ += int32Bytes(kTagFiller);
     }
 
     void writeArticle(const SourceArticle& a)

@@ -65,8 +65,12 @@ void TQDFavorites::load()
     if (!valid_) return;
     TQDStream database(ArticlesFile(DBName), true, omReadDenyWrite);
     file.SetPosition(tagSize(DBName));
-    const int32_t count = file.ReadInteger();
-    for (int32_t i = 0; i < count; ++i) {
+    // A count beyond the ids stored (a write cut short, another program) is
+    // read as far as the ids go, like the notes' cut table; the next Add
+    // writes the count from the size and so repairs the file.
+    const int64_t stored = file.Remaining() / 4 - 1;
+    const int64_t count = std::min<int64_t>(file.ReadInteger(), stored);
+    for (int64_t i = 0; i < count; ++i) {
         const int32_t id = file.ReadInteger();
         if (database.Exists && database.FindArticle(id)) items_.push_back(std::to_string(id));
     }

@@ -12,8 +12,9 @@ namespace qd {
 class TQDFavorites {
 public:
     // Loads the favourites of dbName when its file exists and is valid. A
-    // stored count larger than the ids stored raises EReadError; a file that
-    // cannot be opened raises EFOpenError.
+    // stored count larger than the ids stored yields the ids stored (the
+    // next Add repairs the count); a file that cannot be opened raises
+    // EFOpenError.
     explicit TQDFavorites(const std::string& dbName);
 
     bool IsFavorite(int32_t id) const;

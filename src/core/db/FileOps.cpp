@@ -21,6 +21,63 @@ std::string parentDirectory(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Closes a descriptor at the end of its scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false (errno set) when the close reported an error.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Copies every byte of in to out; false (errno set) on the first failure.
+bool copyBytes(int in, int out)
+{
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// Renames without replacing: fails with EEXIST when `to` exists.
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link fails just as well when
+    // `to` exists.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 void syncFile(const std::string& path, int flags)
 {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -30,6 +87,11 @@ void syncFile(const std::string& path, int flags)
 }
 
 } // namespace
+
+EFileReplaceError::EFileReplaceError(const std::string& to, const std::string& reason)
+    : Exception("Die Datei '" + to + "' konnte nicht ersetzt werden: " + reason), reason_(reason)
+{
+}
 
 bool directoryExists(const std::string& path)
 {
@@ -55,8 +117,32 @@ void replaceFileAtomically(const std::string& from, const std::string& to)
 {
     syncFile(from, O_RDONLY);
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw Exception("Die Datei '" + to + "' konnte nicht ersetzt werden: " + std::strerror(errno));
+        throw EFileReplaceError(to, std::strerror(errno));
     syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
+}
+
+std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace)
+{
+    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return std::strerror(errno);
+    std::string temporary = to + ".XXXXXX";
+    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.get() < 0) return std::strerror(errno);
+    const bool copied = copyBytes(in.get(), out.get()) && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0;
+    const int copyError = errno;
+    if (!out.close() || !copied) {
+        const int error = copied ? errno : copyError;
+        ::unlink(temporary.c_str());
+        return std::strerror(error);
+    }
+    const bool renamed = replace ? std::rename(temporary.c_str(), to.c_str()) == 0 : renameNoReplace(temporary, to);
+    if (!renamed) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return std::strerror(error);
+    }
+    syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
+    return {};
 }
 
 void writeFileAtomically(const std::string& fileName, const std::string& bytes)

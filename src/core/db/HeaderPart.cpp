@@ -74,17 +74,20 @@ private:
 // absurdly deep nesting cannot exhaust the stack.
 class TreeFiller {
 public:
-    TreeFiller(TQDStream& stream, TVirtualTree& articles, TVirtualTree& keyWords)
-        : stream_(stream), articles_(articles), keyWords_(keyWords)
+    // The tree ends at treeEnd: a count that reaches beyond is a tree cut
+    // short (EReadError), not a licence to read the data region as records.
+    TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree& keyWords)
+        : stream_(stream), treeEnd_(treeEnd), articles_(articles), keyWords_(keyWords)
     {
     }
 
     void fill(int32_t topLevelCount)
     {
         for (int32_t i = 0; i < topLevelCount; ++i) {
+            need(4);
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag != kTagTopCategory) continue;
-            addCategory(nullptr, stream_.ReadKategorie(), nkMainCategory);
+            addCategory(nullptr, readKategorie(), nkMainCategory);
         }
     }
 
@@ -101,9 +104,10 @@ private:
         open.push_back(openCategory(parent, k, kind));
         while (!open.empty()) {
             Frame& frame = open.back();
+            need(4);
             const int tag = stream_.ReadInteger() & 0xFF;
             if (tag == kTagSubCategory) {
-                const TKategorie sub = stream_.ReadKategorie();
+                const TKategorie sub = readKategorie();
                 ++frame.subs;
                 TVirtualNode* node = frame.node;
                 open.push_back(openCategory(node, sub, nkSubCategory));
@@ -139,8 +143,10 @@ private:
     // is fetched later. The article tree's pool owns it.
     void addArticle(TVirtualNode* category)
     {
+        need(TArticleHeader::kSize);
         TArticleHeader h = stream_.ReadArticleHeader();
         const int32_t keyWordCount = h.KeyWordCount;
+        if (keyWordCount > 0) need(int64_t{keyWordCount} * TKeyWord::kSize);
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
         for (int32_t i = 0; i < keyWordCount; ++i) {
             TKeyWord w = stream_.ReadKeyWord();
@@ -158,7 +164,20 @@ private:
         keyWords_.AddBorrowedChild(keyWord, article);
     }
 
+    void need(int64_t bytes) const
+    {
+        if (stream_.Position() + bytes > treeEnd_) throw EReadError();
+    }
+    TKategorie readKategorie()
+    {
+        need(TKategorie::kSize);
+        TKategorie k = stream_.ReadKategorie();
+        if (stream_.Position() > treeEnd_) throw EReadError();
+        return k;
+    }
+
     TQDStream& stream_;
+    int64_t treeEnd_;
     TVirtualTree& articles_;
     TVirtualTree& keyWords_;
     KeyWordIndex keyWordNodes_;
@@ -216,7 +235,11 @@ void TQDHeaderPart::FillTrees()
     TreeUpdateGuard articleUpdate(*ArticleTree);
     KeyWordTree->Clear();
     ArticleTree->Clear();
-    TreeFiller(*container_, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
+    // The tree region ends where the data begin (or with the file, when the
+    // head does not say so sensibly).
+    const int64_t size = container_->Size();
+    const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
+    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
     KeyWordTree->SortAll(keyWordCaptionLess);
 }
 

@@ -117,7 +117,17 @@ private:
             if (topLevel) fail(field, "darf auf oberster Ebene kein Artikel sein");
             return article(*art, field + ".article");
         }
+        // At the top level only categories may stand, so one may be written
+        // without its wrapper.
+        if (topLevel && isBareCategory(j)) return category(j, field);
         fail(field, "ist weder article noch category noch raw_tag");
+    }
+
+    static bool isBareCategory(const json& j)
+    {
+        for (const char* key : {"name", "number", "description", "items", "articles_count", "subcategories_count"})
+            if (j.contains(key)) return true;
+        return false;
     }
 
     std::unique_ptr<SourceCategory> category(const json& j, const std::string& field)

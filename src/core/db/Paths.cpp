@@ -1,10 +1,7 @@
 #include "core/db/Paths.h"
 
-#include <cstdlib>
 #include <dirent.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/Exceptions.h"
 #include "core/db/ByteStream.h"
@@ -20,6 +17,12 @@ std::string& programDirectory()
     return directory;
 }
 
+std::string& dataDirectory()
+{
+    static std::string directory; // empty: the program directory
+    return directory;
+}
+
 std::string withSlash(std::string directory)
 {
     if (directory.empty() || directory.back() != '/') directory += '/';
@@ -31,39 +34,18 @@ std::string inDatabase(const std::string& dbName, const char* file)
     return ProgramDir() + dbName + "/" + file;
 }
 
-void makeDirectories(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        ::mkdir(path.substr(0, slash).c_str(), 0755);
-    ::mkdir(path.c_str(), 0755);
-}
-
 } // namespace
 
 void SetProgramDir(const std::string& directory) { programDirectory() = withSlash(directory); }
 
 const std::string& ProgramDir() { return programDirectory(); }
 
-std::string DefaultProgramDir()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) {
-        std::string exe(buffer, static_cast<size_t>(n));
-        const std::string directory = exe.substr(0, exe.find_last_of('/') + 1);
-        if (::access(directory.c_str(), W_OK) == 0) return directory;
-    }
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
-    else base = "/tmp";
-    const std::string directory = withSlash(base) + "quilldex";
-    makeDirectories(directory);
-    return withSlash(directory);
-}
+void SetDataDir(const std::string& directory) { dataDirectory() = directory.empty() ? "" : withSlash(directory); }
+
+const std::string& DataDir() { return dataDirectory().empty() ? programDirectory() : dataDirectory(); }
 
 std::string OptionsFile() { return ProgramDir() + "Optionen.ini"; }
-std::string ChangelogFile() { return ProgramDir() + "Changelog.txt"; }
+std::string ChangelogFile() { return DataDir() + "Changelog.txt"; }
 std::string StyleFile(const std::string& dbName)
 {
     return dbName.empty() ? ProgramDir() + "Style.css" : inDatabase(dbName, "Style.css");

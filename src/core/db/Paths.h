@@ -13,13 +13,13 @@ namespace qd {
 void SetProgramDir(const std::string& directory);
 const std::string& ProgramDir();
 
-// The directory of the running executable, or, when that one is not writable
-// for the user (a system-wide installation), $XDG_DATA_HOME/quilldex/
-// (default ~/.local/share/quilldex/), created on first use.
-std::string DefaultProgramDir();
+// The directory of the program's own read-only files (the change log); the
+// program directory until set otherwise (Installation.h decides both).
+void SetDataDir(const std::string& directory);
+const std::string& DataDir();
 
 std::string OptionsFile();
-std::string ChangelogFile();
+std::string ChangelogFile(); // in the data directory
 std::string StyleFile(const std::string& dbName); // empty name: the shared one
 std::string ArticlesFile(const std::string& dbName);
 std::string HeaderFile(const std::string& dbName);

@@ -251,7 +251,7 @@ TVerlaufInfo TQDStream::ReadVerlauf() { return decodeVerlaufInfo(ReadBytes(TVerl
 
 void TQDStream::WriteVerlauf(const TVerlaufInfo& verlauf) { WriteBytes(encode(verlauf)); }
 
-void TQDStream::DecompressTo(const std::string& fileName)
+void TQDStream::DecompressTo(const std::string& fileName, const TInflateOptions& options)
 {
     FileByteStream target(fileName, omCreate);
     z_stream zs{};
@@ -264,7 +264,7 @@ void TQDStream::DecompressTo(const std::string& fileName)
     int status = Z_OK;
     while (status != Z_STREAM_END) {
         const size_t got = stream().read(in.data(), in.size());
-        if (got == 0) break; // input ended early: keep what was inflated
+        if (got == 0) break; // input ended early
         zs.next_in = reinterpret_cast<Bytef*>(in.data());
         zs.avail_in = static_cast<uInt>(got);
         while (zs.avail_in > 0 && status != Z_STREAM_END) {
@@ -274,11 +274,13 @@ void TQDStream::DecompressTo(const std::string& fileName)
             if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR)
                 throw EZDecompressionError(zs.msg ? zs.msg : zError(status));
             const size_t produced = out.size() - zs.avail_out;
+            if (produced && options.Inspect) options.Inspect(std::string_view(out.data(), produced));
             if (produced) target.write(out.data(), produced);
             if (status == Z_BUF_ERROR && zs.avail_in > 0 && produced == 0)
                 throw EZDecompressionError(zError(status));
         }
     }
+    if (status != Z_STREAM_END && options.RequireStreamEnd) throw EZDecompressionError(zError(Z_BUF_ERROR));
 }
 
 // ---- TQDAdditionalStream -----------------------------------------------------

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/db/ByteStream.h"
@@ -44,6 +45,16 @@ struct IndexLookup {
     bool found = false;
     int index = 0;
     explicit operator bool() const { return found; }
+};
+
+// How DecompressTo treats its input and its output.
+struct TInflateOptions {
+    // Input that ends before the zlib stream does is corrupt, instead of
+    // yielding what was inflated so far.
+    bool RequireStreamEnd = false;
+    // Sees every piece of inflated output before it is written; throws to
+    // stop the inflation (a size limit, a digest taken on the way).
+    std::function<void(std::string_view piece)> Inspect;
 };
 
 class TQDCustomStream {
@@ -116,8 +127,9 @@ public:
 
     void SetIndexList(std::shared_ptr<TQDIndexList> list) { IndexList = std::move(list); }
 
-    // Inflates the whole file (one zlib stream) into another file.
-    void DecompressTo(const std::string& fileName);
+    // Inflates the whole file (one zlib stream) into another file. Corrupt
+    // input raises EZDecompressionError with zlib's message.
+    void DecompressTo(const std::string& fileName, const TInflateOptions& options = {});
 
 private:
     TQDStream() = default;

@@ -8,6 +8,7 @@
 // articles makes some 400,000 nodes, and one allocation each would dominate
 // the time to open it. A deleted node is unlinked at once; its memory returns
 // with the next Clear.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,15 +27,18 @@ public:
     template <class... Args>
     T& emplace(Args&&... args)
     {
-        if (chunks_.empty() || chunks_.back().size() == kChunk) {
+        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+            // Chunks double up to kChunk, so a small tree stays small.
+            const size_t capacity = chunks_.empty() ? kFirstChunk : std::min(kChunk, 2 * chunks_.back().capacity());
             chunks_.emplace_back();
-            chunks_.back().reserve(kChunk);
+            chunks_.back().reserve(capacity);
         }
         return chunks_.back().emplace_back(std::forward<Args>(args)...);
     }
     void clear() { chunks_.clear(); }
 
 private:
+    static constexpr size_t kFirstChunk = 16;
     static constexpr size_t kChunk = 4096;
     std::vector<std::vector<T>> chunks_;
 };

@@ -2,9 +2,13 @@
 // compiled for AVX2; ScanKernels.cpp calls it when the processor has it.
 #include <cstddef>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
-#pragma GCC target("avx2")
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC target("avx2")
+#endif
 
 #include "core/search/ScanKernelsImpl.h"
 
@@ -30,4 +34,7 @@ size_t nextCandidateAvx2(const char* p, size_t from, size_t lastStart, size_t le
 }
 
 } // namespace qd::scan
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #endif

@@ -6,7 +6,7 @@
 #include "core/search/ScanKernels.h"
 
 // Vector code for AVX2 is built where the compiler can target it per file.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define QD_SCAN_AVX2 1
 #endif
 

@@ -167,43 +167,64 @@ std::string TQDSearch::Highlight(std::string_view html)
         SplitTerms(options_.SearchText, terms_);
         termsSplit_ = true;
     }
-    std::string result(html);
-    std::string scratch;
-    for (const std::string& term : terms_) highlightTerm(term, result, scratch);
+    // Every term is looked for in the text as given, and the spans go in
+    // once at the end: the highlighter's own markup is never searched (a
+    // term "<" would otherwise wrap the "<" of every span before it, and the
+    // page would triple per term), and text an earlier term marked is not
+    // marked again. Time and size stay linear in the page per term.
+    std::vector<Mark> marks, found, merged;
+    for (const std::string& term : terms_) {
+        found.clear();
+        findMarks(term, html, found);
+        if (found.empty()) continue;
+        merged.clear();
+        mergeMarks(marks, found, merged);
+        marks.swap(merged);
+    }
+    if (marks.empty()) return std::string(html);
+    std::string result;
+    result.reserve(html.size() + marks.size() * (kSpanOpen.size() + kSpanClose.size()));
+    size_t at = 0;
+    for (const Mark& m : marks) {
+        result.append(html, at, m.start - at);
+        result += kSpanOpen;
+        result.append(html, m.start, m.length); // in the text's own letter case
+        result += kSpanClose;
+        at = m.start + m.length;
+    }
+    result.append(html, at);
     return result;
 }
 
-// One pass of one term over result. The output is built front to back in
-// scratch; "rest" is the part of result after the last occurrence handled.
-void TQDSearch::highlightTerm(const std::string& term, std::string& result, std::string& scratch) const
+// The occurrences of one term that qualify, front to back; "rest" is the
+// text after the previous occurrence, qualifying or not.
+void TQDSearch::findMarks(const std::string& term, std::string_view html, std::vector<Mark>& found) const
 {
     const TermFinder finder(term, options_.IgnoreCase);
-    size_t at = finder.find(result);
-    if (at == std::string_view::npos) return;
-
     const size_t length = term.size();
-    scratch.clear();
-    scratch.reserve(result.size() + result.size() / 8 + kSpanOpen.size() + kSpanClose.size());
-    TagScanner tags(result);
+    TagScanner tags(html);
     size_t restStart = 0;
-    while (at != std::string_view::npos) {
+    for (size_t at = finder.find(html); at != std::string_view::npos; at = finder.find(html, restStart)) {
         // The whole-word test sees only the rest: an occurrence right after
         // the previous one counts as starting the text.
-        const std::string_view rest = std::string_view(result).substr(restStart);
+        const std::string_view rest = html.substr(restStart);
         const bool skip = tags.insideTag(at) || (options_.WholeWord && !IsWholeWord(rest, at - restStart, length));
-        if (skip) {
-            scratch.append(result, restStart, at + length - restStart);
-        } else {
-            scratch.append(result, restStart, at - restStart);
-            scratch += kSpanOpen;
-            scratch.append(result, at, length); // in the text's own letter case
-            scratch += kSpanClose;
-        }
+        if (!skip) found.push_back({at, length});
         restStart = at + length;
-        at = finder.find(result, restStart);
     }
-    scratch.append(result, restStart);
-    result.swap(scratch);
+}
+
+// Adds the new marks that touch none of the earlier ones; both lists are
+// ordered and free of overlaps, and so is the result.
+void TQDSearch::mergeMarks(const std::vector<Mark>& earlier, const std::vector<Mark>& added, std::vector<Mark>& out)
+{
+    size_t e = 0;
+    for (const Mark& m : added) {
+        while (e < earlier.size() && earlier[e].start + earlier[e].length <= m.start) out.push_back(earlier[e++]);
+        const bool overlaps = e < earlier.size() && earlier[e].start < m.start + m.length;
+        if (!overlaps) out.push_back(m);
+    }
+    while (e < earlier.size()) out.push_back(earlier[e++]);
 }
 
 } // namespace qd

@@ -91,7 +91,10 @@ public:
     bool SearchArticle(std::string_view title, std::string_view description, std::string_view body, int& hits);
 
     // Wraps every qualifying occurrence of every term in
-    // <span class="highlight"> and </span>; a text without one comes back unchanged.
+    // <span class="highlight"> and </span>; a text without one comes back
+    // unchanged. Terms are found in the given text only, never in spans
+    // inserted for other terms; an occurrence that overlaps text an earlier
+    // term marked stays unmarked.
     std::string Highlight(std::string_view html);
 
     // The terms of the last SearchArticle or Highlight.
@@ -100,7 +103,12 @@ public:
 private:
     bool searchTerm(const TermFinder& term);
     size_t countHits(const TermFinder& term, std::string_view text);
-    void highlightTerm(const std::string& term, std::string& result, std::string& scratch) const;
+    // A stretch of the page to wrap in a highlight span.
+    struct Mark {
+        size_t start, length;
+    };
+    void findMarks(const std::string& term, std::string_view html, std::vector<Mark>& found) const;
+    static void mergeMarks(const std::vector<Mark>& earlier, const std::vector<Mark>& added, std::vector<Mark>& out);
 
     // Texts are never upper-cased here: the finders compare without regard
     // to case when IgnoreCase is set, which finds the same positions, and

@@ -52,24 +52,42 @@ bool TQDSearchDriver::examined()
     return !cancelled_;
 }
 
+TArticleScan TQDSearchDriver::scanOf(const std::vector<TNodeObj*>& articles)
+{
+    if (searchBody_ && !bodies_) bodies_ = std::make_unique<TArticleBodies>(reader_->DBName, reader_->FileName());
+    return TArticleScan(options_, bodies_.get(), std::vector<const TNodeObj*>(articles.begin(), articles.end()),
+                        threads_);
+}
+
 void TQDSearchDriver::appendMatches(const TVirtualTree& articles, TVirtualTree& results)
 {
-    for (TVirtualNode* node = articles.GetFirst(); node; node = articles.GetNext(node)) {
-        TNodeObj* article = node->Data();
-        if (!article || article->Kind != nkArticle) continue;
-        if (MatchArticle(*article)) results.AddBorrowedChild(nullptr, article);
+    std::vector<TNodeObj*> list;
+    for (TVirtualNode* node = articles.GetFirst(); node; node = articles.GetNext(node))
+        if (node->Data() && node->Data()->Kind == nkArticle) list.push_back(node->Data());
+    TArticleScan scan = scanOf(list);
+    for (TNodeObj* article : list) {
+        const TScanOutcome outcome = scan.Next();
+        if (outcome.Match) {
+            article->SetHits(outcome.Hits);
+            results.AddBorrowedChild(nullptr, article);
+        }
         if (!examined()) return;
     }
 }
 
 void TQDSearchDriver::narrow(TVirtualTree& results)
 {
+    std::vector<TNodeObj*> list;
+    for (int i = 0; i < results.RootCount(); ++i)
+        if (results.Root(i)->Data()) list.push_back(results.Root(i)->Data());
+    TArticleScan scan = scanOf(list);
     // After a cancel or a failure the entries not yet matched stay listed.
     results.RemoveChildrenIf(nullptr, [&](TVirtualNode* node) {
         if (cancelled_ || !node->Data()) return false;
-        const bool remove = !MatchArticle(*node->Data());
+        const TScanOutcome outcome = scan.Next();
+        if (outcome.Match) node->Data()->SetHits(outcome.Hits);
         examined();
-        return remove;
+        return !outcome.Match;
     });
 }
 

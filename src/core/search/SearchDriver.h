@@ -3,14 +3,20 @@
 // article tree (or over an earlier result list), each article's body read
 // and stripped only when the body is searched and the article's data are
 // present, hit counts stored in the article objects, results optionally
-// ordered by hits. The viewer's search tab and the tool share it; cursor,
+// ordered by hits. The matching runs on every processor (TArticleScan); the
+// list, the progress reports and the cancelling stay on the calling thread,
+// in article order. The viewer's search tab and the tool share it; cursor,
 // repainting and messages stay with the caller.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/db/ArticlePart.h"
+#include "core/db/ArticleBodies.h"
 #include "core/db/VirtualTree.h"
+#include "core/search/ArticleScan.h"
 #include "core/search/Search.h"
 #include "core/search/StripHTMLTags.h"
 
@@ -42,7 +48,11 @@ public:
 
     const TSearchOptions& Options() const { return options_; }
 
+    // Called on the calling thread, between two articles.
     void SetProgress(TSearchProgress progress, size_t interval = 256);
+    // Threads that match articles (0, the default: one per processor). The
+    // outcome is the same for every count.
+    void SetThreads(unsigned threads) { threads_ = threads; }
 
     // Matches one article; on a match its hit count goes to the object's Hits.
     bool MatchArticle(TNodeObj& article);
@@ -62,6 +72,7 @@ public:
 private:
     std::string_view bodyText(const TNodeObj& article);
     bool examined(); // counts one article; false when the caller cancels
+    TArticleScan scanOf(const std::vector<TNodeObj*>& articles);
     void appendMatches(const TVirtualTree& articles, TVirtualTree& results);
     void narrow(TVirtualTree& results);
 
@@ -70,6 +81,8 @@ private:
     TQDSearch engine_;
     bool searchBody_;
     std::string body_; // the plain text of the current body, reused
+    std::unique_ptr<TArticleBodies> bodies_; // the reader's file, for the threads
+    unsigned threads_ = 0;
     TSearchProgress progress_;
     size_t interval_ = 256;
     size_t examined_ = 0;

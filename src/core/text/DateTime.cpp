@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <langinfo.h>
 
 namespace qd {
@@ -48,6 +49,22 @@ TDateTime encodeDateTime(const DateParts& p)
     const double time = (p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0;
     // Before the epoch the fraction still counts forward within the day.
     return days >= 0 ? days + time : days - time;
+}
+
+TDateTime nowDateTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local {};
+    localtime_r(&now.tv_sec, &local);
+    DateParts parts;
+    parts.year = local.tm_year + 1900;
+    parts.month = local.tm_mon + 1;
+    parts.day = local.tm_mday;
+    parts.hour = local.tm_hour;
+    parts.minute = local.tm_min;
+    parts.second = local.tm_sec;
+    return encodeDateTime(parts) + static_cast<double>(now.tv_nsec / 1000000) / 86400000.0;
 }
 
 DateParts decodeDateTime(TDateTime value)

@@ -17,6 +17,9 @@ struct DateParts {
 TDateTime encodeDateTime(const DateParts& parts);
 DateParts decodeDateTime(TDateTime value);
 
+// The local date and time now, to the millisecond.
+TDateTime nowDateTime();
+
 // "YYYY-MM-DDTHH:MM:SS" or "YYYY-MM-DD"; nullopt when malformed.
 std::optional<TDateTime> parseIsoDateTime(std::string_view text);
 std::string formatIsoDateTime(TDateTime value);

@@ -57,7 +57,7 @@ public:
     using BodySink = std::function<void(const char* data, size_t size)>;
 
     explicit THttpClient(HttpSettings settings = {});
-    ~THttpClient();
+    virtual ~THttpClient();
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
 
@@ -65,8 +65,9 @@ public:
 
     // GET; the whole body as bytes (at most MaxTextBytes).
     std::string Get(const std::string& url);
-    // GET into a sink; at most maxBytes of body.
-    void Get(const std::string& url, const BodySink& sink, int64_t maxBytes);
+    // GET into a sink; at most maxBytes of body. The one request every GET
+    // goes through; a subclass may answer it without a network.
+    virtual void Get(const std::string& url, const BodySink& sink, int64_t maxBytes);
     // POST body with the content type; the answer's bytes go to response as
     // they arrive, so after a failure it holds what came before it.
     void Post(const std::string& url, const std::string& body, const std::string& contentType, std::string& response);

@@ -35,39 +35,27 @@ std::string copyFile(const std::string& from, const std::string& to)
     return ec ? ec.message() : std::string();
 }
 
-// Inflates one zlib stream from a file into another file. Input that ends
-// early keeps what was inflated; corrupt input raises zlib's message.
-void inflateFile(const std::string& from, const std::string& to)
+// Inflates a downloaded header into another file and returns the digest of
+// the inflated bytes. The header is a database file without data blocks, so
+// it ends where its head says the data begin: inflating stops as soon as it
+// passes that point (InconsistentAnswer), and a stream cut short is corrupt.
+std::string inflateHeader(const std::string& from, const std::string& to)
 {
-    FileByteStream in(from, omReadShared);
-    FileByteStream out(to, omCreate);
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("zlib: inflateInit");
-    const ScopeExit endInflate([&zs] { inflateEnd(&zs); });
-
-    std::string input(256 * 1024, '\0');
-    std::string output(1024 * 1024, '\0');
-    int64_t written = 0;
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        const size_t got = in.read(input.data(), input.size());
-        if (got == 0) break;
-        zs.next_in = reinterpret_cast<Bytef*>(input.data());
-        zs.avail_in = static_cast<uInt>(got);
-        while (zs.avail_in > 0 && status != Z_STREAM_END) {
-            zs.next_out = reinterpret_cast<Bytef*>(output.data());
-            zs.avail_out = static_cast<uInt>(output.size());
-            status = inflate(&zs, Z_NO_FLUSH);
-            if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR)
-                throw EZDecompressionError(zs.msg ? zs.msg : zError(status));
-            const size_t produced = output.size() - zs.avail_out;
-            written += static_cast<int64_t>(produced);
-            if (written > kMaxDatabaseBytes)
-                throw EZDecompressionError(ansi("Die entpackten Daten sind größer als 2 GB."));
-            if (produced) out.write(output.data(), produced);
-            if (status == Z_BUF_ERROR && produced == 0) throw EZDecompressionError(zError(status));
-        }
-    }
+    TQDStream compressed(from, false, omReadShared);
+    MD5Accumulator digest;
+    std::string head;
+    int64_t inflated = 0;
+    TInflateOptions options;
+    options.RequireStreamEnd = true;
+    options.Inspect = [&](std::string_view piece) {
+        digest.Add(piece);
+        if (head.size() < TFileHead::kSize) head.append(piece.substr(0, TFileHead::kSize - head.size()));
+        inflated += static_cast<int64_t>(piece.size());
+        const int64_t end = head.size() < TFileHead::kSize ? kMaxDatabaseBytes : decodeFileHead(head).DataStart;
+        if (inflated > std::max<int64_t>(end, TFileHead::kSize)) throw InconsistentAnswer{};
+    };
+    compressed.DecompressTo(to, options);
+    return digest.Hex();
 }
 
 // The parsed lists of an article-data answer.
@@ -100,6 +88,9 @@ public:
         if (n < 0 || static_cast<uint64_t>(n) * linesEach > lines_.size() - pos_) throw InconsistentAnswer{};
         return n;
     }
+
+    // Lines read so far.
+    size_t consumed() const { return pos_; }
 
 private:
     const std::vector<std::string>& lines_;
@@ -178,14 +169,13 @@ private:
     size_t unsynced_ = 0;
 };
 
-// The data block of an unchanged article in the installed file, when it lies
-// inside that file and fits into the place the new header gives it.
-std::optional<std::string> reusableBlock(TQDStream& installedData, int64_t fileSize, const TFileHead& oldHead,
-                                         const TArticleHeader& oldRecord, const TArticleHeader& newRecord,
-                                         const TDataRegionLayout& layout)
+// The length of an unchanged article's data block in the installed file,
+// when the block lies inside that file.
+std::optional<int64_t> installedBlockLength(TQDStream& installedData, int64_t fileSize, const TFileHead& oldHead,
+                                            const TArticleHeader& oldRecord)
 {
     const int64_t start = static_cast<int64_t>(oldHead.DataStart) + oldRecord.DataOffset;
-    if (oldRecord.DataOffset < 0 || oldRecord.BodyLength < 0 || newRecord.DataOffset < 0) return std::nullopt;
+    if (oldRecord.DataOffset < 0 || oldRecord.BodyLength < 0) return std::nullopt;
     int64_t length = 0;
     const int64_t recordSizes[] = {4, TAutorInfo::kSize, TVerlaufInfo::kSize};
     for (const int64_t recordSize : recordSizes) {
@@ -197,9 +187,41 @@ std::optional<std::string> reusableBlock(TQDStream& installedData, int64_t fileS
     }
     length += oldRecord.BodyLength;
     if (start + length > fileSize) return std::nullopt;
-    if (const auto space = layout.SpaceAt(newRecord.DataOffset); space && length > *space) return std::nullopt;
-    installedData.SetPosition(start);
-    return installedData.ReadBytes(static_cast<size_t>(length));
+    return length;
+}
+
+// The most bytes the references, authors and history of one fetched
+// article may take: far beyond any real article, and a bound on the room a
+// header may leave behind a block.
+constexpr int64_t kMaxListBytes = int64_t{1} << 20;
+constexpr int64_t kCountsBytes = 12;
+
+// Whether the data blocks a header places (the records whose data it says
+// are present) fit the sizes it and the copied blocks imply: in the order of
+// their offsets, each block has the room it needs before the next one, no
+// more room than its content can fill, and the last one ends within a
+// database file's 32-bit positions. copied[i] is the length of the block
+// copied for records[i], when it is copied.
+bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vector<std::optional<int64_t>>& copied,
+                    int64_t dataStart, int64_t maxBodyBytes)
+{
+    struct Block {
+        int64_t offset, least, most;
+    };
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const TArticleHeader& r = records[i];
+        if (r.Loaded == 0) continue; // no block in this header
+        if (r.DataOffset < 0 || r.BodyLength < 0 || r.BodyLength > maxBodyBytes) return false;
+        if (copied[i]) blocks.push_back({r.DataOffset, *copied[i], *copied[i]});
+        else blocks.push_back({r.DataOffset, kCountsBytes + r.BodyLength, kCountsBytes + r.BodyLength + kMaxListBytes});
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.offset < b.offset; });
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+        const int64_t room = blocks[i + 1].offset - blocks[i].offset;
+        if (room < blocks[i].least || room > blocks[i].most) return false;
+    }
+    return blocks.empty() || dataStart + blocks.back().offset + blocks.back().least <= kMaxDatabaseBytes;
 }
 
 } // namespace
@@ -245,7 +267,12 @@ struct TQDUpdate::SingleFetch {
 };
 
 TQDUpdate::TQDUpdate(const std::string& databaseName, const HttpSettings& settings)
-    : http_(std::make_unique<THttpClient>(settings)), DatabaseName_(databaseName)
+    : TQDUpdate(databaseName, std::make_unique<THttpClient>(settings))
+{
+}
+
+TQDUpdate::TQDUpdate(const std::string& databaseName, std::unique_ptr<THttpClient> http)
+    : http_(std::move(http)), DatabaseName_(databaseName)
 {
     if (databaseName.empty()) {
         DatabaseDate_ = kNoNameDate;
@@ -355,15 +382,20 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
             notify(umHeaderLoaded, {received});
         }
         const std::string scratch = headerFile + ".inflate";
+        std::string computed;
         try {
-            inflateFile(headerFile, scratch);
+            computed = inflateHeader(headerFile, scratch);
         } catch (const EZDecompressionError& e) {
             removeFile(scratch);
             notify(umDecompressionFailed, {std::string(e.what())});
             return false;
+        } catch (const InconsistentAnswer&) {
+            removeFile(scratch);
+            notify(umInconsistentData, {DatabaseName_});
+            return false;
         }
         std::filesystem::rename(scratch, headerFile);
-        const bool valid = verifyHeader(digest);
+        const bool valid = verifyHeader(digest, computed);
         if (!valid) removeFile(headerFile);
         return valid;
     } catch (const EHTTPProtocolError& e) {
@@ -378,7 +410,7 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
     return false;
 }
 
-bool TQDUpdate::verifyHeader(const std::string& digest)
+bool TQDUpdate::verifyHeader(const std::string& digest, const std::string& computed)
 {
     bool versionOk, nameOk;
     {
@@ -392,7 +424,6 @@ bool TQDUpdate::verifyHeader(const std::string& digest)
         nameOk = info.DBName == DatabaseName_;
         if (!nameOk) notify(umWrongDatabase, {info.DBName});
     }
-    const std::string computed = FileMD5Hex(HeaderFile(DatabaseName_));
     const bool digestOk = computed == digest;
     notify(digestOk ? umHashValid : umHashInvalid, {computed});
     return versionOk && nameOk && digestOk;
@@ -411,6 +442,41 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
         // and the block copies do not evict each other's read-ahead.
         TQDStream installedData(articlesFile, false, omReadShared);
         TQDStream header(headerFile, true, omReadShared);
+        const int64_t installedSize = installed.Exists ? installedData.Size() : 0;
+        const TFileHead newHead = header.ReadHead();
+        const TFileHead oldHead = installed.Exists ? installed.ReadHead() : TFileHead{};
+
+        const auto& entries = header.IndexList->entries();
+        const int n = static_cast<int>(entries.size());
+        std::vector<TArticleHeader> records(entries.size());
+        std::vector<int32_t> offsets;
+        offsets.reserve(entries.size());
+        for (int i = 0; i < n; ++i) {
+            records[static_cast<size_t>(i)] =
+                header.ReadArticleByID(entries[static_cast<size_t>(i)].ID, false).value_or(TArticleHeader{});
+            offsets.push_back(records[static_cast<size_t>(i)].DataOffset);
+        }
+        const TDataRegionLayout layout(std::move(offsets));
+
+        // Unchanged articles whose blocks fill exactly the room the new
+        // header gives them are copied; the others are fetched.
+        std::vector<std::optional<int64_t>> copied(records.size());
+        std::vector<int64_t> copyFrom(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            const TArticleHeader& record = records[i];
+            const std::optional<TArticleHeader> old =
+                installed.Exists ? installed.ReadArticleByID(record.ID, false) : std::nullopt;
+            if (!old || old->Date != record.Date || old->Loaded == 0 || record.DataOffset < 0) continue;
+            const auto length = installedBlockLength(installedData, installedSize, oldHead, *old);
+            const auto room = layout.SpaceAt(record.DataOffset);
+            if (!length || (room && *room != *length)) continue;
+            copied[i] = length;
+            copyFrom[i] = static_cast<int64_t>(oldHead.DataStart) + old->DataOffset;
+        }
+        if (!dataRegionFits(records, copied, newHead.DataStart, http_->Settings().MaxTextBytes)) {
+            notify(umInconsistentData, {DatabaseName_});
+            return 0;
+        }
 
         if (const std::string reason = copyFile(headerFile, headerTmpFile); !reason.empty()) {
             failed = true;
@@ -419,32 +485,15 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             TQDStream target(headerTmpFile, false, omWriteDenyWrite);
             target.SetIndexList(header.IndexList);
             BlockWriter blocks(target, headerTmpFile);
-            const int64_t installedSize = installed.Exists ? installedData.Size() : 0;
-            const TFileHead newHead = header.ReadHead();
-            const TFileHead oldHead = installed.Exists ? installed.ReadHead() : TFileHead{};
-
-            const auto& entries = header.IndexList->entries();
-            const int n = static_cast<int>(entries.size());
-            std::vector<TArticleHeader> records(entries.size());
-            std::vector<int32_t> offsets;
-            offsets.reserve(entries.size());
-            for (int i = 0; i < n; ++i) {
-                records[static_cast<size_t>(i)] =
-                    header.ReadArticleByID(entries[static_cast<size_t>(i)].ID, false).value_or(TArticleHeader{});
-                offsets.push_back(records[static_cast<size_t>(i)].DataOffset);
-            }
-            const TDataRegionLayout layout(std::move(offsets));
-
+            std::string block;
             for (int i = 0; i < n; ++i) {
                 if (i % 8 == 0) progress(i / 8, (n - 1) / 8);
                 TArticleHeader& record = records[static_cast<size_t>(i)];
-                const std::optional<TArticleHeader> old =
-                    installed.Exists ? installed.ReadArticleByID(record.ID, false) : std::nullopt;
-                if (old && old->Date == record.Date && old->Loaded != 0) {
-                    if (const auto block = reusableBlock(installedData, installedSize, oldHead, *old, record, layout)) {
-                        blocks.write(static_cast<int64_t>(newHead.DataStart) + record.DataOffset, *block);
-                        continue;
-                    }
+                if (const auto& length = copied[static_cast<size_t>(i)]) {
+                    installedData.SetPosition(copyFrom[static_cast<size_t>(i)]);
+                    block = installedData.ReadBytes(static_cast<size_t>(*length));
+                    blocks.write(static_cast<int64_t>(newHead.DataStart) + record.DataOffset, block);
+                    continue;
                 }
                 blocks.flush();
                 if (fetchArticles) {
@@ -466,9 +515,9 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
     removeFile(headerFile);
     try {
         replaceFileAtomically(headerTmpFile, articlesFile);
-    } catch (const Exception& e) {
+    } catch (const EFileReplaceError& e) {
         removeFile(headerTmpFile);
-        notify(umError, {fileNotReplacedMessage(headerTmpFile, articlesFile, e.what())});
+        notify(umError, {fileNotReplacedMessage(headerTmpFile, articlesFile, e.Reason())});
         return 0;
     }
     notify(umUpdateFinished, {int64_t{count}});
@@ -487,18 +536,23 @@ bool TQDUpdate::FetchArticle(TQDStream& target, const TFileHead& head, const TAr
         if (cursor.integer() != DateToUnixSeconds(record.Date)) return false;
         const ArticleLists lists = parseLists(cursor);
         if (record.BodyLength < 0 || record.DataOffset < 0) throw InconsistentAnswer{};
-        const size_t bodyLength = std::min(answer.size(), static_cast<size_t>(record.BodyLength));
-        const std::string body = answer.substr(answer.size() - bodyLength);
-        const std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history, body);
+        // The body is the answer's last BodyLength bytes, behind the lines
+        // read. An answer too short for both is cut off, or the article
+        // changed since the header was made: a shorter body would take the
+        // protocol lines for text and leave the block short.
+        const size_t bodyLength = static_cast<size_t>(record.BodyLength);
+        if (bodyLength > answer.size() - LinesEnd(answer, cursor.consumed())) throw InconsistentAnswer{};
+        const std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history,
+                                                  answer.substr(answer.size() - bodyLength));
+        // The block fills the room the header gives it, no more and no less.
         const auto space = layout.SpaceAt(record.DataOffset);
         const int64_t start = static_cast<int64_t>(head.DataStart) + record.DataOffset;
-        if ((space && static_cast<int64_t>(block.size()) > *space) ||
+        if ((space && static_cast<int64_t>(block.size()) != *space) ||
             start + static_cast<int64_t>(block.size()) > kMaxDatabaseBytes)
             throw InconsistentAnswer{};
         target.SetPosition(start);
         target.WriteBytes(block);
-        // An article whose body is empty by its header is complete without one.
-        return !body.empty() || record.BodyLength == 0;
+        return true;
     } catch (const InconsistentAnswer&) {
         notify(umInconsistentData, {DatabaseName_});
     } catch (const Exception& e) {
@@ -532,9 +586,9 @@ void TQDUpdate::closeSingleFetch()
     const std::string tmpFile = ArticlesTmpFile(DatabaseName_);
     try {
         replaceFileAtomically(tmpFile, articlesFile);
-    } catch (const Exception& e) {
+    } catch (const EFileReplaceError& e) {
         removeFile(tmpFile);
-        throw EQDDatabaseException(fileNotReplacedMessage(tmpFile, articlesFile, e.what()));
+        throw EQDDatabaseException(fileNotReplacedMessage(articlesFile, tmpFile, e.Reason()));
     }
 }
 

@@ -69,6 +69,8 @@ public:
     // The caller gives the HTTP client's settings (the viewer and the tool
     // take them from the settings store: HttpSettingsFromOptions).
     TQDUpdate(const std::string& databaseName, const HttpSettings& settings);
+    // With a client of the caller's (one that answers without a network).
+    TQDUpdate(const std::string& databaseName, std::unique_ptr<THttpClient> http);
     ~TQDUpdate();
     TQDUpdate(const TQDUpdate&) = delete;
     TQDUpdate& operator=(const TQDUpdate&) = delete;
@@ -116,7 +118,7 @@ private:
     void transmissionError(const Exception& e);
 
     bool requestDatabaseName();
-    bool verifyHeader(const std::string& digest);
+    bool verifyHeader(const std::string& digest, const std::string& computed);
 
     void openSingleFetch();
     // Puts the working copy in place; raises EQDDatabaseException when that fails.

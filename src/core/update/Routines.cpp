@@ -79,6 +79,16 @@ std::string MD5Hex(std::string_view bytes)
     return digest.hex();
 }
 
+struct MD5Accumulator::Context : DigestContext {};
+
+MD5Accumulator::MD5Accumulator() : context_(std::make_unique<Context>()) {}
+
+MD5Accumulator::~MD5Accumulator() = default;
+
+void MD5Accumulator::Add(std::string_view bytes) { context_->update(bytes.data(), bytes.size()); }
+
+std::string MD5Accumulator::Hex() { return context_->hex(); }
+
 std::vector<std::string> SplitLines(std::string_view text)
 {
     if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
@@ -95,6 +105,18 @@ std::vector<std::string> SplitLines(std::string_view text)
         if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
     return lines;
+}
+
+size_t LinesEnd(std::string_view text, size_t count)
+{
+    size_t start = 0;
+    for (size_t line = 0; line < count && start < text.size(); ++line) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) return text.size();
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return start;
 }
 
 std::optional<int32_t> ParseInteger(std::string_view text)

@@ -3,6 +3,7 @@
 // the MD5 digest of a file, and the splitting and number parsing of the
 // update server's text answers.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,28 @@ std::string FileMD5Hex(const std::string& fileName);
 // The same for bytes in memory.
 std::string MD5Hex(std::string_view bytes);
 
+// The same for bytes that arrive in pieces.
+class MD5Accumulator {
+public:
+    MD5Accumulator();
+    ~MD5Accumulator();
+    MD5Accumulator(const MD5Accumulator&) = delete;
+    MD5Accumulator& operator=(const MD5Accumulator&) = delete;
+    void Add(std::string_view bytes);
+    // The digest of everything added; ends the accumulation.
+    std::string Hex();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
+
 // Splits a text answer into lines at CR, LF and CR LF (one break each). A
 // final break does not start an empty line; a NUL character ends the text.
 std::vector<std::string> SplitLines(std::string_view text);
+// Byte offset in text just behind the first count lines of SplitLines, their
+// line breaks included (text.size() when there are fewer).
+size_t LinesEnd(std::string_view text, size_t count);
 
 // A decimal integer as the server sends it (optional sign, digits only,
 // 32-bit range); nullopt otherwise.

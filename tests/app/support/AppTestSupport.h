@@ -52,6 +52,11 @@ T* child(QObject* root, const char* name, std::source_location where = std::sour
                    static_cast<int>(where.line()));
     return found;
 }
+template <class T>
+T* child(QObject& root, const char* name, std::source_location where = std::source_location::current())
+{
+    return child<T>(&root, name, where);
+}
 
 } // namespace apptest
 

@@ -1,0 +1,250 @@
+// Search, opening and installing on real content: a database made of the
+// manual pages installed here (see ManPageCorpus.h), every figure measured
+// through the command line against a reference program run side by side in
+// the same iteration, so that a busy machine slows both alike. Each
+// benchmark repeats and reports the median of its ratios.
+//
+// BM_Search/W      quilldex-tool search DB WORD --logic none --ignore-case (50,000
+//                  articles, output read through a pipe) against
+//                  LC_ALL=C grep -c -F -i WORD on the stripped text of the same
+//                  articles (ratio_text) and on the raw database file (ratio_raw).
+// BM_Open/N        quilldex-tool search DB NOWORD --range caption: open, fill
+//                  both trees, walk every article; against grep -c -F over the
+//                  header part of the file (the bytes opening reads). Also the
+//                  peak memory of the tool.
+// BM_Install/C     quilldex-tool install of 10,000 articles from quilldex-tool serve
+//                  on 127.0.0.1 with C connections, against curl -K fetching
+//                  the same 10,003 addresses over one kept-alive connection.
+// BM_Latency/C     the same with 2,000 articles and a server that answers each
+//                  request after 20 ms; curl's one-connection time is the
+//                  reference (measured once per run: it takes 40 s).
+//
+// The tool is the one built beside this program; mandoc, grep and curl come
+// from Debian (scripts/setup).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "ChildProcess.h"
+#include "ManPageCorpus.h"
+#include "core/db/HeaderPart.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qdbench::ChildRun;
+using qdbench::runChild;
+
+const std::string kTool = QUILLDEX_TOOL_PATH;
+const std::vector<std::string> kCLocale = {"LC_ALL=C"};
+
+// The words: frequent in English pages, in German ones, rare, absent, and a
+// phrase.
+const char* const kWords[] = {"file", "Verzeichnis", "deprecated", "zzqxv", "regular expression"};
+
+struct SearchCorpus {
+    std::string db, text;
+    SearchCorpus()
+    {
+        qdbench::ManPageShape shape;
+        db = qdbench::manPageDatabaseFile(shape);
+        text = qdbench::strippedTextFile(db);
+    }
+    static SearchCorpus& instance()
+    {
+        static SearchCorpus corpus;
+        return corpus;
+    }
+};
+
+void BM_Search(benchmark::State& state)
+{
+    const SearchCorpus& c = SearchCorpus::instance();
+    const std::string word = kWords[state.range(0)];
+    state.SetLabel(word);
+    const std::vector<std::string> ours = {kTool, "search", c.db, word, "--logic", "none", "--ignore-case"};
+    const std::vector<std::string> grepText = {"grep", "-c", "-F", "-i", word, c.text};
+    const std::vector<std::string> grepRaw = {"grep", "-c", "-F", "-i", word, c.db};
+    runChild(ours); // the page cache holds all three files from here on
+    runChild(grepText, kCLocale);
+    runChild(grepRaw, kCLocale);
+    double t = 0, text = 0, raw = 0, cpu = 0, textCpu = 0;
+    for (auto _ : state) {
+        const ChildRun r = runChild(ours);
+        if (r.exitCode != 0) state.SkipWithError("search failed");
+        t += r.seconds;
+        cpu += r.cpuSeconds;
+        const ChildRun g = runChild(grepText, kCLocale);
+        text += g.seconds;
+        textCpu += g.cpuSeconds;
+        raw += runChild(grepRaw, kCLocale).seconds;
+        state.SetIterationTime(r.seconds);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = t / n * 1e3;
+    state.counters["grep_text_ms"] = text / n * 1e3;
+    state.counters["grep_raw_ms"] = raw / n * 1e3;
+    state.counters["ratio_text"] = t / text;
+    state.counters["ratio_raw"] = t / raw;
+    // Processor time, which a loaded machine disturbs less; ours counts every thread.
+    state.counters["cpu_ms"] = cpu / n * 1e3;
+    state.counters["grep_text_cpu_ms"] = textCpu / n * 1e3;
+    const ChildRun found = runChild(ours, {}, true);
+    const size_t at = found.output.rfind("Treffer: ");
+    state.counters["articles_found"] = at == std::string::npos ? -1 : std::stod(found.output.substr(at + 9));
+}
+BENCHMARK(BM_Search)->DenseRange(0, std::size(kWords) - 1)->Iterations(3)->Repetitions(3)->UseManualTime()
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The bytes in front of the article data: what opening a database reads.
+std::string headerPart(const std::string& db)
+{
+    const std::string file = db + ".head";
+    if (fs::exists(file)) return file;
+    int64_t dataStart = 0;
+    {
+        qd::TQDCustomHeaderPart header(db, false);
+        dataStart = header.Head.DataStart;
+    }
+    std::ifstream in(db, std::ios::binary);
+    std::string bytes(static_cast<size_t>(dataStart), '\0');
+    in.read(bytes.data(), dataStart);
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(in.gcount()));
+    return file;
+}
+
+void BM_Open(benchmark::State& state)
+{
+    qdbench::ManPageShape shape;
+    shape.articles = static_cast<int>(state.range(0));
+    shape.headerOnly = shape.articles != 50000; // the search corpus is there anyway; more would fill the disk
+    const std::string db = qdbench::manPageDatabaseFile(shape);
+    const std::string head = headerPart(db);
+    const std::vector<std::string> ours = {kTool, "search", db, "zzqxv", "--range", "caption"};
+    const std::vector<std::string> reference = {"grep", "-c", "-F", "zzqxv", head};
+    runChild(ours);
+    runChild(reference, kCLocale);
+    double t = 0, ref = 0, cpu = 0, refCpu = 0;
+    for (auto _ : state) {
+        const ChildRun r = runChild(ours);
+        if (r.exitCode != 0) state.SkipWithError("search failed");
+        t += r.seconds;
+        cpu += r.cpuSeconds;
+        const ChildRun g = runChild(reference, kCLocale);
+        ref += g.seconds;
+        refCpu += g.cpuSeconds;
+        state.SetIterationTime(r.seconds);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = t / n * 1e3;
+    state.counters["grep_head_ms"] = ref / n * 1e3;
+    state.counters["ratio"] = t / ref;
+    state.counters["cpu_ms"] = cpu / n * 1e3;
+    state.counters["grep_head_cpu_ms"] = refCpu / n * 1e3;
+    state.counters["peak_MB"] = qdbench::runChildMeasuringPeak(ours).peakMB;
+    state.counters["head_MB"] = static_cast<double>(fs::file_size(head)) / 1e6;
+}
+BENCHMARK(BM_Open)->Arg(50000)->Arg(100000)->Iterations(5)->Repetitions(3)->UseManualTime()
+    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// A publisher's service for a database of the first `articles` pages, as a
+// separate process; every address a complete installation asks for.
+struct Service {
+    std::unique_ptr<qdbench::BackgroundChild> server;
+    std::string url;
+    std::string curlConfig;
+    size_t addresses = 0;
+
+    Service(int articles, int delayMs)
+    {
+        qdbench::ManPageShape shape;
+        shape.articles = articles;
+        const std::string db = qdbench::manPageDatabaseFile(shape);
+        std::vector<std::string> argv = {kTool, "serve", db, "--port", "0"};
+        if (delayMs) argv.insert(argv.end(), {"--delay-ms", std::to_string(delayMs)});
+        server = std::make_unique<qdbench::BackgroundChild>(argv);
+        url = "http://127.0.0.1:" + server->firstLine() + "/update.php";
+        std::vector<int32_t> ids;
+        {
+            qd::TQDStream s(db, true, qd::omReadShared);
+            for (const qd::TIndexListEntry& e : s.IndexList->entries()) ids.push_back(e.ID);
+        }
+        curlConfig = db + "." + std::to_string(delayMs) + ".curl";
+        std::ofstream out(curlConfig);
+        auto add = [&](const std::string& query) {
+            out << "url = \"" << url << query << "\"\noutput = \"/dev/null\"\n";
+            ++addresses;
+        };
+        add("?kat=update&date=820454400");
+        add("?kat=getdbname");
+        add("?kat=update&getheader=1");
+        for (int32_t id : ids) add("?kat=update&getartikelinfos=" + std::to_string(id));
+    }
+
+    ChildRun curl() const { return runChild({"curl", "-s", "--noproxy", "*", "-K", curlConfig}); }
+
+    // A fresh program directory whose settings allow this many connections.
+    ChildRun install(int connections) const
+    {
+        const fs::path dir = fs::temp_directory_path() / ("quilldex-bench-install-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "Optionen.ini") << "[Update]\r\nMaxVerbindungen=" << connections << "\r\n";
+        const ChildRun r = runChild({kTool, "install", "--dir", dir.string(), url});
+        fs::remove_all(dir);
+        return r;
+    }
+};
+
+void BM_Install(benchmark::State& state)
+{
+    static const Service service(10000, 0);
+    const int connections = static_cast<int>(state.range(0));
+    service.curl();
+    double t = 0, ref = 0, cpu = 0;
+    for (auto _ : state) {
+        const ChildRun r = service.install(connections);
+        if (r.exitCode != 0) state.SkipWithError("install failed");
+        t += r.seconds;
+        cpu += r.cpuSeconds;
+        ref += service.curl().seconds;
+        state.SetIterationTime(r.seconds);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = t / n * 1e3;
+    state.counters["cpu_ms"] = cpu / n * 1e3;
+    state.counters["curl_ms"] = ref / n * 1e3;
+    state.counters["ratio"] = t / ref;
+    state.counters["addresses"] = static_cast<double>(service.addresses);
+}
+BENCHMARK(BM_Install)->Arg(1)->Arg(4)->Iterations(2)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Latency(benchmark::State& state)
+{
+    static const Service service(2000, 20);
+    static const double curlSeconds = service.curl().seconds;
+    const int connections = static_cast<int>(state.range(0));
+    double t = 0;
+    for (auto _ : state) {
+        const ChildRun r = service.install(connections);
+        if (r.exitCode != 0) state.SkipWithError("install failed");
+        t += r.seconds;
+        state.SetIterationTime(r.seconds);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["s"] = t / n;
+    state.counters["curl_s"] = curlSeconds;
+    state.counters["ratio"] = t / n / curlSeconds;
+}
+BENCHMARK(BM_Latency)->Arg(4)->Arg(8)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

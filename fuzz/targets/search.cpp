@@ -1,0 +1,59 @@
+// The search engine on any query and article: the options from the first
+// byte, then query, title and description (each ended by the byte 01) and
+// the body. Every term search goes through the candidate scan the processor
+// chose (AVX2 where present), checked against a plain search.
+#include <algorithm>
+
+#include "FuzzSupport.h"
+#include "core/search/Search.h"
+#include "core/search/StripHTMLTags.h"
+#include "core/search/TextScan.h"
+#include "core/text/Cp1252.h"
+
+namespace {
+
+// The first occurrence of term in text at or after from, found the plain way.
+size_t plainFind(std::string_view text, std::string_view term, size_t from)
+{
+    if (term.empty() || from > text.size()) return std::string_view::npos;
+    return text.find(term, from);
+}
+
+} // namespace
+
+QD_FUZZ_TARGET("search")
+{
+    using namespace qdfuzz;
+    InputReader input(data, size);
+    const uint8_t flags = input.byte();
+    qd::TSearchOptions options;
+    options.Range = qd::TSearchRangeSet::FromBits(flags & 7);
+    options.Logic = static_cast<qd::TSearchLogic>((flags >> 3) % 3);
+    options.IgnoreCase = flags & 0x20;
+    options.WholeWord = flags & 0x40;
+    options.OrderByHits = flags & 0x80;
+    options.SearchText = std::string(input.until('\1'));
+    const std::string title(input.until('\1'));
+    const std::string description(input.until('\1'));
+    std::string body;
+    qd::TStripHTMLTags::StripInto(input.rest(), body);
+
+    // The term finder against a plain search, from every start the term occurs at.
+    const qd::TermFinder finder(options.SearchText, options.IgnoreCase);
+    const std::string folded = options.IgnoreCase ? qd::ansiUpperCase(body) : body;
+    for (size_t from = 0, rounds = 0; rounds < 64; ++rounds) {
+        const size_t found = finder.find(body, from);
+        check(found == plainFind(folded, finder.term(), from), "term finder and plain search disagree");
+        if (found == std::string_view::npos) break;
+        from = found + 1;
+    }
+
+    if (options.SearchText.empty()) return;
+    qd::TQDSearch search;
+    search.SetOptions(options);
+    int hits = 0;
+    const bool matched = search.SearchArticle(title, description, body, hits);
+    check(hits >= 0, "negative hit count");
+    check(matched || !options.OrderByHits || hits == 0 || options.Logic != qd::slOr || options.WholeWord,
+          "hits counted for an article that does not match");
+}

@@ -1,0 +1,54 @@
+// The header a publisher's server sends for an update: downloaded, inflated
+// and checked, then, when it passes, the new database built from it beside
+// an installed one (unchanged articles copied, nothing fetched).
+//
+// Input: a mode byte, then the header. Mode bit 0 clear: the rest is the
+// inflated header, which the harness compresses and whose digest it
+// announces, so the fuzzer reaches the building of the database; set: the
+// rest is the zlib stream as the server sends it.
+#include <zlib.h>
+
+#include "FuzzSupport.h"
+#include "core/update/QDUpdate.h"
+#include "core/update/Routines.h"
+
+namespace {
+
+std::string compressed(std::string_view bytes)
+{
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), 1);
+    out.resize(length);
+    return out;
+}
+
+} // namespace
+
+QD_FUZZ_TARGET("update-header")
+{
+    using namespace qdfuzz;
+    Workspace& ws = Workspace::get();
+    ws.reset();
+    writeFile(ws.databaseFile("Demo", "Articles.db"), demoDatabase());
+
+    InputReader input(data, size);
+    const bool raw = input.byte() & 1;
+    const std::string_view header = input.rest();
+    const std::string body = raw ? std::string(header) : compressed(header);
+    const std::string digest = raw ? std::string(32, '0') : qd::MD5Hex(header);
+    auto http = std::make_unique<ScriptedHttpClient>([&](const std::string& query) -> std::string {
+        if (query == "kat=update&getheader=1") return body;
+        throw qd::EHTTPProtocolError(404, "HTTP/1.1 404 Not Found");
+    });
+    guarded([&] {
+        qd::TQDUpdate update("Demo", std::move(http));
+        update.UpdateURL = "http://127.0.0.1:1/update.php";
+        if (update.DownloadHeader(digest)) update.ApplyUpdate(false);
+    });
+    // What the update leaves on disk is bounded by what came in and what
+    // was installed: never a file the header merely claims.
+    const int64_t limit = 4 * static_cast<int64_t>(size + demoDatabase().size()) + (1 << 16);
+    check(ws.bytesOnDisk() <= limit, "the update wrote more than its input and the installed data");
+}

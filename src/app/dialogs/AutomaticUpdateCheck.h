@@ -1,0 +1,50 @@
+#pragma once
+// The check for updates at start-up. The installed databases' update
+// addresses are asked on a thread of their own, so the main window shows its
+// start database at once and stays usable: an address where nothing answers,
+// or a server that never answers, costs the user no visible wait.
+#include <QObject>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/text/DateTime.h"
+
+class TAutomaticUpdateCheck : public QObject {
+    Q_OBJECT
+public:
+    // Due when the interval (days) is above 0 and now lies after the last
+    // update plus the interval; exactly at that moment it is not due yet.
+    static bool IsDue(qd::TDateTime now, int32_t intervalDays, qd::TDateTime lastUpdate);
+
+    explicit TAutomaticUpdateCheck(QObject* parent);
+    // A check still waiting for an answer is left to end on its own; nothing
+    // of it reaches the program any more.
+    ~TAutomaticUpdateCheck() override;
+
+    // Reads the installed databases and starts asking their addresses.
+    void Start();
+    // Starts once window has painted itself for the first time (or after a
+    // while if it does not), so that nothing of the check comes before it.
+    void StartWhenShown(QWidget* window);
+    bool Finished() const { return finished_; }
+
+    // On the user interface thread, once every address has answered or
+    // failed: the databases that have an update.
+    std::function<void(const std::set<std::string>& withUpdates)> OnFinished;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct State;
+    void finish(const std::set<std::string>& withUpdates);
+
+    std::shared_ptr<State> state_;
+    QWidget* window_ = nullptr;
+    bool started_ = false;
+    bool finished_ = false;
+};

@@ -1,0 +1,197 @@
+#include "FeedbackForm.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "common/Application.h"
+#include "common/HourglassGuard.h"
+#include "common/Prompt.h"
+#include "common/QtText.h"
+#include "core/Exceptions.h"
+#include "core/db/HeaderPart.h"
+#include "core/db/Paths.h"
+#include "core/settings/HttpSettingsFromOptions.h"
+#include "core/settings/Options.h"
+#include "core/text/Cp1252.h"
+#include "core/update/FormPost.h"
+#include "dialogs/DialogParts.h"
+#include "dialogs/UpdateDialogParts.h"
+
+using dialogs::named;
+using dialogs::utf8;
+
+namespace {
+
+// Characters as the remark is sent: a line break goes as CR LF.
+int sentLength(const QString& text)
+{
+    return static_cast<int>(text.size() + text.count(QLatin1Char('\n')));
+}
+
+} // namespace
+
+TFeedbackForm::TFeedbackForm(QWidget* parent)
+    : TToolDialog(parent, QStringLiteral("Feedback an den Herausgeber senden"), QSize(513, 399))
+{
+    setObjectName(QStringLiteral("FeedbackForm"));
+    createControls();
+    FormCreate();
+}
+
+TFeedbackForm::~TFeedbackForm() = default;
+
+void TFeedbackForm::createControls()
+{
+    Label1 = named(BoldLabel(QStringLiteral("ID:")), "Label1");
+    lblID = DataLabel("lblID");
+    Label5 = named(BoldLabel(QStringLiteral("Datum der letzten Aktualisierung:")), "Label5");
+    lblDate = DataLabel("lblDate");
+    Label7 = named(BoldLabel(utf8("Überschrift:")), "Label7");
+    lblCaption = DataLabel("lblCaption");
+    Label8 = named(BoldLabel(QStringLiteral("Beschreibung:")), "Label8");
+    lblBeschreibung = DataLabel("lblBeschreibung");
+    lblBeschreibung->setWordWrap(true);
+    Label2 = named(BoldLabel(QStringLiteral("Feedback:")), "Label2");
+    memFeedback = named(new QPlainTextEdit(this), "memFeedback");
+    btnSend = named(new QPushButton(QStringLiteral("Senden"), this), "btnSend");
+    btnSend->setEnabled(false);
+    btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
+
+    auto* facts = new QGridLayout;
+    facts->setHorizontalSpacing(12);
+    int row = 0;
+    for (auto [label, value] : {std::pair{Label1, lblID}, std::pair{Label5, lblDate}, std::pair{Label7, lblCaption},
+                                std::pair{Label8, lblBeschreibung}}) {
+        facts->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        facts->addWidget(value, row, 1, Qt::AlignTop);
+        ++row;
+    }
+    facts->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSend);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->addLayout(facts);
+    layout->addSpacing(8);
+    layout->addWidget(Label2);
+    layout->addWidget(memFeedback, 1);
+    layout->addLayout(buttons);
+
+    connect(memFeedback, &QPlainTextEdit::textChanged, this, &TFeedbackForm::memFeedbackChange);
+    connect(btnSend, &QPushButton::clicked, this, &TFeedbackForm::btnSendClick);
+    connect(btnClose, &QPushButton::clicked, this, &TFeedbackForm::reject);
+}
+
+void TFeedbackForm::FormCreate()
+{
+    IdHTTP1 = std::make_unique<qd::THttpClient>(qd::FeedbackHttpSettings(qd::HttpSettingsFromOptions(qd::Optionen())));
+}
+
+void TFeedbackForm::Execute(const std::string& dbName, const qd::TNodeObj& article)
+{
+    setWindowTitle(QStringLiteral("Feedback an den Herausgeber der Datenbank \"%1\" senden").arg(toQt(dbName)));
+    lblID->setText(QString::number(article.ID));
+    lblCaption->setText(toQt(article.Caption));
+    lblBeschreibung->setText(toQt(article.Description));
+    lblDate->setText(toQt(qd::Optionen().Formats().formatDateTime(article.Date)));
+    articleDate_ = article.Date;
+    FeedbackDB = dbName;
+    exec();
+}
+
+void TFeedbackForm::memFeedbackChange()
+{
+    QString text = memFeedback->toPlainText();
+    if (int excess = sentLength(text) - kMaxFeedbackLength; excess > 0) {
+        // What went beyond the limit is taken out again where it was typed
+        // or pasted; the rest of the remark stays as it was.
+        const QSignalBlocker quiet(memFeedback);
+        QTextCursor cursor = memFeedback->textCursor();
+        const int end = cursor.position();
+        int start = end;
+        while (excess > 0 && start > 0) excess -= text.at(--start) == QLatin1Char('\n') ? 2 : 1;
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        while (excess > 0) { // a text set all at once: cut at its end
+            cursor.movePosition(QTextCursor::End);
+            cursor.deletePreviousChar();
+            text = memFeedback->toPlainText();
+            excess = sentLength(text) - kMaxFeedbackLength;
+        }
+        memFeedback->setTextCursor(cursor);
+    }
+    btnSend->setEnabled(!memFeedback->toPlainText().isEmpty());
+}
+
+std::string TFeedbackForm::remark() const
+{
+    QString text = memFeedback->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return fromQt(text);
+}
+
+void TFeedbackForm::btnSendClick()
+{
+    const HourglassGuard hourglass;
+    btnSend->setEnabled(false);
+    struct Restore {
+        QPushButton* button;
+        ~Restore() { button->setEnabled(true); }
+    } restore{btnSend};
+
+    const qd::TQDHeaderPart header(qd::ArticlesFile(FeedbackDB), false);
+    if (!header.CheckDatabase(FeedbackDB) || header.Info.UpdateURL.empty())
+        throw qd::QDFeedbackException(
+            qd::ansi("Der Herausgeber der Datenbank unterstützt das Versenden von Feedbacks nicht."));
+    // The date goes as the article's own value: the label's text, read back,
+    // would lose the century under a two-digit year format.
+    const std::vector<std::string> fields = qd::FeedbackFormFields(fromQt(lblID->text()), remark(), articleDate_);
+    const std::string url = header.Info.UpdateURL;
+    std::string answer;
+    std::optional<std::string> failure;
+    run_.run([&] {
+        qd::PostForm(IdHTTP1.get(), url, fields, answer, [&failure](const std::string& message) { failure = message; });
+    });
+    // After a failed request whatever arrived before the failure is no
+    // answer, even if it reads "OK".
+    if (failure) prompt().information(QuilldexApplication::title(), toQt(*failure));
+    if (failure || answer != qd::kFeedbackAccepted)
+        throw qd::QDFeedbackException(
+            qd::ansi("Das Feedback konnte nicht gesendet werden. Versuchen Sie es später nochmal."));
+    accept();
+}
+
+// ---------------------------------------------------------------------------
+// Closing: not while the remark is being sent.
+
+bool TFeedbackForm::mayClose() const
+{
+    return !run_.running();
+}
+
+void TFeedbackForm::reject()
+{
+    if (mayClose()) TToolDialog::reject();
+}
+
+void TFeedbackForm::closeEvent(QCloseEvent* event)
+{
+    if (!mayClose())
+        event->ignore();
+    else
+        TToolDialog::closeEvent(event);
+}
+
+// The meta-object code stays with its class.
+#include "moc_FeedbackForm.cpp"

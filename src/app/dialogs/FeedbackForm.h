@@ -1,0 +1,61 @@
+#pragma once
+// "Feedback an den Herausgeber senden": a short remark on one article,
+// posted with the article's id and date to the database's update script.
+#include <memory>
+#include <string>
+
+#include "core/db/NodeObj.h"
+#include "core/update/HttpClient.h"
+#include "dialogs/BackgroundRun.h"
+#include "dialogs/ToolDialog.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class TFeedbackForm : public TToolDialog {
+    Q_OBJECT
+public:
+    // The most characters a remark may have (a line break counts as the two
+    // characters it is sent as).
+    static constexpr int kMaxFeedbackLength = 4096;
+
+    explicit TFeedbackForm(QWidget* parent);
+    ~TFeedbackForm() override;
+
+    // Shows the article and takes the remark. After a failed send the dialog
+    // stays open with the remark; a successful send closes it.
+    void Execute(const std::string& dbName, const qd::TNodeObj& article);
+
+    // Closes the dialog unless a run is under way.
+    void reject() override;
+
+    std::string FeedbackDB;
+
+private:
+    void createControls();
+    void FormCreate();
+    void memFeedbackChange();
+    void btnSendClick();
+    // The remark as it is sent: Windows-1252, line breaks as CR LF.
+    std::string remark() const;
+    bool mayClose() const;
+    void closeEvent(QCloseEvent* event) override;
+
+    QLabel* Label1 = nullptr;
+    QLabel* lblID = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblDate = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* lblCaption = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* lblBeschreibung = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* memFeedback = nullptr;
+    QPushButton* btnSend = nullptr;
+    QPushButton* btnClose = nullptr;
+    std::unique_ptr<qd::THttpClient> IdHTTP1;
+
+    qd::TDateTime articleDate_ = 0;
+    TBackgroundRun run_;
+};

@@ -1,0 +1,433 @@
+#include "UpdateForm.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <memory>
+#include <vector>
+
+#include "common/Application.h"
+#include "common/InstalledDatabases.h"
+#include "common/Prompt.h"
+#include "common/QtText.h"
+#include "core/db/HeaderPart.h"
+#include "core/db/Paths.h"
+#include "core/settings/HttpSettingsFromOptions.h"
+#include "core/settings/Options.h"
+#include "core/update/DatabaseFile.h"
+#include "core/update/UpdateLog.h"
+#include "dialogs/LogListBox.h"
+#include "dialogs/UpdateDialogParts.h"
+
+using dialogs::named;
+using dialogs::utf8;
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole + 1;      // the database name as stored (Windows-1252)
+constexpr int kNoAddressRole = Qt::UserRole + 2; // the row's database has no update address
+constexpr int kCheckedRole = Qt::UserRole + 3;   // the check state the dialog last counted
+
+std::string nameOf(const QListWidgetItem* item)
+{
+    return item->data(kNameRole).toByteArray().toStdString();
+}
+
+QString confirmUpdateText(const std::string& name, qd::TDateTime date)
+{
+    return utf8("Für die Datenbank '%1' sind neue Updates vom %2 verfügbar. Möchten Sie Ihre Datenbank nun "
+                "aktualisieren?")
+        .arg(toQt(name), toQt(qd::Optionen().Formats().formatDateTime(date)));
+}
+
+} // namespace
+
+TUpdateForm::TUpdateForm(QWidget* parent)
+    : TToolDialog(parent, QStringLiteral("Datenbanken aktualisieren"), QSize(624, 310))
+{
+    setObjectName(QStringLiteral("UpdateForm"));
+    createControls();
+}
+
+TUpdateForm::~TUpdateForm() = default;
+
+QIcon TUpdateForm::NoAddressImage()
+{
+    QPixmap cross(16, 16);
+    cross.fill(Qt::transparent);
+    QPainter painter(&cross);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(220, 0, 0), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(4, 4, 11, 11);
+    painter.drawLine(11, 4, 4, 11);
+    return QIcon(cross);
+}
+
+void TUpdateForm::createControls()
+{
+    Label1 = named(new QLabel(utf8("Wählen Sie die zu aktualisierenden Datenbanken:"), this), "Label1");
+    Label1->setWordWrap(true);
+    clbDBs = named(new QListWidget(this), "clbDBs");
+    clbDBs->setIconSize(QSize(16, 16));
+    clbDBs->setUniformItemSizes(true);
+    cbLoadArticlesDirectly = named(new QCheckBox(QStringLiteral("Neue Artikel sofort laden"), this),
+                                   "cbLoadArticlesDirectly");
+
+    Label2 = named(new QLabel(QStringLiteral("Aktualisierungs-Protokolle:"), this), "Label2");
+    pcLog = named(new QTabWidget(this), "pcLog");
+    tsLogGesamt = named(new QWidget(pcLog), "tsLogGesamt");
+    tsLogError = named(new QWidget(pcLog), "tsLogError");
+    lbLog = named(new TLogListBox(tsLogGesamt), "lbLog");
+    lbLogError = named(new TLogListBox(tsLogError), "lbLogError");
+    for (auto [tab, log] : {std::pair{tsLogGesamt, lbLog}, std::pair{tsLogError, lbLogError}}) {
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(log);
+        connect(log, &QWidget::customContextMenuRequested, this,
+                [this, log](const QPoint& position) { pmmLogPopup(log, position); });
+    }
+    pcLog->addTab(tsLogGesamt, QStringLiteral("Gesamtes Protokoll"));
+    pcLog->addTab(tsLogError, QStringLiteral("Fehlerprotokoll"));
+    pcLog->setTabVisible(1, false);
+
+    pmmLog = named(new QMenu(this), "pmmLog");
+    miCopyToClipBoard = named(pmmLog->addAction(QStringLiteral("Kopiere komplettes Protokoll in Zwischenablage")),
+                              "miCopyToClipBoard");
+    miCopyEntryToClipboard = named(pmmLog->addAction(QStringLiteral("Kopiere Protokolleintrag in Zwischenablage")),
+                                   "miCopyEntryToClipboard");
+
+    btnSearchForUpdates = named(new QPushButton(QStringLiteral("Datenbanken aktualisieren"), this),
+                                "btnSearchForUpdates");
+    btnSearchForUpdates->setDefault(true);
+    btnSearchForUpdates->setEnabled(false);
+    btnClearLog = named(new QPushButton(utf8("Lösche Protokoll"), this), "btnClearLog");
+    btnClearLog->setEnabled(false);
+    btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
+
+    sbarStatus = named(new QStatusBar(this), "sbarStatus");
+    sbarStatus->setSizeGripEnabled(false);
+    const std::vector<QLabel*> panels = dialogs::addStatusPanels(sbarStatus, {80, 200, 200});
+    std::copy(panels.begin(), panels.end(), statusPanels_);
+    pbarUpdateStatus = dialogs::progressBarIn(statusPanels_[0], "pbarUpdateStatus");
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Label1);
+    left->addWidget(clbDBs, 1);
+    left->addWidget(cbLoadArticlesDirectly);
+    auto* right = new QVBoxLayout;
+    right->addWidget(Label2);
+    right->addWidget(pcLog, 1);
+    auto* lists = new QHBoxLayout;
+    lists->addLayout(left, 2);
+    lists->addLayout(right, 5);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnSearchForUpdates);
+    buttons->addWidget(btnClearLog);
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(8, 8, 8, 4);
+    content->addLayout(lists, 1);
+    content->addLayout(buttons);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+    whole->addLayout(content, 1);
+    whole->addWidget(sbarStatus);
+
+    connect(btnSearchForUpdates, &QPushButton::clicked, this, &TUpdateForm::btnSearchForUpdatesClick);
+    connect(btnClearLog, &QPushButton::clicked, this, &TUpdateForm::btnClearLogClick);
+    connect(btnClose, &QPushButton::clicked, this, &TUpdateForm::reject);
+    connect(clbDBs, &QListWidget::itemClicked, this, &TUpdateForm::clbDBsClick);
+    connect(clbDBs, &QListWidget::itemChanged, this, &TUpdateForm::clbDBsClickCheck);
+    connect(miCopyToClipBoard, &QAction::triggered, this, &TUpdateForm::miCopyToClipBoardClick);
+    connect(miCopyEntryToClipboard, &QAction::triggered, this, &TUpdateForm::miCopyEntryToClipboardClick);
+}
+
+// ---------------------------------------------------------------------------
+// Execute
+
+bool TUpdateForm::Execute(bool automatic)
+{
+    fill(automatic, nullptr);
+    return showAndSave(automatic);
+}
+
+bool TUpdateForm::ExecuteAutomatic(const std::set<std::string>& withUpdates)
+{
+    fill(true, &withUpdates);
+    return showAndSave(true);
+}
+
+void TUpdateForm::fill(bool automatic, const std::set<std::string>* withUpdates)
+{
+    cbLoadArticlesDirectly->setChecked(qd::Optionen().LoadArticlesDirectly());
+    const std::vector<std::string> names = InstalledDatabases();
+    const QSignalBlocker quiet(clbDBs);
+    clbDBs->clear();
+    CheckedCount = 0;
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    std::vector<QListWidgetItem*> toCheck;
+    std::vector<std::string> toCheckURLs;
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(toQt(name), clbDBs);
+        item->setData(kNameRole, QByteArray::fromStdString(name));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setIcon(QIcon(blank));
+        setRowChecked(item, false);
+        const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
+        if (!header.CheckDatabase(name)) continue;
+        if (header.Info.UpdateURL.empty()) {
+            item->setData(kNoAddressRole, true);
+            item->setIcon(NoAddressImage());
+        } else if (!automatic || (withUpdates && withUpdates->count(name))) {
+            setRowChecked(item, true);
+        } else if (!withUpdates) {
+            toCheck.push_back(item);
+            toCheckURLs.push_back(header.Info.UpdateURL);
+        }
+    }
+    if (!toCheck.empty()) {
+        std::vector<std::string> checkNames;
+        for (const QListWidgetItem* item : toCheck) checkNames.push_back(nameOf(item));
+        const std::set<std::string> found = checkForUpdates(checkNames, toCheckURLs);
+        for (QListWidgetItem* item : toCheck)
+            if (found.count(nameOf(item))) setRowChecked(item, true);
+    }
+    btnSearchForUpdates->setEnabled(CheckedCount > 0);
+}
+
+std::set<std::string> TUpdateForm::checkForUpdates(const std::vector<std::string>& names,
+                                                   const std::vector<std::string>& urls)
+{
+    std::vector<std::unique_ptr<qd::TQDUpdate>> clients;
+    for (size_t i = 0; i < names.size(); ++i) {
+        clients.push_back(std::make_unique<qd::TQDUpdate>(names[i], qd::HttpSettingsFromOptions(qd::Optionen())));
+        clients.back()->UpdateURL = urls[i];
+    }
+    std::vector<char> hasUpdate(names.size(), 0);
+    run_.run([&] {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            qd::TDateTime date = 0;
+            std::string digest;
+            hasUpdate[i] = clients[i]->CheckForUpdates(date, digest);
+        }
+    });
+    std::set<std::string> found;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (hasUpdate[i]) found.insert(names[i]);
+    return found;
+}
+
+bool TUpdateForm::showAndSave(bool automatic)
+{
+    if (CheckedCount > 0 || !automatic) exec();
+    qd::Optionen().Save();
+    return ArticlesAdded;
+}
+
+void TUpdateForm::setRowChecked(QListWidgetItem* item, bool checked)
+{
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(kCheckedRole, checked);
+    if (checked) ++CheckedCount;
+}
+
+bool TUpdateForm::RowHasNoAddress(int row) const
+{
+    const QListWidgetItem* item = clbDBs->item(row);
+    return item && item->data(kNoAddressRole).toBool();
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+void TUpdateForm::btnSearchForUpdatesClick()
+{
+    btnSearchForUpdates->setEnabled(false);
+    btnClose->setEnabled(false);
+    // However the run ends: the buttons come back and the time of this
+    // update is noted (saved when Execute ends).
+    struct RunEnd {
+        TUpdateForm& form;
+        ~RunEnd()
+        {
+            form.btnClose->setEnabled(true);
+            form.btnSearchForUpdates->setEnabled(true);
+            qd::Optionen().SetLastUpdate(qd::nowDateTime());
+        }
+    } end{*this};
+    UpdateMessage(qd::umProxyInfo, {});
+    for (int row = 0; row < clbDBs->count(); ++row)
+        if (clbDBs->item(row)->checkState() == Qt::Checked) updateDatabase(row);
+}
+
+void TUpdateForm::updateDatabase(int row)
+{
+    const std::string name = nameOf(clbDBs->item(row));
+    CurrentDBName = name;
+    std::string typedURL;
+    if (RowHasNoAddress(row)) {
+        UpdateMessage(qd::umURLMissing, {});
+        const std::optional<QString> answer =
+            prompt().inputBox(QStringLiteral("Update-URL angeben"),
+                              utf8("Bitte geben Sie die Update-URL für die Datenbank '%1' an.").arg(toQt(name)),
+                              QString());
+        if (!answer || answer->isEmpty()) return;
+        typedURL = fromQt(*answer);
+    }
+    qd::TQDUpdate update(name, qd::HttpSettingsFromOptions(qd::Optionen()));
+    const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
+    if (!header.CheckDatabase(name)) return;
+    update.UpdateURL = typedURL.empty() ? header.Info.UpdateURL : typedURL;
+    run_.attach(
+        update, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); },
+        [this](int position, int maximum) { UpdateProgress(position, maximum); });
+
+    // A run that fails leaves the database's directory as it was.
+    const qd::TProgramDirSnapshot before;
+    struct Tidy {
+        const qd::TProgramDirSnapshot& before;
+        const std::string& name;
+        ~Tidy() { before.RemoveLeftovers(name); }
+    } tidy{before, name};
+
+    qd::TDateTime newDate = 0;
+    std::string digest;
+    if (!run_.run([&] { return update.CheckForUpdates(newDate, digest); })) return;
+    if (!prompt().yesNo(QuilldexApplication::title(), confirmUpdateText(name, newDate))) return;
+    const bool loadArticles = cbLoadArticlesDirectly->isChecked();
+    const int added = run_.run([&] { return update.DownloadHeader(digest) ? update.ApplyUpdate(loadArticles) : 0; });
+    if (added > 0) ArticlesAdded = true;
+    pbarUpdateStatus->setValue(0);
+}
+
+// ---------------------------------------------------------------------------
+// Notices
+
+void TUpdateForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args)
+{
+    btnClearLog->setEnabled(true);
+    addLogRows(notice, args);
+    pcLog->setTabVisible(1, lbLogError->Count() > 0);
+    if (lbLog->Count() > 0) lbLog->SelectRow(lbLog->Count() - 1);
+}
+
+void TUpdateForm::addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& args)
+{
+    const std::vector<qd::TUpdateLogRow> rows =
+        qd::UpdateMessageRows(notice, args, CurrentDBName, qd::nowDateTime(), qd::Optionen().Formats(),
+                              qd::HttpSettingsFromOptions(qd::Optionen()));
+    int widest = LogExtent;
+    for (const qd::TUpdateLogRow& row : rows) {
+        const QString text = toQt(row.Text);
+        lbLog->AddRow(text, row.Colour);
+        widest = std::max(widest, lbLog->RowExtent(text));
+    }
+    for (const qd::TUpdateLogRow& row : rows)
+        if (row.ErrorLog) lbLogError->AddRow(toQt(row.Text), row.Colour);
+    if (widest > LogExtent) {
+        LogExtent = widest;
+        lbLog->SetHorizontalExtent(LogExtent);
+        lbLogError->SetHorizontalExtent(LogExtent);
+    }
+}
+
+void TUpdateForm::UpdateProgress(int position, int maximum)
+{
+    dialogs::setProgress(pbarUpdateStatus, position, maximum);
+}
+
+// ---------------------------------------------------------------------------
+// List and logs
+
+void TUpdateForm::clbDBsClick(QListWidgetItem* item)
+{
+    const std::string name = nameOf(item);
+    statusPanels_[1]->setText(toQt(name));
+    const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
+    if (header.CheckDatabase(name))
+        statusPanels_[2]->setText(QStringLiteral("Stand der Datenbank: ") +
+                                  toQt(qd::Optionen().Formats().formatDate(header.Statistik.Stand)));
+}
+
+void TUpdateForm::clbDBsClickCheck(QListWidgetItem* item)
+{
+    const bool checked = item->checkState() == Qt::Checked;
+    if (checked == item->data(kCheckedRole).toBool()) return; // another change of the row
+    {
+        const QSignalBlocker quiet(clbDBs);
+        item->setData(kCheckedRole, checked);
+    }
+    CheckedCount += checked ? 1 : -1;
+    btnSearchForUpdates->setEnabled(CheckedCount > 0);
+}
+
+void TUpdateForm::btnClearLogClick()
+{
+    LogExtent = 0;
+    lbLog->SetHorizontalExtent(0);
+    lbLogError->SetHorizontalExtent(0);
+    lbLog->Clear();
+    lbLogError->Clear();
+    btnClearLog->setEnabled(false);
+    pcLog->setTabVisible(1, false);
+}
+
+void TUpdateForm::pmmLogPopup(TLogListBox* log, const QPoint& position)
+{
+    popupLog_ = log;
+    miCopyToClipBoard->setEnabled(log->Count() > 0);
+    miCopyEntryToClipboard->setEnabled(log->Count() > 0);
+    pmmLog->popup(log->viewport()->mapToGlobal(position));
+}
+
+void TUpdateForm::miCopyToClipBoardClick()
+{
+    if (!popupLog_) return;
+    QString text;
+    for (int row = 0; row < popupLog_->Count(); ++row) text += popupLog_->Row(row) + QStringLiteral("\r\n");
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TUpdateForm::miCopyEntryToClipboardClick()
+{
+    if (!popupLog_) return;
+    const int row = popupLog_->SelectedRow();
+    if (row >= 0) QGuiApplication::clipboard()->setText(popupLog_->Row(row));
+}
+
+// ---------------------------------------------------------------------------
+// Closing: not while a run is under way (its buttons are disabled, and
+// Escape or the window's close button must not end it either).
+
+bool TUpdateForm::mayClose() const
+{
+    return btnClose->isEnabled() && !run_.running();
+}
+
+void TUpdateForm::reject()
+{
+    if (mayClose()) TToolDialog::reject();
+}
+
+void TUpdateForm::closeEvent(QCloseEvent* event)
+{
+    if (!mayClose())
+        event->ignore();
+    else
+        TToolDialog::closeEvent(event);
+}
+
+// The meta-object code stays with its class.
+#include "moc_UpdateForm.cpp"

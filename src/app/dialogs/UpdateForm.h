@@ -1,0 +1,98 @@
+#pragma once
+// "Datenbanken aktualisieren": the installed databases with check boxes, an
+// internet update of each checked one after a confirmation, and the
+// colour-coded log of everything the update client reports.
+#include <QString>
+#include <set>
+#include <string>
+
+#include "core/update/QDUpdate.h"
+#include "dialogs/BackgroundRun.h"
+#include "dialogs/ToolDialog.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class TLogListBox;
+
+class TUpdateForm : public TToolDialog {
+    Q_OBJECT
+public:
+    explicit TUpdateForm(QWidget* parent);
+    ~TUpdateForm() override;
+
+    // Fills the list and shows the dialog (in automatic mode only when a
+    // database has an update; the checks run without blocking the window).
+    // Saves the settings; returns whether any update added articles.
+    bool Execute(bool automatic);
+    // Automatic mode for databases already found to have an update: those
+    // rows are checked and the dialog is shown when there is one.
+    bool ExecuteAutomatic(const std::set<std::string>& withUpdates);
+
+    // The dialog's handlers of the update client's notices and progress.
+    void UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args);
+    void UpdateProgress(int position, int maximum);
+
+    // Whether the row shows the red cross of a database without update address.
+    bool RowHasNoAddress(int row) const;
+    // The red cross of that flag (16 x 16).
+    static QIcon NoAddressImage();
+
+    // Closes the dialog unless a run is under way.
+    void reject() override;
+
+    std::string CurrentDBName;
+    int CheckedCount = 0;
+    bool ArticlesAdded = false;
+    int LogExtent = 0;
+
+private:
+    void createControls();
+    void fill(bool automatic, const std::set<std::string>* withUpdates);
+    std::set<std::string> checkForUpdates(const std::vector<std::string>& names, const std::vector<std::string>& urls);
+    bool showAndSave(bool automatic);
+    void updateDatabase(int row);
+    void addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& args);
+    void setRowChecked(QListWidgetItem* item, bool checked);
+    TLogListBox* logOf(QObject* sender) const;
+
+    void btnSearchForUpdatesClick();
+    void clbDBsClick(QListWidgetItem* item);
+    void clbDBsClickCheck(QListWidgetItem* item);
+    void btnClearLogClick();
+    void pmmLogPopup(TLogListBox* log, const QPoint& position);
+    void miCopyToClipBoardClick();
+    void miCopyEntryToClipboardClick();
+
+    bool mayClose() const;
+    void closeEvent(QCloseEvent* event) override;
+
+    QLabel* Label1 = nullptr;
+    QListWidget* clbDBs = nullptr;
+    QCheckBox* cbLoadArticlesDirectly = nullptr;
+    QLabel* Label2 = nullptr;
+    QTabWidget* pcLog = nullptr;
+    QWidget* tsLogGesamt = nullptr;
+    QWidget* tsLogError = nullptr;
+    TLogListBox* lbLog = nullptr;
+    TLogListBox* lbLogError = nullptr;
+    QPushButton* btnSearchForUpdates = nullptr;
+    QPushButton* btnClearLog = nullptr;
+    QPushButton* btnClose = nullptr;
+    QStatusBar* sbarStatus = nullptr;
+    QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
+    QProgressBar* pbarUpdateStatus = nullptr;
+    QMenu* pmmLog = nullptr;
+    QAction* miCopyToClipBoard = nullptr;
+    QAction* miCopyEntryToClipboard = nullptr;
+
+    TLogListBox* popupLog_ = nullptr; // the log the context menu was opened on
+    TBackgroundRun run_;
+};

@@ -1,0 +1,144 @@
+// The program as installed: the tool in <prefix>/bin with its own files in
+// <prefix>/share/quilldex keeps databases in the user's data directory, and
+// the Debian package unpacked into a scratch root runs from there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+
+#include "ServiceProcesses.h"
+#include "ToolRunner.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using qdtest::readFile;
+using qdtest::TempDir;
+
+namespace {
+
+// Sets an environment variable for the tool runs of one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+const std::string kDemoManifest = QUILLDEX_SOURCE_DIR "/data/demo/manifest.json";
+
+// An installed program's first run lists the demo database copied into the
+// user's data directory; the program's own files stay as they are.
+void expectFirstRunInstallsTheDemo(const std::string& tool, const std::string& share, const std::string& home)
+{
+    const ScopedEnv homeEnv("HOME", home.c_str());
+    const ScopedEnv xdgEnv("XDG_DATA_HOME", nullptr);
+    const auto list = qdtest::runToolAt(tool, {"list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, "Demo\n");
+    const std::string data = home + "/.local/share/quilldex/";
+    EXPECT_EQ(readFile(data + "Demo/Articles.db"), readFile(share + "Demo/Articles.db"));
+    EXPECT_EQ(readFile(data + "Optionen.ini"), readFile(share + "Optionen.ini"));
+    EXPECT_FALSE(fs::exists(fs::path(tool).parent_path() / "Optionen.ini"));
+
+    // A database the user removed does not come back.
+    fs::remove_all(data + "Demo");
+    const auto again = qdtest::runToolAt(tool, {"list"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+}
+
+} // namespace
+
+TEST(InstalledProgram, KeepsDatabasesInTheUserDataDirectoryAndStartsWithTheDemo)
+{
+    TempDir dir;
+    const std::string root = dir.file("root");
+    const std::string share = root + "/usr/share/quilldex/";
+    fs::create_directories(root + "/usr/bin");
+    fs::create_directories(share + "Demo");
+    fs::copy_file(QUILLDEX_TOOL_PATH, root + "/usr/bin/quilldex-tool");
+    ASSERT_EQ(qdtest::runTool({"build", kDemoManifest, share + "Demo/Articles.db"}).exitCode, 0);
+    fs::copy_file(QUILLDEX_SOURCE_DIR "/data/Optionen.ini", share + "Optionen.ini");
+    expectFirstRunInstallsTheDemo(root + "/usr/bin/quilldex-tool", share, dir.file("home"));
+}
+
+TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
+{
+    const std::string deb = QUILLDEX_DEB_FILE;
+    if (!fs::exists(deb)) GTEST_SKIP() << "the package has not been built: " << deb << " (scripts/package)";
+    const std::string dpkgDeb = qdtest::findProgram("dpkg-deb");
+    ASSERT_FALSE(dpkgDeb.empty());
+
+    TempDir dir;
+    const std::string root = dir.file("root");
+    const auto unpack = qdtest::runToolAt(dpkgDeb, {"-x", deb, root});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
+
+    // The file list: everything the program needs, nothing elsewhere.
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root).string());
+    std::set<std::string> expected = {"usr/bin/quilldex-tool",
+                                      "usr/share/quilldex/Changelog.txt",
+                                      "usr/share/quilldex/Optionen.ini",
+                                      "usr/share/quilldex/Demo/Articles.db",
+                                      "usr/share/quilldex/Demo/Style.css",
+                                      "usr/share/man/man1/quilldex.1.gz",
+                                      "usr/share/man/man1/quilldex-tool.1.gz",
+                                      "usr/share/doc/quilldex/copyright",
+                                      "usr/share/doc/quilldex/changelog.gz"};
+#ifdef QUILLDEX_WITH_VIEWER
+    const std::string id = "org.quilldex.Quilldex";
+    expected.insert({"usr/bin/quilldex", "usr/share/applications/" + id + ".desktop",
+                     "usr/share/metainfo/" + id + ".metainfo.xml", "usr/share/icons/hicolor/scalable/apps/" + id + ".svg"});
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        expected.insert("usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + id +
+                        ".png");
+#endif
+#ifdef QUILLDEX_WITH_DEMOS
+    expected.insert({"usr/bin/zenitor", "usr/bin/wachstor", "usr/share/man/man1/zenitor.1.gz",
+                     "usr/share/man/man1/wachstor.1.gz"});
+#endif
+    for (const std::string& file : expected) EXPECT_EQ(files.count(file), 1u) << file;
+    const std::string allowed[] = {"usr/bin/",           "usr/share/quilldex/", "usr/share/applications/",
+                                   "usr/share/metainfo/", "usr/share/icons/hicolor/", "usr/share/man/man1/",
+                                   "usr/share/doc/quilldex/"};
+    for (const std::string& file : files)
+        EXPECT_TRUE(std::any_of(std::begin(allowed), std::end(allowed),
+                                [&](const std::string& dir) { return file.rfind(dir, 0) == 0; }))
+            << file;
+    EXPECT_EQ(readFile(root + "/usr/share/quilldex/Changelog.txt"), readFile(QUILLDEX_SOURCE_DIR "/data/Changelog.txt"));
+
+    // Libraries found by dpkg-shlibdeps.
+    const auto depends = qdtest::runToolAt(dpkgDeb, {"-f", deb, "Depends"});
+    for (const char* library : {"libc6", "libcurl4", "libssl3", "zlib1g"})
+        EXPECT_NE(depends.out.find(library), std::string::npos) << library << " in " << depends.out;
+
+    // The installed tool: the demo on first run, then build and dump from there.
+    const std::string tool = root + "/usr/bin/quilldex-tool";
+    expectFirstRunInstallsTheDemo(tool, root + "/usr/share/quilldex/", dir.file("home"));
+    const auto build = qdtest::runToolAt(tool, {"build", kDemoManifest, dir.file("demo.db")});
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    const auto dump = qdtest::runToolAt(tool, {"dump", dir.file("demo.db")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const auto json = nlohmann::json::parse(dump.out);
+    EXPECT_EQ(json["info"]["DBName"], "Demo");
+    EXPECT_EQ(json["articleTree"].size(), nlohmann::json::parse(readFile(kDemoManifest))["categories"].size());
+    EXPECT_EQ(readFile(dir.file("demo.db")), readFile(root + "/usr/share/quilldex/Demo/Articles.db"));
+}

@@ -1,0 +1,179 @@
+// Hostile or broken update data that used to cost far more than it brought,
+// or to pass for success: each is refused with its notice, and the
+// installed database stays as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <zlib.h>
+
+#include "UpdateTestSupport.h"
+#include "core/db/ArticlePart.h"
+#include "core/text/Cp1252.h"
+#include "core/update/Routines.h"
+
+using namespace qd;
+using qdtool::RequestKind;
+using qdtool::ServedRequest;
+using qdtool::ServerReply;
+
+namespace {
+
+class UpdateHostile : public qdtest::UpdateFixture {
+protected:
+    // Bytes of every file below the program directory, by apparent size.
+    int64_t bytesOnDisk() const
+    {
+        int64_t total = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (entry.is_regular_file()) total += static_cast<int64_t>(entry.file_size());
+        return total;
+    }
+    void serveHeader(const std::string& compressedBody)
+    {
+        server->SetHook([compressedBody](const ServedRequest& r, ServerReply& reply) {
+            if (r.Kind == RequestKind::Header) reply.Body = compressedBody;
+        });
+    }
+};
+
+std::string compressed(const std::string& bytes)
+{
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(length, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+                        static_cast<uLong>(bytes.size()), 9),
+              Z_OK);
+    out.resize(length);
+    return out;
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+} // namespace
+
+TEST_F(UpdateHostile, AnAnswerShorterThanItsBodyIsInconsistentAndStoresNothing)
+{
+    // The answer's lists are whole, its body is cut: the rest of the answer
+    // (protocol lines included) must not be taken for the body.
+    publishV2();
+    const std::string full = *server->ArticleAnswer(7);
+    const std::string cut = full.substr(0, full.size() - 20);
+    server->SetHook([&](const ServedRequest& r, ServerReply& reply) {
+        if (r.Kind == RequestKind::Article && r.ArticleId == 7) reply.Body = cut;
+    });
+    installV1();
+    const std::string before = FileMD5Hex(articlesFile());
+    auto update = client("Demo");
+    ASSERT_TRUE(update->DownloadHeader(server->HeaderDigest()));
+    notices.clear();
+    EXPECT_EQ(update->ApplyUpdate(true), 0);
+    EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umInconsistentData, umArticleLoaded}));
+    EXPECT_EQ(FileMD5Hex(articlesFile()), before);
+
+    // Fetched alone into a database installed without bodies: the article
+    // stays missing.
+    std::filesystem::remove(articlesFile());
+    server->SetHook(nullptr);
+    {
+        auto install = client("");
+        ASSERT_TRUE(install->DownloadHeader(server->HeaderDigest()));
+        ASSERT_EQ(install->ApplyUpdate(false), 0);
+    }
+    server->SetHook([&](const ServedRequest& r, ServerReply& reply) {
+        if (r.Kind == RequestKind::Article && r.ArticleId == 7) reply.Body = cut;
+    });
+    notices.clear();
+    EXPECT_FALSE(client("Demo")->UpdateArticle(7));
+    EXPECT_EQ(kinds(), std::vector<TUpdateMessage>{umInconsistentData});
+    TQDArticlePart reader("Demo");
+    reader.Load(7);
+    EXPECT_FALSE(reader.IsLoaded());
+}
+
+TEST_F(UpdateHostile, AHeaderPlacingABlockFarAwayIsRefusedBeforeAnythingIsWritten)
+{
+    installV1();
+    publishV2();
+    const std::string before = FileMD5Hex(articlesFile());
+    // Article 15, unchanged and last in the data region, moved to near 2 GB.
+    std::string header = server->HeaderBytes();
+    {
+        qdtest::writeFile(dir.file("v2.header"), header);
+        TQDStream stream(dir.file("v2.header"), true, omReadShared);
+        const IndexLookup found = stream.FindArticle(15);
+        ASSERT_TRUE(found);
+        const int index = found.index;
+        const int32_t far = 0x7FFFE000;
+        std::memcpy(header.data() + stream.IndexList->Items(static_cast<size_t>(index)).Position + 182, &far, 4);
+    }
+    serveHeader(compressed(header));
+    for (const bool fetch : {false, true}) {
+        SCOPED_TRACE(fetch);
+        auto update = client("Demo");
+        ASSERT_TRUE(update->DownloadHeader(MD5Hex(header)));
+        notices.clear();
+        EXPECT_EQ(update->ApplyUpdate(fetch), 0);
+        EXPECT_EQ(kinds(), std::vector<TUpdateMessage>{umInconsistentData});
+        EXPECT_EQ(FileMD5Hex(articlesFile()), before);
+        EXPECT_FALSE(exists(HeaderTmpFile("Demo")));
+        EXPECT_LT(bytesOnDisk(), 1 << 20);
+    }
+}
+
+TEST_F(UpdateHostile, InflatingStopsWhereTheHeadSaysTheHeaderEnds)
+{
+    installV1();
+    publishV2();
+    const std::string header = server->HeaderBytes();
+    struct Case {
+        const char* name;
+        std::string inflated;
+    };
+    const Case cases[] = {
+        // 64 MB of zeros: a head of zeros says the data begin at 0.
+        {"zeros", std::string(64 << 20, '\0')},
+        // A true header, then more than its head allows.
+        {"header and more", header + std::string(16 << 20, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveHeader(compressed(c.inflated));
+        notices.clear();
+        EXPECT_FALSE(client("Demo")->DownloadHeader(MD5Hex(c.inflated)));
+        EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umUpdateStarted, umHeaderLoaded, umInconsistentData}));
+        EXPECT_FALSE(exists(HeaderFile("Demo") + ".inflate"));
+    }
+    // The true header alone passes, its digest taken while it was inflated.
+    serveHeader(compressed(header));
+    notices.clear();
+    EXPECT_TRUE(client("Demo")->DownloadHeader(MD5Hex(header)));
+    EXPECT_EQ(qdtest::readFile(HeaderFile("Demo")), header);
+    EXPECT_EQ(notices.back().kind, umHashValid);
+}
+
+TEST_F(UpdateHostile, PuttingTheWorkingCopyBackNamesBothFilesAndTheSystemsReason)
+{
+    // Installed without bodies; while a batch runs, a directory takes the
+    // place of "Articles.db", so the working copy cannot be put back.
+    {
+        auto install = client("");
+        ASSERT_TRUE(install->DownloadHeader(server->HeaderDigest()));
+        ASSERT_EQ(install->ApplyUpdate(false), 0);
+    }
+    auto update = client("Demo");
+    update->BeginArticleUpdate();
+    EXPECT_TRUE(update->UpdateArticle(7));
+    std::filesystem::remove(articlesFile());
+    std::filesystem::create_directories(articlesFile() + "/besetzt");
+    try {
+        update->EndArticleUpdate();
+        FAIL() << "no exception";
+    } catch (const EQDDatabaseException& e) {
+        EXPECT_EQ(std::string(e.what()), "Die Datei '" + articlesFile() + "' konnte nicht mit der Datei '" +
+                                             ArticlesTmpFile("Demo") +
+                                             ansi("' überschrieben werden.\r\n\r\nFehlercode: ") +
+                                             std::strerror(EISDIR));
+    }
+}
