@@ -258,11 +258,12 @@ private slots:
 
     void stopKeepsWhatWasFound()
     {
+        constexpr int kArticles = 1500;
         Fixture f;
         installDatabases(f);
         // Enough databases that the run is still going when Esc arrives.
         std::vector<std::string> articles;
-        for (int id = 1; id <= 400; ++id) articles.push_back(article(id, "Seite", "Text", "<p>Kante</p>"));
+        for (int id = 1; id <= kArticles; ++id) articles.push_back(article(id, "Seite", "Text", "<p>Kante</p>"));
         for (int i = 0; i < 12; ++i) {
             const std::string name = "Gross" + std::to_string(10 + i);
             f.install(name, database(name, articles));
@@ -285,7 +286,7 @@ private slots:
         edSearch->setFocus();
         QTest::keyClick(edSearch, Qt::Key_Escape);
         QVERIFY(waitForSearch(form));
-        QVERIFY(child<QLabel>(&form, "sbarSearch")->text().endsWith(QStringLiteral("(Suche abgebrochen)")));
+        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text().section(QLatin1Char('('), 1), QStringLiteral("Suche abgebrochen)"));
         QVERIFY(btnSearch->isEnabled());
         QVERIFY(cbSearchAllDatabases->isEnabled());
         // What was found up to the stop is listed, each group with its count.
@@ -296,12 +297,12 @@ private slots:
             QCOMPARE(line.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), count);
             listed += count;
         }
-        QVERIFY(listed < 2 + 2 + 12 * 400);
+        QVERIFY(listed < 2 + 2 + 12 * kArticles);
 
         // A full run finds everything.
         QTest::mouseClick(btnSearch, Qt::LeftButton);
         QVERIFY(waitForSearch(form));
-        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(), QStringLiteral("Treffer: %1").arg(2 + 2 + 12 * 400));
+        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(), QStringLiteral("Treffer: %1").arg(2 + 2 + 12 * kArticles));
     }
 
     void choiceKeptInTheSettings()

@@ -131,6 +131,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 bool TMainForm::FormKeyDown(QKeyEvent* event)
 {
+    // Esc stops a search over every database, wherever the focus is.
+    if (event->key() == Qt::Key_Escape && tsSearch->Searching()) {
+        tsSearch->StopSearch();
+        return true;
+    }
     if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier) || currentDB_.empty()) return false;
     FindDialog1->SetFindText(tsSearch->SearchText());
     FindDialog1->Execute();

@@ -6,7 +6,7 @@ namespace {
 
 // How often the run reports its progress and looks for a stop that came
 // before it began; a stop during the run takes effect at once.
-constexpr std::chrono::milliseconds kTickInterval(20);
+constexpr std::chrono::milliseconds kTickInterval(5);
 
 // What the worker thread holds of one run; handed back to the user
 // interface thread with the run's end.

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -61,7 +60,7 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     connect(btnSearch, &QPushButton::clicked, this, &SearchTab::btnSearchClick);
     connect(vstSearchResults, &QTreeView::doubleClicked, this, &SearchTab::vstSearchResultsDblClick);
     connect(cbSearchAllDatabases, &QCheckBox::toggled, this, &SearchTab::cbSearchAllDatabasesClick);
-    connect(btnSearchStop, &QPushButton::clicked, this, &SearchTab::btnSearchStopClick);
+    connect(btnSearchStop, &QPushButton::clicked, this, &SearchTab::StopSearch);
     connect(allSearch_.get(), &AllDatabasesSearch::progress, this, &SearchTab::AllDatabasesSearchProgress);
     connect(allSearch_.get(), &AllDatabasesSearch::finished, this, &SearchTab::AllDatabasesSearchFinished);
     // Enter anywhere on the query panel presses "Suchen", as a dialog's
@@ -363,19 +362,13 @@ void SearchTab::AllDatabasesSearchFinished(bool stopped)
     if (count == 0) edSearch->setFocus();
 }
 
-void SearchTab::btnSearchStopClick()
+void SearchTab::StopSearch()
 {
     allSearch_->Stop();
 }
 
 void SearchTab::SetSearching(bool searching)
 {
-    if (!escStop_) {
-        escStop_ = new QShortcut(QKeySequence(Qt::Key_Escape), window());
-        escStop_->setObjectName(QStringLiteral("scSearchStop"));
-        connect(escStop_, &QShortcut::activated, this, &SearchTab::btnSearchStopClick);
-    }
-    escStop_->setEnabled(searching);
     btnSearchStop->setVisible(searching);
     cbSearchAllDatabases->setEnabled(!searching);
     UpdateSearchButton();

@@ -19,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QShortcut;
 class ViewerState;
 
 class SearchTab : public QWidget {
@@ -39,6 +38,8 @@ public:
     std::string ResultDatabase(const qd::TVirtualNode* node) const;
     // True while a search over every database runs.
     bool Searching() const;
+    // Stops that search soon; what it found so far is listed.
+    void StopSearch();
 
     // "Suchen" is enabled exactly when a search can run.
     void UpdateSearchButton();
@@ -73,7 +74,6 @@ private slots:
     void btnSearchClick();
     void vstSearchResultsDblClick();
     void cbSearchAllDatabasesClick();
-    void btnSearchStopClick();
 
 private:
     void createQueryPanel();
@@ -107,7 +107,6 @@ private:
     QPushButton* btnSearch;
     QPushButton* btnSearchStop;
     QCheckBox* cbSearchAllDatabases;
-    QShortcut* escStop_ = nullptr; // on the window, so that Esc stops from any control
     QGroupBox* gbSearchRange;
     QCheckBox* cbSearchCaption;
     QCheckBox* cbSearchBeschreibung;
