@@ -81,6 +81,8 @@ public:
     {
     }
 
+    void setCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
+
     void fill(int32_t topLevelCount)
     {
         for (int32_t i = 0; i < topLevelCount; ++i) {
@@ -132,6 +134,7 @@ private:
     Frame openCategory(TVirtualNode* parent, const TKategorie& k, uint8_t kind)
     {
         if (k.Articles > kMaxItemsPerCategory || k.SubCategories > kMaxItemsPerCategory) throw EAbort();
+        checkCancelled();
         TVirtualNode* node = articles_.AddChild(parent, TNodeObj(k.Name, k.Description, kind));
         return Frame{node, k.Articles, k.SubCategories};
     }
@@ -141,8 +144,16 @@ private:
     // and one object per node would triple the memory and the time to open
     // it. The shared object also keeps the trees agreeing when an article
     // is fetched later. The article tree's pool owns it.
+    // Looked at every 256 articles and at every category: a database of
+    // 100,000 articles takes far too long to read for a stop to wait for it.
+    void checkCancelled()
+    {
+        if (cancelled_ && cancelled_->load(std::memory_order_relaxed)) throw EAbort();
+    }
+
     void addArticle(TVirtualNode* category)
     {
+        if ((++articlesRead_ & 255) == 0) checkCancelled();
         need(TArticleHeader::kSize);
         TArticleHeader h = stream_.ReadArticleHeader();
         const int32_t keyWordCount = h.KeyWordCount;
@@ -177,6 +188,8 @@ private:
     }
 
     TQDStream& stream_;
+    const std::atomic<bool>* cancelled_ = nullptr;
+    uint32_t articlesRead_ = 0;
     int64_t treeEnd_;
     TVirtualTree& articles_;
     TVirtualTree& keyWords_;
@@ -239,7 +252,9 @@ void TQDHeaderPart::FillTrees()
     // head does not say so sensibly).
     const int64_t size = container_->Size();
     const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
-    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
+    TreeFiller filler(*container_, treeEnd, *ArticleTree, *KeyWordTree);
+    filler.setCancelFlag(cancelled_);
+    filler.fill(Statistik.KategorieCount);
     KeyWordTree->SortAll(keyWordCaptionLess);
 }
 
