@@ -17,17 +17,18 @@ std::string groupCaption(const qd::TDatabaseResults& group)
 
 } // namespace
 
-void GroupedResultTree::Fill(const qd::TDatabaseResultsList& groups)
+void GroupedResultTree::Show(qd::TDatabaseResultsList groups)
 {
     // By name, as a reader looks for a database; the run's order is that
     // of the directory, which means nothing to the user.
     std::vector<const qd::TDatabaseResults*> ordered;
     for (const auto& group : groups) ordered.push_back(group.get());
+    qd::TreeUpdateGuard update(tree_);
+    clear();
+    groups_ = std::move(groups);
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
         return qd::ansiUpperCase(a->DBName) < qd::ansiUpperCase(b->DBName);
     });
-    qd::TreeUpdateGuard update(tree_);
-    Clear();
     for (const qd::TDatabaseResults* group : ordered) {
         const int results = group->Results.RootCount();
         if (results == 0 && group->Error.empty()) continue;
@@ -36,15 +37,28 @@ void GroupedResultTree::Fill(const qd::TDatabaseResultsList& groups)
         qd::TVirtualNode* node = tree_.AddChild(nullptr, std::move(header));
         databases_.push_back(group->DBName);
         for (int i = 0; i < results; ++i) {
-            if (const qd::TNodeObj* result = group->Results.Root(i)->Data()) tree_.AddChild(node, *result);
+            if (qd::TNodeObj* result = group->Results.Root(i)->Data()) tree_.AddBorrowedChild(node, result);
         }
         count_ += results;
     }
 }
 
-void GroupedResultTree::Clear()
+qd::TDatabaseResultsList GroupedResultTree::Take()
+{
+    {
+        qd::TreeUpdateGuard update(tree_);
+        tree_.Clear();
+    }
+    qd::TDatabaseResultsList groups = std::move(groups_);
+    clear();
+    return groups;
+}
+
+// The nodes go before the groups whose objects they borrow.
+void GroupedResultTree::clear()
 {
     tree_.Clear();
+    groups_.clear();
     databases_.clear();
     count_ = 0;
 }

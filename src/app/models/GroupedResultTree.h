@@ -2,8 +2,9 @@
 // The results of a search over every installed database as the search tab
 // shows them: one node per database that gave results or could not be
 // searched, its caption with the database's hit count, and below it that
-// database's results in their order. The tree keeps copies of the result
-// objects, so that it stays valid while the next run works on the groups.
+// database's results in their order. The tree holds the groups it shows and
+// its nodes borrow their result objects, so nothing is copied; a run that
+// builds on them (appending, narrowing) takes them out first.
 #include <string>
 #include <vector>
 
@@ -12,9 +13,10 @@
 
 class GroupedResultTree {
 public:
-    // Replaces the content by the groups' results, reported as one reset.
-    void Fill(const qd::TDatabaseResultsList& groups);
-    void Clear();
+    // Shows groups, reported as one reset.
+    void Show(qd::TDatabaseResultsList groups);
+    // Empties the tree and hands its groups over.
+    qd::TDatabaseResultsList Take();
 
     qd::TVirtualTree& Tree() { return tree_; }
     // The database a node of this tree belongs to (its group's); empty for
@@ -24,6 +26,9 @@ public:
     int Count() const { return count_; }
 
 private:
+    void clear();
+
+    qd::TDatabaseResultsList groups_;
     qd::TVirtualTree tree_;
     std::vector<std::string> databases_; // per top-level node
     int count_ = 0;

@@ -27,26 +27,15 @@ AllDatabasesSearch::~AllDatabasesSearch()
     join();
 }
 
-size_t AllDatabasesSearch::ResultCount() const
-{
-    size_t count = 0;
-    for (const auto& group : groups_) count += static_cast<size_t>(group->Results.RootCount());
-    return count;
-}
-
-void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMode mode)
+void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMode mode,
+                               qd::TDatabaseResultsList groups)
 {
     if (running_) return;
     join();
     auto state = std::make_shared<RunState>();
-    if (mode == qd::TResultMode::Replace) {
-        groups_.clear();
-        state->groups = qd::DiscoverDatabases();
-    } else {
-        state->groups = std::move(groups_);
-        groups_.clear();
-        if (mode == qd::TResultMode::Append) qd::RediscoverDatabases(state->groups);
-    }
+    state->groups = std::move(groups);
+    groups_.clear();
+    if (mode == qd::TResultMode::Append) qd::RediscoverDatabases(state->groups);
     stopWanted_.store(false);
     search_ = std::make_unique<qd::TQDMultiSearch>(options);
     search_->SetProgress([this, lastPercent = -1](const qd::TMultiSearchProgress& p) mutable {

@@ -1,10 +1,10 @@
 #pragma once
 // One search over every installed database, run on a thread of its own so
 // that the window goes on painting and answering while it runs. The core's
-// multi-search does the work; this class hands it the groups of the last
-// run, reports its progress and its end to the user interface thread
-// through queued calls, and lets the user stop it. The groups belong to the
-// worker while a run goes on and are read only between runs.
+// multi-search does the work; this class hands it the groups it is given,
+// reports the run's progress and its end to the user interface thread
+// through queued calls, hands the groups back, and lets the user stop it.
+// The groups belong to the worker while a run goes on.
 #include <QObject>
 #include <atomic>
 #include <memory>
@@ -23,18 +23,16 @@ public:
 
     bool Running() const { return running_; }
 
-    // Starts a run in the mode of a single search: Replace searches the
-    // databases installed now afresh, Append adds to the groups of the last
-    // run (databases installed since then join), Narrow matches each
-    // group's results again. Does nothing while a run goes on.
-    void Start(const qd::TSearchOptions& options, qd::TResultMode mode);
+    // Starts a run over groups in the mode of a single search: Replace
+    // searches them afresh (give it qd::DiscoverDatabases()), Append adds
+    // to their results (databases installed since join them), Narrow
+    // matches each group's results again. Does nothing while a run goes on.
+    void Start(const qd::TSearchOptions& options, qd::TResultMode mode, qd::TDatabaseResultsList groups);
     // Asks a running search to stop soon; it keeps what it has found.
     void Stop();
 
-    // The groups of the last run; empty while a run goes on.
-    const qd::TDatabaseResultsList& Groups() const { return groups_; }
-    // Entries of all groups' result lists.
-    size_t ResultCount() const;
+    // The groups of the run that ended last, handed over once.
+    qd::TDatabaseResultsList TakeGroups() { return std::move(groups_); }
 
 signals:
     // Share of the run done so far, 0 to 100.

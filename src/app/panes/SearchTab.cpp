@@ -23,6 +23,13 @@
 
 using qd::TVirtualNode;
 
+namespace {
+
+// Groups with more results than this are listed closed.
+constexpr int kOpenGroupLimit = 5000;
+
+} // namespace
+
 SearchTab::~SearchTab()
 {
     // The view may outlive the grouped list it shows.
@@ -240,7 +247,13 @@ void SearchTab::ShowResultList()
     if (SearchAllDatabases()) {
         vstSearchResults->ShowTree(groupedResults_.Tree(), true);
         vstSearchResults->SetHitsShown(groupedOrderByHits_);
-        vstSearchResults->expandAll();
+        // Groups open unless they would make the list too long to lay out
+        // at once; the caption gives each group's count.
+        QAbstractItemModel* model = vstSearchResults->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex group = model->index(row, 0);
+            if (model->rowCount(group) <= kOpenGroupLimit) vstSearchResults->expand(group);
+        }
         sbarSearch->setText(groupedStatus_);
     } else {
         vstSearchResults->ShowTree(resultTree_, false);
@@ -340,8 +353,12 @@ void SearchTab::StartAllDatabasesSearch()
     const qd::TSearchOptions options = ChosenOptions();
     emit searchOptionsChosen(options);
     groupedOrderByHits_ = options.OrderByHits;
-    // The list shown stays until the run is over and its results take its place.
-    allSearch_->Start(options, ChosenMode());
+    // A new search builds new groups, and the list shown stays until they
+    // take its place; appending and narrowing work on the groups shown,
+    // which leave the list meanwhile.
+    const qd::TResultMode mode = ChosenMode();
+    allSearch_->Start(options, mode,
+                      mode == qd::TResultMode::Replace ? qd::DiscoverDatabases() : groupedResults_.Take());
     SetSearching(true);
     AllDatabasesSearchProgress(0);
 }
@@ -353,7 +370,7 @@ void SearchTab::AllDatabasesSearchProgress(int percent)
 
 void SearchTab::AllDatabasesSearchFinished(bool stopped)
 {
-    groupedResults_.Fill(allSearch_->Groups());
+    groupedResults_.Show(allSearch_->TakeGroups());
     const int count = groupedResults_.Count();
     groupedStatus_ = QStringLiteral("Treffer: %1").arg(count);
     if (stopped) groupedStatus_ += QStringLiteral(" (Suche abgebrochen)");
