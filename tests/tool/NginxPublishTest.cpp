@@ -221,4 +221,29 @@ TEST_F(NginxPublish, OnlyTheProtocolsRequestsAreAnswered)
     EXPECT_EQ(readFile(feedbackLog()), "");
 }
 
+TEST_F(NginxPublish, WithoutACollectorFeedbackPostsAreRefused)
+{
+    const std::string plainOut = dir.file("plain");
+    const int plainPort = qdtest::unusedPort();
+    ASSERT_GT(plainPort, 0);
+    ASSERT_EQ(qdtest::exportEdition(dir, 1, plainOut, {"--listen", "127.0.0.1:" + std::to_string(plainPort)}).exitCode, 0);
+    qdtest::NginxProcess plain;
+    ASSERT_TRUE(plain.start(dir.file("nginx-plain"), {plainOut + "/nginx.conf"}, plainPort))
+        << readFile(dir.file("nginx-plain/logs/error.log"));
+
+    httplib::Client http("127.0.0.1", plainPort);
+    const auto name = http.Get("/update.php?kat=getdbname");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->body, "Demo");
+    const auto post = http.Post("/update.php", "kat=feedback&id=7&feedback=x&date=1&", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 404);
+    // A post never reads an answer file: nginx refuses the method on static files.
+    const auto postToAnswer = http.Post("/update.php?kat=getdbname", "x=1", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(postToAnswer);
+    EXPECT_NE(postToAnswer->status, 200);
+    EXPECT_EQ(postToAnswer->body.find("Demo"), std::string::npos);
+    EXPECT_EQ(readFile(feedbackLog()), "");
+}
+
 } // namespace

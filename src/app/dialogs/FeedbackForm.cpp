@@ -16,6 +16,7 @@
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
+#include "core/ScopeExit.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
@@ -31,10 +32,7 @@ using dialogs::utf8;
 namespace {
 
 // Characters as the remark is sent: a line break goes as CR LF.
-int sentLength(const QString& text)
-{
-    return static_cast<int>(text.size() + text.count(QLatin1Char('\n')));
-}
+int sentLength(const QString& text) { return static_cast<int>(text.size() + text.count(QLatin1Char('\n'))); }
 
 } // namespace
 
@@ -145,10 +143,7 @@ void TFeedbackForm::btnSendClick()
 {
     const HourglassGuard hourglass;
     btnSend->setEnabled(false);
-    struct Restore {
-        QPushButton* button;
-        ~Restore() { button->setEnabled(true); }
-    } restore{btnSend};
+    const qd::ScopeExit restore([this] { btnSend->setEnabled(true); });
 
     const qd::TQDHeaderPart header(qd::ArticlesFile(FeedbackDB), false);
     if (!header.CheckDatabase(FeedbackDB) || header.Info.UpdateURL.empty())
@@ -175,10 +170,7 @@ void TFeedbackForm::btnSendClick()
 // ---------------------------------------------------------------------------
 // Closing: not while the remark is being sent.
 
-bool TFeedbackForm::mayClose() const
-{
-    return !run_.running();
-}
+bool TFeedbackForm::mayClose() const { return !run_.running(); }
 
 void TFeedbackForm::reject()
 {
@@ -187,10 +179,8 @@ void TFeedbackForm::reject()
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose())
-        event->ignore();
-    else
-        TToolDialog::closeEvent(event);
+    if (!mayClose()) event->ignore();
+    else TToolDialog::closeEvent(event);
 }
 
 // The meta-object code stays with its class.

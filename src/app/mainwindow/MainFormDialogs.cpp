@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "common/HourglassGuard.h"
+#include "core/ScopeExit.h"
 #include "core/settings/Options.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/AutomaticUpdateCheck.h"
@@ -135,13 +136,10 @@ void TMainForm::AutomaticUpdateCheckFinished(const std::set<std::string>& withUp
     }
     automaticUpdateCheck_->deleteLater();
     automaticUpdateCheck_ = nullptr;
-    struct Noted {
-        ~Noted()
-        {
-            qd::Optionen().SetLastUpdate(qd::nowDateTime());
-            qd::Optionen().Save();
-        }
-    } noted;
+    const qd::ScopeExit noted([] {
+        qd::Optionen().SetLastUpdate(qd::nowDateTime());
+        qd::Optionen().Save();
+    });
     if (withUpdates.empty()) return; // the dialog would not show itself
     TUpdateForm dialog(this);
     dialog.ExecuteAutomatic(withUpdates);

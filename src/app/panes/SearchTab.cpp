@@ -8,13 +8,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCoreApplication>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
 
 #include "common/HourglassGuard.h"
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "common/ViewerState.h"
+#include "core/ScopeExit.h"
 #include "core/db/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/settings/Options.h"
@@ -300,23 +303,27 @@ void SearchTab::btnSearchClick()
         return;
     }
     emit searchStarting();
-    // Released in reverse order, also when the search fails: the driver
-    // (engine and stripper), the cursor, the update bracket, the reader.
+    // Released in reverse order, also when the search fails: the driver,
+    // the cursor, the list built aside (put in place), the reader.
     auto reader = std::make_unique<qd::TQDArticlePart>(state_.CurrentDB());
     {
-        // One bracket around the whole run: the result list is reported to
-        // its view as one reset, however many entries come and go.
-        qd::TreeUpdateGuard update(resultTree_);
+        // The new list is built aside and takes the place of the shown one
+        // in one reset at the end, also when the search fails: the view
+        // keeps painting the old one meanwhile, whose nodes stay as they are.
+        qd::TVirtualTree results;
+        for (int i = 0; i < resultTree_.RootCount(); ++i) results.AddBorrowedChild(nullptr, resultTree_.Root(i)->Data());
+        const qd::ScopeExit putInPlace([&] { resultTree_.SwapContents(results); });
         HourglassGuard hourglass;
 
         const qd::TSearchOptions options = ChosenOptions();
         qd::TQDSearchDriver driver(options, reader.get());
+        driver.SetProgress(RepaintWhileSearching(), kSearchProgressInterval);
         emit searchOptionsChosen(options);
         // The hit column is there only while the last search was ordered by hits.
         lastOrderByHits_ = options.OrderByHits;
         vstSearchResults->SetHitsShown(options.OrderByHits);
         // Ordering by hits (most first, ties in their order) is part of the run.
-        driver.Run(articleTree_, resultTree_, ChosenMode());
+        driver.Run(articleTree_, results, ChosenMode());
     }
     const int count = resultTree_.RootCount();
     cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
@@ -324,6 +331,21 @@ void SearchTab::btnSearchClick()
     sbarSearch->setText(singleStatus_);
     if (count == 0) edSearch->setFocus();
     SetSearchResultColumns();
+}
+
+// The window repaints while a search runs (at once after its first articles,
+// then every few tenths of a second); clicks and keys wait until it is over,
+// so that nothing the user starts meets the search half done.
+qd::TSearchProgress SearchTab::RepaintWhileSearching()
+{
+    using Clock = std::chrono::steady_clock;
+    return [last = Clock::time_point()](size_t) mutable {
+        if (Clock::now() - last >= std::chrono::milliseconds(kRepaintIntervalMs)) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            last = Clock::now();
+        }
+        return true;
+    };
 }
 
 void SearchTab::vstSearchResultsDblClick()

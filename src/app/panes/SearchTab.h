@@ -9,6 +9,7 @@
 
 #include "core/db/VirtualTree.h"
 #include "core/search/Search.h"
+#include "core/search/SearchDriver.h"
 #include "models/GroupedResultTree.h"
 
 class AllDatabasesSearch;
@@ -88,6 +89,11 @@ private:
     void AllDatabasesSearchProgress(int percent);
     void AllDatabasesSearchFinished(bool stopped);
     void SetSearching(bool searching);
+    // The search's progress handler: processes pending events (input
+    // excluded) every kRepaintIntervalMs, checked every few articles.
+    static qd::TSearchProgress RepaintWhileSearching();
+    static constexpr size_t kSearchProgressInterval = 64;
+    static constexpr int kRepaintIntervalMs = 50;
 
     const ViewerState& state_;
     qd::TVirtualTree& articleTree_;
