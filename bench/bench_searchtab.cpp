@@ -9,15 +9,28 @@
 // the driver.
 // Q picks the query (see kQueries); B is the average body size in bytes (0:
 // a database without bodies, only titles and descriptions are searched).
+//
+// BM_AllDatabasesStop/S runs "In allen Datenbanken suchen" over four
+// databases of 50,000 articles with 1 KB bodies and presses Esc S ms after
+// "Suchen". It reports the stop latency (Esc until the results found so far
+// are listed and "Suchen" is back; goal: within 100 ms), the longest pause of
+// the window's event loop while the search ran (a 5 ms timer's largest gap:
+// the window keeps repainting), the results listed at the stop, and the time
+// of one run that is not stopped.
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeView>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -29,6 +42,7 @@
 #include "common/Application.h"
 #include "mainwindow/MainForm.h"
 #include "core/db/ArticlePart.h"
+#include "core/db/DatabaseWriter.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
 #include "core/search/SearchDriver.h"
@@ -199,6 +213,104 @@ void BM_TabVsDriver(benchmark::State& state)
     state.counters["hits"] = form.SearchResultTree().RootCount();
 }
 
+// A program directory with four databases of the benchmark's shape, each
+// under its own name.
+void installAllDatabases()
+{
+    const fs::path dir = fs::temp_directory_path() / "quilldex-bench-searchall-tab";
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::string name = "Bench" + std::to_string(i + 1);
+        const fs::path file = dir / name / "Articles.db";
+        if (fs::exists(file)) continue;
+        qdbench::BenchDatabaseShape shape;
+        shape.articles = 50000;
+        shape.bodyBytes = 1024;
+        shape.seed = 42 + i;
+        qd::DatabaseSource source = qdbench::makeBenchSource(shape);
+        source.Info.DBName = name;
+        fs::create_directories(file.parent_path());
+        qd::writeDatabaseFile(source, file.string());
+    }
+    qd::SetProgramDir(dir.string() + "/");
+}
+
+struct AllDatabasesRun {
+    double stopMs = 0;   // Esc until the run's results are listed
+    double maxGapMs = 0; // longest gap between two ticks of the event loop's 5 ms timer
+    double totalMs = 0;  // "Suchen" until the results are listed
+    int listed = 0;      // "Treffer: N" afterwards
+};
+
+// Presses "Suchen" and, unless stopAfterMs is negative, Esc that many ms later.
+AllDatabasesRun runAllDatabases(TMainForm& form, int stopAfterMs)
+{
+    auto* button = control<QPushButton>(&form, "btnSearch");
+    auto* stop = control<QPushButton>(&form, "btnSearchStop");
+    auto* status = control<QLabel>(&form, "sbarSearch");
+    auto* query = control<QLineEdit>(&form, "edSearch");
+    AllDatabasesRun run;
+    QElapsedTimer clock, tick;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        run.maxGapMs = std::max(run.maxGapMs, tick.nsecsElapsed() / 1e6);
+        tick.restart();
+    });
+    clock.start();
+    tick.start();
+    timer.start();
+    button->click();
+    qint64 escAt = -1;
+    while (stop->isVisible() || !status->text().startsWith(QStringLiteral("Treffer"))) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (stopAfterMs >= 0 && escAt < 0 && clock.elapsed() >= stopAfterMs) {
+            escAt = clock.nsecsElapsed();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(query, &esc);
+        }
+    }
+    const qint64 end = clock.nsecsElapsed();
+    timer.stop();
+    run.totalMs = end / 1e6;
+    if (escAt >= 0) run.stopMs = (end - escAt) / 1e6;
+    run.listed = status->text().section(QLatin1Char(' '), 1, 1).toInt();
+    return run;
+}
+
+void BM_AllDatabasesStop(benchmark::State& state)
+{
+    installAllDatabases();
+    TMainForm form;
+    form.show();
+    waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
+    control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
+    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(true);
+    control<QCheckBox>(&form, "cbSearchDeleteResults")->setChecked(true);
+    control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(kQueries[0].text));
+    QCoreApplication::processEvents();
+    if (!control<QPushButton>(&form, "btnSearch")->isEnabled()) {
+        state.SkipWithError("Suchen ist nicht bereit");
+        return;
+    }
+    const AllDatabasesRun full = runAllDatabases(form, -1);
+    std::vector<double> stops;
+    double maxGap = full.maxGapMs;
+    int listed = 0;
+    for (auto _ : state) {
+        const AllDatabasesRun r = runAllDatabases(form, static_cast<int>(state.range(0)));
+        stops.push_back(r.stopMs);
+        maxGap = std::max(maxGap, r.maxGapMs);
+        listed = r.listed;
+    }
+    std::sort(stops.begin(), stops.end());
+    state.counters["stop_ms_median"] = stops[stops.size() / 2];
+    state.counters["stop_ms_max"] = stops.back();
+    state.counters["max_gap_ms"] = maxGap;
+    state.counters["listed_at_stop"] = listed;
+    state.counters["full_run_ms"] = full.totalMs;
+    state.counters["found_full"] = full.listed;
+}
+
 void queries(benchmark::internal::Benchmark* b)
 {
     for (int bodies : {0, 1024})
@@ -208,6 +320,7 @@ void queries(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_SearchDriver)->Apply(queries)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTab)->Apply(queries)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabVsDriver)->Apply(queries)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllDatabasesStop)->Arg(20)->Arg(150)->Arg(400)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include "core/Exceptions.h"
 #include "core/db/HeaderPart.h"
@@ -248,4 +249,38 @@ TEST(HeaderPart, AbsurdCountsFailAtOnce)
     damaged.SetArticleTree(&trees.articles);
     damaged.SetKeyWordTree(&trees.keyWords);
     EXPECT_THROW(damaged.FillTrees(), EReadError);
+}
+
+TEST(HeaderPart, ACancelFlagStopsTheFillingAtItsNextLook)
+{
+    // 600 articles in two categories: the flag is looked at with each
+    // category and every 256 articles.
+    std::string first, second;
+    for (int id = 1; id <= 300; ++id) first += (id > 1 ? "," : "") + article(id, "A" + std::to_string(id));
+    for (int id = 301; id <= 600; ++id) second += (id > 301 ? "," : "") + article(id, "B" + std::to_string(id));
+    const std::string json = manifestWith(R"({"category": {"name": "K1", "items": [)" + first +
+                                          R"(]}}, {"category": {"name": "K2", "items": [)" + second + "]}}");
+    TempDir dir;
+    qdtest::writeFile(dir.file("t.db"), qdtest::buildFromJson(json));
+    struct Case {
+        bool set;
+        const char* error;
+        size_t nodes; // category and article nodes read
+    };
+    for (const Case& c : {Case{false, "", 602}, Case{true, "abort", 0}}) {
+        std::atomic<bool> cancelled{c.set};
+        TVirtualTree articles, keyWords;
+        TQDHeaderPart header(dir.file("t.db"), false);
+        header.SetArticleTree(&articles);
+        header.SetKeyWordTree(&keyWords);
+        header.SetCancelFlag(&cancelled);
+        std::string error;
+        try {
+            header.FillTrees();
+        } catch (const EAbort&) {
+            error = "abort";
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(articles.TotalCount(), c.nodes);
+    }
 }

@@ -351,6 +351,29 @@ TEST_F(MultiSearchTest, CancelStopsMidwayAndKeepsWhatWasFound)
     EXPECT_EQ(r.Count, found);
 }
 
+TEST_F(MultiSearchTest, ACancelWhileATreeIsReadLeavesNoHalfTree)
+{
+    // Large trees without bodies: reading them is most of the run, so the
+    // first tick (1 ms in) falls into reading the first one.
+    for (const char* name : {"Nord", "Mitte", "Ost"}) install(dir_.path(), name, librarySource(name, 20000, 0));
+    const TSearchOptions options = query("hafen");
+    TDatabaseResultsList groups = DiscoverDatabases();
+    TQDMultiSearch search(options);
+    search.SetThreads(1);
+    search.SetProgress([](const TMultiSearchProgress&) { return false; }, std::chrono::milliseconds(1));
+    EXPECT_TRUE(search.Run(groups, TResultMode::Replace).Cancelled);
+    for (const auto& group : groups) {
+        EXPECT_EQ(group->Error, "") << group->DBName;
+        EXPECT_FALSE(group->TreeIncomplete) << group->DBName;
+    }
+    // The next run over the same groups reads whole trees and finds all.
+    run(groups, options, TResultMode::Replace);
+    for (const auto& group : groups) {
+        EXPECT_EQ(hitsOf(*group), singleSearch(group->DBName, options).hits) << group->DBName;
+        EXPECT_TRUE(group->Searched) << group->DBName;
+    }
+}
+
 TEST_F(MultiSearchTest, ProgressEndsAtTheTotalSize)
 {
     TDatabaseResultsList groups = DiscoverDatabases();

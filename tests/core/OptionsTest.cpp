@@ -41,7 +41,8 @@ const std::string kGeneralSections = "[Allgemein]\n"
                                      "MaxVerbindungen=4\n"
                                      "[Datenbanken]\n"
                                      "StartDB=\n"
-                                     "LoadLastDB=1\n";
+                                     "LoadLastDB=1\n"
+                                     "InAllenDatenbankenSuchen=0\n";
 
 // Every property by name, as text, so whole settings objects can be compared.
 std::map<std::string, std::string> properties(const TQDOptionen& o)
@@ -61,6 +62,7 @@ std::map<std::string, std::string> properties(const TQDOptionen& o)
             {"JumpToArticle", b(o.JumpToArticle())},
             {"UseCSSInDBDir", b(o.UseCSSInDBDir())},
             {"HighlightNewArticles", b(o.HighlightNewArticles())},
+            {"InAllenDatenbankenSuchen", b(o.InAllenDatenbankenSuchen())},
             {"MaxHistoryCount", i(o.MaxHistoryCount())},
             {"Left", i(o.Left())},
             {"Top", i(o.Top())},
@@ -83,7 +85,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"HighlightNewArticles", "1"}, {"MaxHistoryCount", "10"}, {"Left", "-1"},    {"Top", "-1"},
     {"UpdateFrequenz", "0"}, {"Height", "-1"},          {"LeftRatio", "0"},      {"ProxyPort", "1010"},
     {"Width", "-1"},         {"StartDB", ""},           {"ProxyServer", ""},     {"CSSFilename", ""},
-    {"LastUpdate", "35065"}, {"MaxVerbindungen", "4"}};
+    {"LastUpdate", "35065"}, {"MaxVerbindungen", "4"},       {"InAllenDatenbankenSuchen", "0"}};
 
 class OptionsTest : public ::testing::Test {
 protected:
@@ -190,6 +192,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheFile)
     o.SetJumpToArticle(false);
     o.SetUseCSSInDBDir(true);
     o.SetHighlightNewArticles(false);
+    o.SetInAllenDatenbankenSuchen(true);
     o.SetMaxHistoryCount(25);
     o.SetLeft(-3000);
     o.SetTop(40);

@@ -180,13 +180,15 @@ void TMainForm::connectPanes()
     for (NodeTreeView* view : {tsTree->Tree(), tsSearch->Results()}) {
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint& pos) { pmmFav->popup(view->viewport()->mapToGlobal(pos)); });
-        connect(view, &NodeTreeView::focusChanging, this, &TMainForm::TreeFocusChanging);
+        connect(view, &NodeTreeView::focusChanging, this,
+                [this, view](qd::TVirtualNode* node) { TreeFocusChanging(view, node); });
     }
     connect(pcLeft, &QTabWidget::currentChanged, this, [this] { pcLeftChange(); });
     connect(tsSearch, &SearchTab::searchStarting, this, [this] { SetCurrentArticle(0); });
     connect(tsSearch, &SearchTab::searchOptionsChosen, this,
             [this](const qd::TSearchOptions& options) { lastSearchOptions_ = options; });
     connect(tsSearch, &SearchTab::showInArticleTree, this, &TMainForm::ShowInArticleTree);
+    connect(tsSearch, &SearchTab::showResultOfDatabase, this, &TMainForm::ShowResultOfDatabase);
     connect(tsArticle, &ArticleTab::linkFollowed, this, [this] { SetCurrentArticle(0); });
     connect(tsArticle, &ArticleTab::articleLinkClicked, this, &TMainForm::ShowLinkedArticle);
     connect(tsInfos, &InfoTab::referenceChosen, this, &TMainForm::ShowReference);
@@ -211,6 +213,7 @@ void TMainForm::FormCreate()
 {
     try {
         qd::Optionen().Load();
+        tsSearch->SettingsLoaded();
         history_->Clear();
         AgOpenDialog1.PrepareForDatabaseFiles();
         PlaceWindow();

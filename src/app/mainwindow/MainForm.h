@@ -127,7 +127,8 @@ private:
     // The road of one click (MainFormArticle.cpp).
     void TreeClick(NodeTreeView* sender);
     bool FetchMissingArticles(qd::TNodeObj& obj, bool all);
-    void TreeFocusChanging(qd::TVirtualNode* node);
+    void TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node);
+    std::string NodeDatabase(NodeTreeView* view, const qd::TVirtualNode* node) const;
     void RepaintTrees();
     void ClearTrees();
     NodeTreeView* ActiveLeftTree() const;
@@ -136,6 +137,7 @@ private:
     void ShowReference(const std::string& dbName, int32_t id);
     void ShowHistoryEntry(const qd::TArticleHistoryEntry& entry);
     void ShowFavorite(const std::string& dbName, int32_t id);
+    void ShowResultOfDatabase(const std::string& dbName, int32_t id);
     void ShowLinkedArticle(int32_t id);
     bool FormKeyDown(QKeyEvent* event);
     void FindDialog1Find();

@@ -83,6 +83,8 @@ void TMainForm::TreeClick(NodeTreeView* sender)
     statusPanels_[0]->setText(QStringLiteral("ID: ") + QString::number(obj.ID));
     statusPanels_[2]->setText(QStringLiteral("Beschreibung: ") + toQt(obj.Description));
     if (obj.Kind != qd::nkArticle || obj.ID == 0 || obj.ID == currentArticleID_) return;
+    // A result of another database is shown by a double click (ShowResultOfDatabase).
+    if (NodeDatabase(sender, node) != currentDB_) return;
     SetCurrentArticle(obj.ID);
     if (!obj.Loaded) {
         const IPrompt::Answer answer =
@@ -131,17 +133,26 @@ bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all)
     return true;
 }
 
-void TMainForm::TreeFocusChanging(qd::TVirtualNode* node)
+void TMainForm::TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node)
 {
     if (!node || !node->Data()) return;
     const qd::TNodeObj& obj = *node->Data();
     const bool article = obj.Kind == qd::nkArticle;
+    // Feedback goes to the open database's publisher.
+    const bool ofOpenDatabase = NodeDatabase(view, node) == currentDB_;
     const QString hint = QStringLiteral("'") + toQt(obj.Caption) + QStringLiteral("' in die Favoriten aufnehmen");
     acAddToFavorites->setEnabled(article);
     acAddToFavorites->setToolTip(hint);
     acAddToFavorites->setStatusTip(hint);
     miAddtoFavorites->setText(menuText(hint));
-    acSendFeedback->setEnabled(article);
+    acSendFeedback->setEnabled(article && ofOpenDatabase);
+}
+
+// The database a node of a left tree belongs to: the open one, except for
+// results of a search over every database.
+std::string TMainForm::NodeDatabase(NodeTreeView* view, const qd::TVirtualNode* node) const
+{
+    return view == tsSearch->Results() ? tsSearch->ResultDatabase(node) : currentDB_;
 }
 
 NodeTreeView* TMainForm::ActiveLeftTree() const
@@ -231,6 +242,16 @@ void TMainForm::ShowHistoryEntry(const qd::TArticleHistoryEntry& entry)
 void TMainForm::ShowFavorite(const std::string& dbName, int32_t id)
 {
     ShowArticle(dbName, id, qd::TSearchOptions(), false, true);
+    SetCurrentArticle(0);
+}
+
+// A result of another database, shown from that database's file with the
+// search's hits marked, as favourites show articles of other databases: it
+// does not become the current article, so its note stays read-only.
+void TMainForm::ShowResultOfDatabase(const std::string& dbName, int32_t id)
+{
+    if (busy_) return;
+    ShowArticle(dbName, id, lastSearchOptions_, true, true);
     SetCurrentArticle(0);
 }
 

@@ -109,9 +109,11 @@ void TMainForm::acCollapseExecute()
 // the open database.
 void TMainForm::acAddToFavoritesExecute()
 {
-    const qd::TVirtualNode* node = ActiveLeftTree()->FocusedNode();
+    NodeTreeView* tree = ActiveLeftTree();
+    const qd::TVirtualNode* node = tree->FocusedNode();
     if (!node || !node->Data() || node->Data()->Kind != qd::nkArticle) return;
-    FavoritesMenu::AddFavorite(currentDB_, node->Data()->ID);
+    // A result of another database becomes a favourite of that database.
+    FavoritesMenu::AddFavorite(NodeDatabase(tree, node), node->Data()->ID);
     FillFavoritesMenu();
 }
 
@@ -129,6 +131,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 bool TMainForm::FormKeyDown(QKeyEvent* event)
 {
+    // Esc stops a search over every database, wherever the focus is.
+    if (event->key() == Qt::Key_Escape && tsSearch->Searching()) {
+        tsSearch->StopSearch();
+        return true;
+    }
     if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier) || currentDB_.empty()) return false;
     FindDialog1->SetFindText(tsSearch->SearchText());
     FindDialog1->Execute();

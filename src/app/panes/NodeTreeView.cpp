@@ -54,6 +54,7 @@ NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour b
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideRight);
+    nestedIndentation_ = indentation();
     if (behaviour_.hitColumn) {
         setRootIsDecorated(false);
         setIndentation(0);
@@ -113,6 +114,13 @@ void NodeTreeView::RepaintNodes()
 void NodeTreeView::DetachTree()
 {
     model_->setTree(nullptr);
+}
+
+void NodeTreeView::ShowTree(qd::TVirtualTree& tree, bool nested)
+{
+    if (model_->tree() != &tree) model_->setTree(&tree);
+    setRootIsDecorated(nested || !behaviour_.hitColumn);
+    setIndentation(nested || !behaviour_.hitColumn ? nestedIndentation_ : 0);
 }
 
 // TreeGetText, TreeGetImageIndex and TreePaintText in one answer per role.

@@ -43,6 +43,9 @@ public:
     void RepaintNodes();
     // Lets go of the tree before it is destroyed.
     void DetachTree();
+    // Shows another tree; nested trees get the lines and indentation a
+    // list of top-level nodes goes without.
+    void ShowTree(qd::TVirtualTree& tree, bool nested);
 
 signals:
     // A click or an arrow key made a node the focused one.
@@ -64,4 +67,5 @@ private:
     VirtualTreeModel* model_;
     Behaviour behaviour_;
     bool hitsShown_ = false;
+    int nestedIndentation_ = 0; // the style's indentation, for nested trees
 };

@@ -21,6 +21,8 @@
 #include "core/ScopeExit.h"
 #include "core/db/ArticlePart.h"
 #include "core/search/SearchDriver.h"
+#include "core/settings/Options.h"
+#include "panes/AllDatabasesSearch.h"
 #include "panes/NodeTreeView.h"
 
 using qd::TVirtualNode;
@@ -34,11 +36,21 @@ void compactGroupLayout(QBoxLayout* layout)
     layout->setSpacing(0);
 }
 
+// Groups with more results than this are listed closed.
+constexpr int kOpenGroupLimit = 5000;
+
 } // namespace
+
+SearchTab::~SearchTab()
+{
+    // The view may outlive the grouped list it shows.
+    vstSearchResults->DetachTree();
+}
 
 SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree,
                      QWidget* parent)
-    : QWidget(parent), state_(state), articleTree_(articleTree), resultTree_(resultTree)
+    : QWidget(parent), state_(state), articleTree_(articleTree), resultTree_(resultTree),
+      allSearch_(std::make_unique<AllDatabasesSearch>())
 {
     setObjectName(QStringLiteral("tsSearch"));
     auto* layout = new QVBoxLayout(this);
@@ -65,6 +77,10 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     connect(cbSearchDeleteResults, &QCheckBox::toggled, this, &SearchTab::cbSearchDeleteResultsClick);
     connect(btnSearch, &QPushButton::clicked, this, &SearchTab::btnSearchClick);
     connect(vstSearchResults, &QTreeView::doubleClicked, this, &SearchTab::vstSearchResultsDblClick);
+    connect(cbSearchAllDatabases, &QCheckBox::toggled, this, &SearchTab::cbSearchAllDatabasesClick);
+    connect(btnSearchStop, &QPushButton::clicked, this, &SearchTab::StopSearch);
+    connect(allSearch_.get(), &AllDatabasesSearch::progress, this, &SearchTab::AllDatabasesSearchProgress);
+    connect(allSearch_.get(), &AllDatabasesSearch::finished, this, &SearchTab::AllDatabasesSearchFinished);
     // Enter anywhere on the query panel presses "Suchen", as a dialog's
     // default button would be pressed.
     for (QWidget* control : pnSearch->findChildren<QWidget*>()) control->installEventFilter(this);
@@ -80,14 +96,25 @@ void SearchTab::createQueryPanel()
     panelLayout->setSpacing(2);
 
     gbSearchQuery = named(new QGroupBox(QStringLiteral("Suchbegriff"), pnSearch), "gbSearchQuery");
-    auto* queryLayout = new QHBoxLayout(gbSearchQuery);
-    compactGroupLayout(queryLayout);
+    auto* queryBoxLayout = new QVBoxLayout(gbSearchQuery);
+    compactGroupLayout(queryBoxLayout);
+    queryBoxLayout->setSpacing(2);
+    auto* queryLayout = new QHBoxLayout;
     edSearch = named(new QLineEdit(gbSearchQuery), "edSearch");
     btnSearch = named(new QPushButton(QStringLiteral("Suchen"), gbSearchQuery), "btnSearch");
     btnSearch->setEnabled(false);
     btnSearch->setDefault(true);
+    // Shown only while a search over every database runs.
+    btnSearchStop = named(new QPushButton(QStringLiteral("Abbrechen"), gbSearchQuery), "btnSearchStop");
+    btnSearchStop->setToolTip(QStringLiteral("Suche abbrechen (Esc)"));
+    btnSearchStop->setVisible(false);
     queryLayout->addWidget(edSearch, 1);
     queryLayout->addWidget(btnSearch);
+    queryLayout->addWidget(btnSearchStop);
+    queryBoxLayout->addLayout(queryLayout);
+    cbSearchAllDatabases = named(new QCheckBox(QStringLiteral("In allen Datenbanken suchen"), gbSearchQuery),
+                                 "cbSearchAllDatabases");
+    queryBoxLayout->addWidget(cbSearchAllDatabases);
     panelLayout->addWidget(gbSearchQuery);
 
     auto* rangeAndLogic = new QHBoxLayout;
@@ -168,13 +195,24 @@ QString SearchTab::SearchText() const
 
 bool SearchTab::CanSearch() const
 {
-    return !state_.CurrentDB().empty() && !edSearch->text().isEmpty() &&
+    // A search over every database needs no open one.
+    return (!state_.CurrentDB().empty() || SearchAllDatabases()) && !edSearch->text().isEmpty() &&
            (cbSearchCaption->isChecked() || cbSearchArtikel->isChecked() || cbSearchBeschreibung->isChecked());
+}
+
+bool SearchTab::SearchAllDatabases() const
+{
+    return cbSearchAllDatabases->isChecked();
+}
+
+bool SearchTab::Searching() const
+{
+    return allSearch_->Running();
 }
 
 void SearchTab::UpdateSearchButton()
 {
-    btnSearch->setEnabled(CanSearch());
+    btnSearch->setEnabled(CanSearch() && !Searching());
 }
 
 void SearchTab::edSearchChange()
@@ -194,16 +232,63 @@ void SearchTab::Activated()
 
 void SearchTab::cbSearchDeleteResultsClick()
 {
-    cbSearchResults->setEnabled(!cbSearchDeleteResults->isChecked() && resultTree_.RootCount() > 0);
+    cbSearchResults->setEnabled(!cbSearchDeleteResults->isChecked() && ShownResultCount() > 0);
+}
+
+int SearchTab::ShownResultCount() const
+{
+    return SearchAllDatabases() ? groupedResults_.Count() : resultTree_.RootCount();
 }
 
 void SearchTab::DatabaseOpened()
 {
     // Narrowing must not be offered over results of the database closed
-    // just now.
+    // just now. Results grouped by database stay: they name their database.
     cbSearchDeleteResultsClick();
-    sbarSearch->clear();
+    singleStatus_.clear();
+    if (!SearchAllDatabases()) sbarSearch->clear();
     UpdateSearchButton();
+}
+
+void SearchTab::SettingsLoaded()
+{
+    cbSearchAllDatabases->setChecked(qd::Optionen().InAllenDatenbankenSuchen());
+}
+
+std::string SearchTab::ResultDatabase(const TVirtualNode* node) const
+{
+    return SearchAllDatabases() ? groupedResults_.DatabaseOf(node) : state_.CurrentDB();
+}
+
+void SearchTab::cbSearchAllDatabasesClick()
+{
+    qd::Optionen().SetInAllenDatenbankenSuchen(SearchAllDatabases());
+    ShowResultList();
+    UpdateSearchButton();
+}
+
+// The list of the search the check box chooses, with its status line and
+// its offer to narrow; each list keeps its results while the other is shown.
+void SearchTab::ShowResultList()
+{
+    if (SearchAllDatabases()) {
+        vstSearchResults->ShowTree(groupedResults_.Tree(), true);
+        vstSearchResults->SetHitsShown(groupedOrderByHits_);
+        // Groups open unless they would make the list too long to lay out
+        // at once; the caption gives each group's count.
+        QAbstractItemModel* model = vstSearchResults->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex group = model->index(row, 0);
+            if (model->rowCount(group) <= kOpenGroupLimit) vstSearchResults->expand(group);
+        }
+        sbarSearch->setText(groupedStatus_);
+    } else {
+        vstSearchResults->ShowTree(resultTree_, false);
+        vstSearchResults->SetHitsShown(lastOrderByHits_);
+        sbarSearch->setText(singleStatus_);
+    }
+    SetSearchResultColumns();
+    cbSearchDeleteResultsClick();
 }
 
 void SearchTab::SetSearchResultColumns()
@@ -214,8 +299,33 @@ void SearchTab::SetSearchResultColumns()
 // ---------------------------------------------------------------------------
 // The search
 
+qd::TSearchOptions SearchTab::ChosenOptions() const
+{
+    qd::TSearchOptions options;
+    if (cbSearchCaption->isChecked()) options.Range.Include(qd::srCaption);
+    if (cbSearchBeschreibung->isChecked()) options.Range.Include(qd::srDescription);
+    if (cbSearchArtikel->isChecked()) options.Range.Include(qd::srArticle);
+    options.Logic = rbtnSearchNone->isChecked() ? qd::slNone : rbtnSearchOr->isChecked() ? qd::slOr : qd::slAnd;
+    options.IgnoreCase = cbSearchIgnoreCase->isChecked();
+    options.WholeWord = cbSearchWholeWord->isChecked();
+    options.OrderByHits = cbSearchOrderByHits->isChecked();
+    options.SearchText = fromQt(edSearch->text());
+    return options;
+}
+
+qd::TResultMode SearchTab::ChosenMode() const
+{
+    if (cbSearchResults->isChecked() && cbSearchResults->isEnabled()) return qd::TResultMode::Narrow;
+    if (cbSearchDeleteResults->isChecked()) return qd::TResultMode::Replace;
+    return qd::TResultMode::Append;
+}
+
 void SearchTab::btnSearchClick()
 {
+    if (SearchAllDatabases()) {
+        StartAllDatabasesSearch();
+        return;
+    }
     emit searchStarting();
     // Released in reverse order, also when the search fails: the driver,
     // the cursor, the list built aside (put in place), the reader.
@@ -229,32 +339,20 @@ void SearchTab::btnSearchClick()
         const qd::ScopeExit putInPlace([&] { resultTree_.SwapContents(results); });
         HourglassGuard hourglass;
 
-        qd::TSearchOptions options;
-        if (cbSearchCaption->isChecked()) options.Range.Include(qd::srCaption);
-        if (cbSearchBeschreibung->isChecked()) options.Range.Include(qd::srDescription);
-        if (cbSearchArtikel->isChecked()) options.Range.Include(qd::srArticle);
-        options.Logic = rbtnSearchNone->isChecked() ? qd::slNone : rbtnSearchOr->isChecked() ? qd::slOr : qd::slAnd;
-        options.IgnoreCase = cbSearchIgnoreCase->isChecked();
-        options.WholeWord = cbSearchWholeWord->isChecked();
-        options.OrderByHits = cbSearchOrderByHits->isChecked();
-        options.SearchText = fromQt(edSearch->text());
+        const qd::TSearchOptions options = ChosenOptions();
         qd::TQDSearchDriver driver(options, reader.get());
         driver.SetProgress(RepaintWhileSearching(), kSearchProgressInterval);
         emit searchOptionsChosen(options);
         // The hit column is there only while the last search was ordered by hits.
+        lastOrderByHits_ = options.OrderByHits;
         vstSearchResults->SetHitsShown(options.OrderByHits);
-
-        qd::TResultMode mode = qd::TResultMode::Append;
-        if (cbSearchResults->isChecked() && cbSearchResults->isEnabled())
-            mode = qd::TResultMode::Narrow;
-        else if (cbSearchDeleteResults->isChecked())
-            mode = qd::TResultMode::Replace;
         // Ordering by hits (most first, ties in their order) is part of the run.
-        driver.Run(articleTree_, results, mode);
+        driver.Run(articleTree_, results, ChosenMode());
     }
     const int count = resultTree_.RootCount();
     cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
-    sbarSearch->setText(QStringLiteral("Treffer: %1").arg(count));
+    singleStatus_ = QStringLiteral("Treffer: %1").arg(count);
+    sbarSearch->setText(singleStatus_);
     if (count == 0) edSearch->setFocus();
     SetSearchResultColumns();
 }
@@ -278,11 +376,70 @@ void SearchTab::vstSearchResultsDblClick()
 {
     const TVirtualNode* result = vstSearchResults->FocusedNode();
     if (!result || !result->Data()) return;
-    emit showInArticleTree(result->Data()->ID);
+    if (!SearchAllDatabases()) {
+        emit showInArticleTree(result->Data()->ID);
+        return;
+    }
+    // A database's node only opens and closes its group.
+    if (result->Data()->Kind != qd::nkArticle) return;
+    const std::string dbName = groupedResults_.DatabaseOf(result);
+    if (dbName == state_.CurrentDB())
+        emit showInArticleTree(result->Data()->ID);
+    else
+        emit showResultOfDatabase(dbName, result->Data()->ID);
+}
+
+// ---------------------------------------------------------------------------
+// The search over every database
+
+void SearchTab::StartAllDatabasesSearch()
+{
+    if (Searching()) return;
+    emit searchStarting();
+    const qd::TSearchOptions options = ChosenOptions();
+    emit searchOptionsChosen(options);
+    groupedOrderByHits_ = options.OrderByHits;
+    // A new search builds new groups, and the list shown stays until they
+    // take its place; appending and narrowing work on the groups shown,
+    // which leave the list meanwhile.
+    const qd::TResultMode mode = ChosenMode();
+    allSearch_->Start(options, mode,
+                      mode == qd::TResultMode::Replace ? qd::DiscoverDatabases() : groupedResults_.Take());
+    SetSearching(true);
+    AllDatabasesSearchProgress(0);
+}
+
+void SearchTab::AllDatabasesSearchProgress(int percent)
+{
+    if (Searching()) sbarSearch->setText(QStringLiteral("Suche in allen Datenbanken: %1 %").arg(percent));
+}
+
+void SearchTab::AllDatabasesSearchFinished(bool stopped)
+{
+    groupedResults_.Show(allSearch_->TakeGroups());
+    const int count = groupedResults_.Count();
+    groupedStatus_ = QStringLiteral("Treffer: %1").arg(count);
+    if (stopped) groupedStatus_ += QStringLiteral(" (Suche abgebrochen)");
+    SetSearching(false);
+    if (SearchAllDatabases()) ShowResultList();
+    if (count == 0) edSearch->setFocus();
+}
+
+void SearchTab::StopSearch()
+{
+    allSearch_->Stop();
+}
+
+void SearchTab::SetSearching(bool searching)
+{
+    btnSearchStop->setVisible(searching);
+    cbSearchAllDatabases->setEnabled(!searching);
+    UpdateSearchButton();
 }
 
 void SearchTab::SearchFor(const QString& text, bool matchCase, bool wholeWord)
 {
+    if (Searching()) return;
     edSearch->setText(text);
     cbSearchIgnoreCase->setChecked(!matchCase);
     cbSearchWholeWord->setChecked(wholeWord);

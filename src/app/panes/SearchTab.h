@@ -4,11 +4,15 @@
 // filling of the list are the core's search driver; this tab maps the
 // controls onto its options and keeps the controls' states.
 #include <QWidget>
+#include <memory>
+#include <string>
 
 #include "core/db/VirtualTree.h"
 #include "core/search/Search.h"
 #include "core/search/SearchDriver.h"
+#include "models/GroupedResultTree.h"
 
+class AllDatabasesSearch;
 class NodeTreeView;
 class QCheckBox;
 class QGroupBox;
@@ -24,11 +28,19 @@ public:
     // Searches articleTree into resultTree, in the database the state names.
     SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree,
               QWidget* parent);
+    ~SearchTab() override;
 
     // The result list's view, for the main window's wiring of clicks and popups.
     NodeTreeView* Results() const { return vstSearchResults; }
     // The query as typed.
     QString SearchText() const;
+    // The database a node of the result list belongs to: the open one, or
+    // with "In allen Datenbanken suchen" the one of the node's group.
+    std::string ResultDatabase(const qd::TVirtualNode* node) const;
+    // True while a search over every database runs.
+    bool Searching() const;
+    // Stops that search soon; what it found so far is listed.
+    void StopSearch();
 
     // "Suchen" is enabled exactly when a search can run.
     void UpdateSearchButton();
@@ -36,6 +48,8 @@ public:
     void Activated();
     // Another database was opened and the result list emptied.
     void DatabaseOpened();
+    // The settings were read: the tab takes over what it keeps there.
+    void SettingsLoaded();
     // Runs the search of the find dialog: its text and options, whatever the
     // state of the button; an empty text only fills in the query.
     void SearchFor(const QString& text, bool matchCase, bool wholeWord);
@@ -47,6 +61,9 @@ signals:
     void searchOptionsChosen(const qd::TSearchOptions& options);
     // The result's article is wanted in the article tree.
     void showInArticleTree(int32_t id);
+    // A result of another database than the open one is to be shown, with
+    // the search's hits marked.
+    void showResultOfDatabase(const std::string& dbName, int32_t id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,11 +74,21 @@ private slots:
     void cbSearchDeleteResultsClick();
     void btnSearchClick();
     void vstSearchResultsDblClick();
+    void cbSearchAllDatabasesClick();
 
 private:
     void createQueryPanel();
     bool CanSearch() const;
+    bool SearchAllDatabases() const;
     void SetSearchResultColumns();
+    qd::TSearchOptions ChosenOptions() const;
+    qd::TResultMode ChosenMode() const;
+    int ShownResultCount() const;
+    void ShowResultList();
+    void StartAllDatabasesSearch();
+    void AllDatabasesSearchProgress(int percent);
+    void AllDatabasesSearchFinished(bool stopped);
+    void SetSearching(bool searching);
     // The search's progress handler: processes pending events (input
     // excluded) every kRepaintIntervalMs, checked every few articles.
     static qd::TSearchProgress RepaintWhileSearching();
@@ -71,11 +98,21 @@ private:
     const ViewerState& state_;
     qd::TVirtualTree& articleTree_;
     qd::TVirtualTree& resultTree_;
+    // With "In allen Datenbanken suchen": the results grouped by database,
+    // and the search that fills them.
+    GroupedResultTree groupedResults_;
+    std::unique_ptr<AllDatabasesSearch> allSearch_;
+    bool lastOrderByHits_ = false;    // the last search of the open database ordered by hits
+    bool groupedOrderByHits_ = false; // the last search over every database ordered by hits
+    QString singleStatus_;            // the status line of each list while the other is shown
+    QString groupedStatus_;
 
     QWidget* pnSearch;
     QGroupBox* gbSearchQuery;
     QLineEdit* edSearch;
     QPushButton* btnSearch;
+    QPushButton* btnSearchStop;
+    QCheckBox* cbSearchAllDatabases;
     QGroupBox* gbSearchRange;
     QCheckBox* cbSearchCaption;
     QCheckBox* cbSearchBeschreibung;

@@ -119,6 +119,8 @@ public:
     {
     }
 
+    void setCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
+
     void fill(int32_t topLevelCount, int32_t articleCount)
     {
         // Counts from the file, but never more than its bytes can hold.
@@ -183,6 +185,7 @@ private:
     Frame openCategory(TVirtualNode* parent, const TKategorie& k, uint8_t kind)
     {
         if (k.Articles > kMaxItemsPerCategory || k.SubCategories > kMaxItemsPerCategory) throw EAbort();
+        checkCancelled();
         TVirtualNode* node = articles_.AddChild(parent, TNodeObj(k.Name, k.Description, kind));
         articles_.ReserveChildren(node, static_cast<size_t>(std::max(k.Articles, 0) + std::max(k.SubCategories, 0)));
         return Frame{node, k.Articles, k.SubCategories};
@@ -193,8 +196,16 @@ private:
     // and one object per node would triple the memory and the time to open
     // it. The shared object also keeps the trees agreeing when an article
     // is fetched later. The article tree's pool owns it.
+    // Looked at every 256 articles and at every category: a database of
+    // 100,000 articles takes far too long to read for a stop to wait for it.
+    void checkCancelled()
+    {
+        if (cancelled_ && cancelled_->load(std::memory_order_relaxed)) throw EAbort();
+    }
+
     void addArticle(TVirtualNode* category)
     {
+        if ((++articlesRead_ & 255) == 0) checkCancelled();
         need(TArticleHeader::kSize);
         TArticleHeader h = stream_.ReadArticleHeader();
         const int32_t keyWordCount = h.KeyWordCount;
@@ -283,6 +294,8 @@ private:
     }
 
     TQDStream& stream_;
+    const std::atomic<bool>* cancelled_ = nullptr;
+    uint32_t articlesRead_ = 0;
     int64_t treeEnd_;
     int64_t treeBytes_;
     TVirtualTree& articles_;
@@ -351,7 +364,9 @@ void TQDHeaderPart::FillTrees()
     const int64_t size = container_->Size();
     const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
     // Sorts the keyword tree at every level as it fills it.
-    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount, Statistik.ArticleCount);
+    TreeFiller filler(*container_, treeEnd, *ArticleTree, *KeyWordTree);
+    filler.setCancelFlag(cancelled_);
+    filler.fill(Statistik.KategorieCount, Statistik.ArticleCount);
 }
 
 } // namespace qd

@@ -1,6 +1,7 @@
 #pragma once
 // The header reader: identifies a database file, hands out article header
 // records by id, and fills the article and keyword trees.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,12 @@ public:
     // Clears and fills both trees from the category tree. A category with
     // more than 2000 articles or sub-categories stops the filling with EAbort.
     void FillTrees();
+    // A flag another thread may set to stop FillTrees soon (within a few
+    // hundred articles), with EAbort; null: no such flag.
+    void SetCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
+
+private:
+    const std::atomic<bool>* cancelled_ = nullptr;
 };
 
 // Ascending byte order of captions; the keyword tree's sort order.

@@ -132,9 +132,17 @@ bool TQDMultiSearch::readTree(TDatabaseResults& group, Job& job) const
     TVirtualTree keyWords;
     header.SetArticleTree(&group.Articles);
     header.SetKeyWordTree(&keyWords);
+    // Reading a large tree takes long: a cancel stops it too.
+    header.SetCancelFlag(&cancelled_);
     try {
         header.FillTrees();
     } catch (const EAbort&) {
+        if (cancelled_.load(std::memory_order_relaxed)) {
+            // A tree read halfway is no tree: a later run reads it anew.
+            group.Articles.Clear();
+            job.stopped = true;
+            return false;
+        }
         group.TreeIncomplete = true; // the open database's tree stops at the same place
     }
     group.TreeRead = true;

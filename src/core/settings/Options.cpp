@@ -76,6 +76,7 @@ void TQDOptionen::Load()
 
     StartDB_ = ini.ReadString(kDatenbanken, "StartDB", "");
     LoadLastDB_ = ini.ReadBool(kDatenbanken, "LoadLastDB", true);
+    InAllenDatenbankenSuchen_ = ini.ReadBool(kDatenbanken, "InAllenDatenbankenSuchen", false);
 
     Left_ = ini.ReadInteger(kPosition, "Left", -1);
     Top_ = ini.ReadInteger(kPosition, "Top", -1);
@@ -111,6 +112,7 @@ bool TQDOptionen::Save()
 
         ini.WriteString(kDatenbanken, "StartDB", StartDB_);
         ini.WriteBool(kDatenbanken, "LoadLastDB", LoadLastDB_);
+        ini.WriteBool(kDatenbanken, "InAllenDatenbankenSuchen", InAllenDatenbankenSuchen_);
     });
 }
 

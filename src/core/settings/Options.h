@@ -40,6 +40,9 @@ public:
     bool JumpToArticle() const { return JumpToArticle_; }
     bool UseCSSInDBDir() const { return UseCSSInDBDir_; }
     bool HighlightNewArticles() const { return HighlightNewArticles_; }
+    // The search tab searches every installed database (key
+    // "InAllenDatenbankenSuchen" in "Datenbanken"; off by default).
+    bool InAllenDatenbankenSuchen() const { return InAllenDatenbankenSuchen_; }
     int32_t MaxHistoryCount() const { return MaxHistoryCount_; }
     int32_t Left() const { return Left_; }
     int32_t Top() const { return Top_; }
@@ -69,6 +72,7 @@ public:
     void SetJumpToArticle(bool value) { JumpToArticle_ = value; }
     void SetUseCSSInDBDir(bool value) { UseCSSInDBDir_ = value; }
     void SetHighlightNewArticles(bool value) { HighlightNewArticles_ = value; }
+    void SetInAllenDatenbankenSuchen(bool value) { InAllenDatenbankenSuchen_ = value; }
     void SetMaxHistoryCount(int32_t value) { MaxHistoryCount_ = value; }
     void SetLeft(int32_t value) { Left_ = value; }
     void SetTop(int32_t value) { Top_ = value; }
@@ -99,6 +103,7 @@ private:
     bool JumpToArticle_ = false;
     bool UseCSSInDBDir_ = false;
     bool HighlightNewArticles_ = false;
+    bool InAllenDatenbankenSuchen_ = false;
     int32_t MaxHistoryCount_ = 0;
     int32_t Left_ = 0;
     int32_t Top_ = 0;
