@@ -27,9 +27,6 @@ QD_FUZZ_TARGET("database")
 
         qd::TQDStream stream(file, true, qd::omReadShared);
         const qd::TQDIndexList& index = *stream.IndexList;
-        for (int i = 0; i < index.Count() && i < 64; ++i) {
-            qd::TArticleHeader header;
-            reader.GetArticleHeader(index.Items(static_cast<size_t>(i)).ID, header);
-        }
+        for (int i = 0; i < index.Count() && i < 64; ++i) reader.GetArticleHeader(index.Items(static_cast<size_t>(i)).ID);
     });
 }

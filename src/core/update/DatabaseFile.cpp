@@ -83,14 +83,14 @@ bool isCompleteDatabaseFile(const std::string& fileName)
         TQDStream stream(fileName, true, omReadShared);
         if (!stream.Exists) return false;
         const int64_t size = stream.Size();
-        TFileHead head;
-        stream.ReadHead(head);
+        const TFileHead head = stream.ReadHead();
         if (head.TreeStart < kIndexPosition || head.TreeStart > size || head.DataStart < head.TreeStart ||
             head.DataStart > size)
             return false;
         for (const TIndexListEntry& entry : stream.IndexList->entries()) {
-            TArticleHeader record;
-            if (!stream.ReadArticleByID(entry.ID, record, false)) return false;
+            const auto found = stream.ReadArticleByID(entry.ID, false);
+            if (!found) return false;
+            const TArticleHeader& record = *found;
             if (!record.Loaded) continue;
             if (record.DataOffset < 0) return false;
             const int64_t start = static_cast<int64_t>(head.DataStart) + record.DataOffset;
