@@ -49,13 +49,11 @@ Layout layoutOf(const std::string& file)
 {
     Layout l;
     TQDStream s(file, true, omReadShared);
-    TFileHead head;
-    s.ReadHead(head);
+    const TFileHead head = s.ReadHead();
     l.dataStart = head.DataStart;
     l.index = s.IndexList->entries();
     for (const TIndexListEntry& e : l.index) {
-        TArticleHeader h;
-        s.ReadArticleByID(e.ID, h, false);
+        const TArticleHeader h = s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{});
         l.records.push_back(h);
     }
     return l;

@@ -173,12 +173,10 @@ private:
         int64_t dataStart = 0;
         {
             TQDStream s(file_, true, omReadShared);
-            TFileHead head;
-            s.ReadHead(head);
+            const TFileHead head = s.ReadHead();
             dataStart = head.DataStart;
             for (const TIndexListEntry& e : s.IndexList->entries()) {
-                TArticleHeader h;
-                s.ReadArticleByID(e.ID, h, false);
+                const TArticleHeader h = s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{});
                 if (h.Loaded && h.DataOffset >= last.DataOffset) last = h;
             }
         }
