@@ -7,7 +7,8 @@
 #
 # Needs wrk (Debian package wrk) and nginx (scripts/setup installs nginx).
 # Environment: ARTICLES (10000), BODY_LINES (30, about 2 KB per body),
-# REQUESTS (200000 per server), SECONDS_MAX (10), THREADS (2).
+# REQUESTS (200000 per server), SECONDS_MAX (10), THREADS (2, of wrk),
+# NGINX_WORKERS (auto: one per core), CONNECTIONS (64).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -17,7 +18,8 @@ body_lines=${BODY_LINES:-30}
 requests=${REQUESTS:-200000}
 seconds=${SECONDS_MAX:-10}
 threads=${THREADS:-2}
-connections=64
+nginx_workers=${NGINX_WORKERS:-auto}
+connections=${CONNECTIONS:-64}
 
 command -v wrk >/dev/null || { echo "wrk fehlt (sudo apt-get install wrk)" >&2; exit 2; }
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
@@ -58,7 +60,7 @@ done
 mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
 {
   [ "$(id -u)" = 0 ] && echo "user root;"
-  echo "daemon off; worker_processes auto; pid $work/nginx/nginx.pid; error_log $work/nginx/logs/error.log;"
+  echo "daemon off; worker_processes $nginx_workers; pid $work/nginx/nginx.pid; error_log $work/nginx/logs/error.log;"
   echo "events { worker_connections 1024; }"
   echo "http { access_log off; sendfile on; client_body_temp_path $work/nginx/tmp/body; proxy_temp_path $work/nginx/tmp/proxy;"
   echo "  fastcgi_temp_path $work/nginx/tmp/fastcgi; uwsgi_temp_path $work/nginx/tmp/uwsgi; scgi_temp_path $work/nginx/tmp/scgi;"
@@ -78,21 +80,22 @@ for port in "$nginx_port" "$serve_port"; do
   done
 done
 
-# wrk's summary: requests per second and the 99th percentile latency.
+# wrk's summary: requests per second and the 99th percentile latency. wrk
+# counts answered requests only; both servers close a connection after 1000
+# requests, so a connection that waits for a free worker shows in the latency.
 measure() {
-  local label=$1 url=$2 out
+  local label=$1 port=$2 out rate p99 total errors
   out=$(wrk --threads "$threads" --connections "$connections" --duration "${seconds}s" --timeout 5s --latency \
-        --script bench/publish_load.lua "$url" -- "$articles" $((requests / threads)))
-  local rate p99 errors total
+        --script bench/publish_load.lua "http://127.0.0.1:$port/update.php" -- "$articles" $((requests / threads)))
   rate=$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")
   p99=$(awk '$1 == "99%" { print $2 }' <<<"$out")
-  errors=$(awk '/Non-2xx|Socket errors/ { print }' <<<"$out")
   total=$(awk '/requests in/ { print $1 }' <<<"$out")
+  errors=$(awk '/Non-2xx|Socket errors/ { print }' <<<"$out")
   printf '%-28s %12s %10s %10s  %s\n' "$label" "$rate" "$p99" "$total" "$errors"
 }
 
 printf 'Artikelantworten: %d Artikel, %d Verbindungen, höchstens %d s und %d Anfragen je Server\n' \
   "$articles" "$connections" "$seconds" "$requests"
 printf '%-28s %12s %10s %10s\n' "Server" "Antworten/s" "p99" "Anfragen"
-measure "nginx über den Export" "http://127.0.0.1:$nginx_port/update.php"
-measure "quilldex-tool serve" "http://127.0.0.1:$serve_port/update.php"
+measure "nginx über den Export" "$nginx_port"
+measure "quilldex-tool serve" "$serve_port"

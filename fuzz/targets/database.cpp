@@ -27,6 +27,8 @@ QD_FUZZ_TARGET("database")
 
         qd::TQDStream stream(file, true, qd::omReadShared);
         const qd::TQDIndexList& index = *stream.IndexList;
-        for (int i = 0; i < index.Count() && i < 64; ++i) reader.GetArticleHeader(index.Items(static_cast<size_t>(i)).ID);
+        for (int i = 0; i < index.Count() && i < 64; ++i) {
+            (void)reader.GetArticleHeader(index.Items(static_cast<size_t>(i)).ID);
+        }
     });
 }

@@ -15,6 +15,7 @@
 #include "core/db/ArticleHistoryList.h"
 #include "core/db/VirtualTree.h"
 #include "core/search/Search.h"
+#include "core/search/SearchDriver.h"
 
 class QAction;
 class QCheckBox;
@@ -80,6 +81,11 @@ public:
     void pcLeftChange();
     void cbSearchDeleteResultsClick();
     void btnSearchClick();
+    // The search's progress handler: processes pending events (input
+    // excluded) every kRepaintIntervalMs, checked every few articles.
+    static qd::TSearchProgress RepaintWhileSearching();
+    static constexpr size_t kSearchProgressInterval = 64;
+    static constexpr int kRepaintIntervalMs = 50;
     void vstSearchResultsDblClick();
     void edSearchKeyWordChange();
     // The window's look at every key before the focused control; true when

@@ -5,12 +5,13 @@
 #include <QTimer>
 
 #include "MainForm.h"
+#include "core/ScopeExit.h"
+#include "core/settings/Options.h"
 #include "dialogs/AutomaticUpdateCheck.h"
 #include "dialogs/DatabaseFileUpdate.h"
 #include "dialogs/FeedbackForm.h"
 #include "dialogs/InstallDBForm.h"
 #include "dialogs/UpdateForm.h"
-#include "core/settings/Options.h"
 
 void TMainForm::connectDialogs()
 {
@@ -88,13 +89,10 @@ void TMainForm::AutomaticUpdateCheckFinished(const std::set<std::string>& withUp
     }
     automaticUpdateCheck_->deleteLater();
     automaticUpdateCheck_ = nullptr;
-    struct Noted {
-        ~Noted()
-        {
-            qd::Optionen().SetLastUpdate(qd::nowDateTime());
-            qd::Optionen().Save();
-        }
-    } noted;
+    const qd::ScopeExit noted([] {
+        qd::Optionen().SetLastUpdate(qd::nowDateTime());
+        qd::Optionen().Save();
+    });
     if (withUpdates.empty()) return; // the dialog would not show itself
     TUpdateForm dialog(this);
     dialog.ExecuteAutomatic(withUpdates);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeView>
+#include <chrono>
 #include <memory>
 
 #include "CursorGuard.h"
@@ -20,6 +21,7 @@
 #include "MainForm.h"
 #include "QtText.h"
 #include "VirtualTreeModel.h"
+#include "core/ScopeExit.h"
 #include "core/db/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/text/Cp1252.h"
@@ -141,13 +143,17 @@ QTreeView* TMainForm::ActiveLeftTree() const
 void TMainForm::btnSearchClick()
 {
     SetCurrentArticle(0);
-    // Released in reverse order, also when the search fails: the driver
-    // (engine and stripper), the cursor, the update bracket, the reader.
+    // Released in reverse order, also when the search fails: the driver,
+    // the cursor, the list built aside (put in place), the reader.
     auto reader = std::make_unique<qd::TQDArticlePart>(CurrentDB);
     {
-        // One bracket around the whole run: the result list is reported to
-        // its view as one reset, however many entries come and go.
-        qd::TreeUpdateGuard update(*searchResultTree_);
+        // The new list is built aside and takes the place of the shown one
+        // in one reset at the end, also when the search fails: the view
+        // keeps painting the old one meanwhile, whose nodes stay as they are.
+        qd::TVirtualTree results;
+        for (int i = 0; i < searchResultTree_->RootCount(); ++i)
+            results.AddBorrowedChild(nullptr, searchResultTree_->Root(i)->Data());
+        const qd::ScopeExit putInPlace([&] { searchResultTree_->SwapContents(results); });
         HourglassGuard hourglass;
 
         qd::TSearchOptions options;
@@ -160,6 +166,7 @@ void TMainForm::btnSearchClick()
         options.OrderByHits = cbSearchOrderByHits->isChecked();
         options.SearchText = fromQt(edSearch->text());
         qd::TQDSearchDriver driver(options, reader.get());
+        driver.SetProgress(RepaintWhileSearching(), kSearchProgressInterval);
         LastSearchOptions = options;
 
         qd::TResultMode mode = qd::TResultMode::Append;
@@ -168,13 +175,28 @@ void TMainForm::btnSearchClick()
         else if (cbSearchDeleteResults->isChecked())
             mode = qd::TResultMode::Replace;
         // Ordering by hits (most first, ties in their order) is part of the run.
-        driver.Run(*articleTree_, *searchResultTree_, mode);
+        driver.Run(*articleTree_, results, mode);
     }
     const int count = searchResultTree_->RootCount();
     cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
     sbarSearch->setText(QStringLiteral("Treffer: %1").arg(count));
     if (count == 0) edSearch->setFocus();
     SetSearchResultColumns();
+}
+
+// The window repaints while a search runs (at once after its first articles,
+// then every few tenths of a second); clicks and keys wait until it is over,
+// so that nothing the user starts meets the search half done.
+qd::TSearchProgress TMainForm::RepaintWhileSearching()
+{
+    using Clock = std::chrono::steady_clock;
+    return [last = Clock::time_point()](size_t) mutable {
+        if (Clock::now() - last >= std::chrono::milliseconds(kRepaintIntervalMs)) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            last = Clock::now();
+        }
+        return true;
+    };
 }
 
 void TMainForm::vstSearchResultsDblClick()

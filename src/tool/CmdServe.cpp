@@ -1,9 +1,10 @@
-// quilldex-tool serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]
+// quilldex-tool serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE] [--delay-ms N]
 // quilldex-tool serve --feedback-only --feedback-log FILE --port N [--bind 127.0.0.1]
 // The publisher's update service for one database, or only its feedback
 // collector (behind a web server that serves an export). The first line on
 // standard output is the port (useful with --port 0); the service runs until
-// SIGINT or SIGTERM.
+// SIGINT or SIGTERM. --delay-ms answers every request N ms after it arrived,
+// as a server far away would.
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
@@ -21,6 +22,7 @@ int runServe(const Args& args)
     const std::string portText = reader.option("--port");
     const std::string bind = reader.option("--bind", "127.0.0.1");
     const std::string feedbackLog = reader.option("--feedback-log");
+    const std::string delayText = reader.option("--delay-ms", "0");
     const bool feedbackOnly = reader.flag("--feedback-only");
     const Args rest = reader.positional();
     if (feedbackOnly && !rest.empty()) throw UsageError{"--feedback-only nimmt keine SOURCE"};
@@ -28,6 +30,8 @@ int runServe(const Args& args)
     if (!feedbackOnly && rest.size() != 1) throw UsageError{"SOURCE angeben (Manifest oder Datenbankdatei)"};
     const auto port = qd::ParseInteger(portText);
     if (!port || *port < 0 || *port > 65535) throw UsageError{"--port N angeben (0 bis 65535)"};
+    const auto delay = qd::ParseInteger(delayText);
+    if (!delay || *delay < 0) throw UsageError{"--delay-ms N angeben (0 oder mehr)"};
 
     // Every thread started from here on inherits the blocked signals, so only
     // sigwait below receives them.
@@ -40,6 +44,7 @@ int runServe(const Args& args)
     const auto server = feedbackOnly ? UpdateServer::FeedbackCollector() : UpdateServer::FromPath(rest[0]);
     server->SetRecording(false);
     if (!feedbackLog.empty()) server->SetFeedbackLog(feedbackLog);
+    server->SetDelay(std::chrono::milliseconds(*delay));
     const int chosen = server->Start(bind, *port);
     std::cout << chosen << std::endl;
     if (feedbackOnly)
@@ -56,7 +61,7 @@ int runServe(const Args& args)
 
 const ToolCommandRegistration registration(
     {"serve",
-     "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE]\n"
+     "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE] [--delay-ms N]\n"
      "  quilldex-tool serve --feedback-only --feedback-log FILE --port N [--bind 127.0.0.1]",
      runServe});
 

@@ -56,6 +56,7 @@ struct UpdateServer::Impl {
     std::atomic<bool> listenEnded = false;
     std::shared_ptr<const Edition> content = std::make_shared<Edition>();
     ServerHook hook;
+    std::chrono::milliseconds delay{0};
     std::shared_ptr<FeedbackLog> feedbackLog;
     std::vector<ServedRequest> requests;
 
@@ -118,7 +119,10 @@ std::shared_ptr<const Edition> UpdateServer::content() const
 int UpdateServer::Start(const std::string& bind, int port)
 {
     Impl& impl = *impl_;
-    impl.server.set_keep_alive_max_count(1000000);
+    // Each connection holds one of the library's few worker threads while it
+    // is kept alive. After 1000 requests (nginx's default too) it is closed,
+    // so clients beyond the number of threads are answered as well.
+    impl.server.set_keep_alive_max_count(1000);
     impl.server.set_tcp_nodelay(true);
     impl.server.set_payload_max_length(64 * 1024); // a remark has at most 4096 characters
     impl.server.Get(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
@@ -158,6 +162,12 @@ void UpdateServer::SetHook(ServerHook hook)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->hook = std::move(hook);
+}
+
+void UpdateServer::SetDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->delay = delay;
 }
 
 void UpdateServer::SetFeedbackLog(const std::string& fileName)
@@ -340,9 +350,11 @@ void UpdateServer::Impl::handle(const httplib::Request& req, httplib::Response& 
     const ServedRequest request = describe(req);
     ServerHook currentHook;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (recording) requests.push_back(request);
         currentHook = hook;
+        // Each connection waits on its own, as round trips to a far server do.
+        if (delay.count() > 0 && stopSignal.wait_for(lock, delay, [this] { return stopping; })) return;
     }
     ServerReply reply = normalReply(request);
     if (currentHook) currentHook(request, reply);

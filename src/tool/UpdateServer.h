@@ -80,6 +80,9 @@ public:
     std::string UpdateURL() const;
 
     void SetHook(ServerHook hook);
+    // Answers every request this long after it arrived (a publisher far
+    // away); 0 answers at once.
+    void SetDelay(std::chrono::milliseconds delay);
     // Appends each accepted feedback post to this file, one JSON object per
     // line, before answering it; a post that cannot be stored is answered 500.
     void SetFeedbackLog(const std::string& fileName);

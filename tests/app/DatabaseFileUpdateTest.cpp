@@ -10,10 +10,7 @@ using namespace dialogtest;
 
 namespace {
 
-std::string demo(const std::string& name, const std::string& stand)
-{
-    return databaseManifest(name, "", stand, 3);
-}
+std::string demo(const std::string& name, const std::string& stand) { return databaseManifest(name, "", stand, 3); }
 
 } // namespace
 
@@ -40,10 +37,10 @@ private slots:
 
         struct Case {
             const char* name;
-            std::string bytes;       // of the chosen file; empty: the installed file is chosen
-            bool answer;             // the confirmation, when it comes
-            QString error;           // prefix of the error box; empty: none
-            const char* newStand;    // the window's date afterwards
+            std::string bytes;    // of the chosen file; empty: the installed file is chosen
+            bool answer;          // the confirmation, when it comes
+            QString error;        // prefix of the error box; empty: none
+            const char* newStand; // the window's date afterwards
         };
         const std::string newer = qdtest::buildFromJson(demo("Netz", "2004-04-01T00:00:00"));
         const Case cases[] = {

@@ -189,39 +189,39 @@ private slots:
     {
         Fixture f;
         installTwo(f);
-        // A count beyond the stored ids cannot be read.
-        const std::string damaged = int32(4) + "Beta" + int32(9) + int32(3);
-        qdtest::writeFile(qd::FavoritesFile("Beta"), damaged);
+        // A count beyond the stored ids: the ids that are there survive.
+        qdtest::writeFile(qd::FavoritesFile("Beta"), int32(4) + "Beta" + int32(9) + int32(3));
+        {
+            TFavManagerForm dialog(nullptr);
+            apptest::whenModal([&](QDialog* d) {
+                QCOMPARE(rows(d), QStringList{"UDP|3"});
+                click(d, "btnClose");
+            });
+            QCOMPARE(dialog.Execute("Beta"), int(QDialog::Rejected));
+        }
+        // A database cut short behind its header: still listed as installed,
+        // but its favourites cannot be shown. Its error, and nothing written.
+        std::string database = qdtest::readFile(qd::ArticlesFile("Beta"));
+        database.resize(database.size() / 2);
+        qdtest::writeFile(qd::ArticlesFile("Beta"), database);
+        const std::string favourites = qdtest::readFile(qd::FavoritesFile("Beta"));
         {
             // Preselected: the error leaves Execute before the dialog shows.
             TFavManagerForm dialog(nullptr);
-            QVERIFY_THROWS_EXCEPTION(qd::EReadError, dialog.Execute("Beta"));
+            QVERIFY_THROWS_EXCEPTION(qd::Exception, dialog.Execute("Beta"));
             QVERIFY(!dialog.isVisible());
         }
         {
-            // Chosen in the open dialog: the error box, the dialog ends, and
-            // the list that could not be read is not written back.
+            // Chosen in the open dialog: the error box, and the dialog ends.
             TFavManagerForm dialog(nullptr);
             apptest::whenModal([&](QDialog* d) {
                 choose(d, QStringLiteral("Beta"));
                 QVERIFY(!d->isVisible());
             });
             QCOMPARE(dialog.Execute(""), int(QDialog::Rejected));
-            QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error), QStringList{QStringLiteral("Stream-Lesefehler")});
-            QCOMPARE(qdtest::readFile(qd::FavoritesFile("Beta")), damaged);
+            QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 1);
         }
-        // A damaged database file: its error, nothing written.
-        qdtest::writeFile(qd::ArticlesFile("Alpha"), "kaputt");
-        const std::string favourites = qdtest::readFile(qd::FavoritesFile("Alpha"));
-        TFavManagerForm dialog(nullptr);
-        bool raised = false;
-        try {
-            dialog.Execute("Alpha");
-        } catch (const qd::Exception&) {
-            raised = true;
-        }
-        QVERIFY(raised);
-        QCOMPARE(qdtest::readFile(qd::FavoritesFile("Alpha")), favourites);
+        QCOMPARE(qdtest::readFile(qd::FavoritesFile("Beta")), favourites);
     }
 
     // The main window's command rebuilds the favourites menu in the new order.

@@ -224,15 +224,18 @@ private slots:
 
     void damagedFavouritesFile()
     {
-        // A count larger than the ids stored: the menu cannot be built, which
-        // is reported; the window opens all the same.
+        // A count larger than the ids stored: the ids that are there are
+        // listed, nothing is reported, and the file is left as it was until
+        // the next write repairs it.
         Fixture f;
         f.install("Alpha", favoritesManifest("Alpha"));
         std::string bytes("\x05\x00\x00\x00" "Alpha" "\x05\x00\x00\x00" "\x07\x00\x00\x00", 17);
         qdtest::writeFile(qd::FavoritesFile("Alpha"), bytes);
         TMainForm& form = f.start();
         QVERIFY(form.isVisible());
-        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 1);
+        QVERIFY(f.prompt->calls.empty());
+        QCOMPARE(favoriteEntries(form).size(), 1);
+        QCOMPARE(describe(favoriteEntries(form).first()->menu()->actions()), QStringList{"Router|7|Alpha"});
         QCOMPARE(qdtest::readFile(qd::FavoritesFile("Alpha")), bytes);
     }
 };

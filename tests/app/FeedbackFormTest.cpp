@@ -96,7 +96,7 @@ private slots:
         struct Case {
             const char* name;
             std::function<void(const ServedRequest&, ServerReply&)> hook;
-            std::string url; // "" the service's, "-" none
+            std::string url;     // "" the service's, "-" none
             QString information; // the transfer box, as a prefix
             QString error;
         };

@@ -174,17 +174,20 @@ private slots:
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Name) reply.Body = "..\\..\\Netz";
              },
-             true, {}},
+             true,
+             {}},
             {"name with a slash",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Name) reply.Body = "../Netz";
              },
-             true, {}},
+             true,
+             {}},
             {"status 500 on the header",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Header) reply.Status = 500;
              },
-             true, {utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\r\nFehlercode: 500")}},
+             true,
+             {utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\r\nFehlercode: 500")}},
             {"declined", nullptr, false, {}},
             {"article cut off",
              [](const ServedRequest& r, ServerReply& reply) {
@@ -192,13 +195,13 @@ private slots:
                  reply.Kind = ServerReply::Fault::Drop;
                  reply.DropAfter = 5;
              },
-             true, {"*"}},
+             true,
+             {"*"}},
         };
         for (const Case& c : cases) {
             Fixture f;
-            qdtool::UpdateServer& server = f.serve([](const std::string& url) {
-                return databaseManifest("Neu", url, "2004-04-01T00:00:00", 3);
-            });
+            qdtool::UpdateServer& server =
+                f.serve([](const std::string& url) { return databaseManifest("Neu", url, "2004-04-01T00:00:00", 3); });
             if (c.name == std::string("already installed"))
                 f.install("Neu", databaseManifest("Neu", server.UpdateURL(), "2004-01-01T00:00:00", 1));
             f.install("Netz", netz(""));

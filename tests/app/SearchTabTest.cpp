@@ -85,6 +85,17 @@ QStringList columnTexts(TMainForm& form, int column)
     return texts;
 }
 
+// Counts the paint events a widget gets while the hourglass is up.
+class PaintsWhileBusy : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && QApplication::overrideCursor()) ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class SearchTabTest : public QObject {
@@ -472,6 +483,39 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QCOMPARE(resultIds(form), std::vector<int32_t>({12, 13}));
         QVERIFY(f.prompt->calls.empty());
+    }
+
+    // A search long enough for several progress reports: the window paints
+    // while it runs (here the result view, which meanwhile shows the list
+    // of the search before), and the new list arrives in one reset.
+    void theWindowRepaintsDuringASearch()
+    {
+        std::string items;
+        for (int id = 1; id <= 400; ++id) {
+            const std::string n = std::to_string(id);
+            items += std::string(id > 1 ? "," : "") + "{\"article\": {\"id\": " + n + ", \"title\": \"Artikel " + n +
+                     "\", \"loaded\": true, \"body\": \"<p>Ein <b>Text</b> " + (id % 3 ? "ohne" : "mit Kante") +
+                     ".</p>\"}}";
+        }
+        Fixture f;
+        f.install("Viele", "{\"info\": {\"DBName\": \"Viele\"}, \"categories\": [{\"category\": {\"name\": \"Alle\", "
+                           "\"items\": [" + items + "]}}]}");
+        f.writeSettings("[Datenbanken]\r\nStartDB=Viele\r\n");
+        TMainForm& form = f.start();
+        form.pcLeft->setCurrentWidget(form.tsSearch);
+        search(form, QStringLiteral("Artikel 1"));
+        QCOMPARE(form.SearchResultTree().RootCount(), 111); // 1, 10-19, 100-199
+
+        PaintsWhileBusy watcher;
+        form.vstSearchResults->viewport()->installEventFilter(&watcher);
+        VirtualTreeModel* model = form.ModelOf(form.vstSearchResults);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        form.vstSearchResults->viewport()->update();
+        search(form, QStringLiteral("Kante"));
+        QVERIFY(watcher.paints > 0);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(form.SearchResultTree().RootCount(), 133);
+        QCOMPARE(form.sbarSearch->text(), QStringLiteral("Treffer: 133"));
     }
 };
 

@@ -26,10 +26,7 @@
 
 namespace dialogtest {
 
-inline QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+inline QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // A database of `count` articles (ids 1..count), all with data.
 inline std::string databaseManifest(const std::string& name, const std::string& url, const std::string& stand,

@@ -2,8 +2,8 @@
 // the list, the run, its log, faults that leave everything as it was, the
 // automatic mode, and the main window's command and start-up check.
 #include <QClipboard>
-#include <QLabel>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -190,9 +190,8 @@ private slots:
     void databaseWithoutAddressAsksForOne()
     {
         Fixture f;
-        qdtool::UpdateServer& server = f.serve([](const std::string& url) {
-            return databaseManifest("Lokal", url, "2004-04-01T00:00:00", 2);
-        });
+        qdtool::UpdateServer& server =
+            f.serve([](const std::string& url) { return databaseManifest("Lokal", url, "2004-04-01T00:00:00", 2); });
         f.install("Lokal", databaseManifest("Lokal", "", "2004-03-01T00:00:00", 2));
         f.prompt->inputAnswers.push_back(std::nullopt); // first run: Cancel
         f.prompt->inputAnswers.push_back(QString::fromStdString(server.UpdateURL()));
@@ -221,8 +220,7 @@ private slots:
             QVERIFY(child<QTabWidget>(d, "pcLog")->isTabVisible(1));
             QCOMPARE(f.prompt->calls.back().kind, ScriptedPrompt::Kind::InputBox);
             QCOMPARE(f.prompt->calls.back().caption, QString("Update-URL angeben"));
-            QCOMPARE(f.prompt->calls.back().text,
-                     utf8("Bitte geben Sie die Update-URL für die Datenbank 'Lokal' an."));
+            QCOMPARE(f.prompt->calls.back().text, utf8("Bitte geben Sie die Update-URL für die Datenbank 'Lokal' an."));
             QCOMPARE(server.RequestCount(), size_t(0));
 
             // With a typed address the database is updated from there.
@@ -242,8 +240,8 @@ private slots:
         struct Case {
             const char* name;
             std::function<void(const ServedRequest&, ServerReply&)> hook;
-            bool answer;                // the confirmation
-            QStringList expectedErrors; // rows of the error log (after "[Netz] ")
+            bool answer;                                                     // the confirmation
+            QStringList expectedErrors;                                      // rows of the error log (after "[Netz] ")
             std::function<std::string(const std::string&)> edition = netzV2; // what the server publishes
         };
         const QString transfer = utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:");
@@ -253,7 +251,8 @@ private slots:
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Check) reply.Status = 404;
              },
-             true, {transfer, "404", notDone}},
+             true,
+             {transfer, "404", notDone}},
             {"garbage check answer",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Check) reply.Body = "<html>Wartung</html>";
@@ -265,36 +264,45 @@ private slots:
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Header) reply.Location = r.Target;
              },
-             true, {transfer, "*Weiterleitungen*", notDone}},
+             true,
+             {transfer, "*Weiterleitungen*", notDone}},
             {"header dropped halfway",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind != RequestKind::Header) return;
                  reply.Kind = ServerReply::Fault::Drop;
                  reply.DropAfter = reply.Body.size() / 2;
              },
-             true, {transfer, "*", notDone}},
+             true,
+             {transfer, "*", notDone}},
             {"header not compressed",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Header) reply.Body = "<html>Wartung</html>";
              },
-             true, {"Header-Datei konnte nicht dekomprimiert werden:", "*"}},
+             true,
+             {"Header-Datei konnte nicht dekomprimiert werden:", "*"}},
             {"wrong digest",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Check) reply.Body.replace(reply.Body.find('\n') + 1, 1, "#");
              },
-             true, {utf8("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: *")}},
+             true,
+             {utf8("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: *")}},
             {"article dropped halfway",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind != RequestKind::Article) return;
                  reply.Kind = ServerReply::Fault::Drop;
                  reply.DropAfter = 3;
              },
-             true, {transfer, "*", notDone}},
+             true,
+             {transfer, "*", notDone}},
             {"answered No", nullptr, false, {}},
-            {"header of another database", nullptr, true,
+            {"header of another database",
+             nullptr,
+             true,
              {utf8("Die Header-Datei ist für eine andere Datenbank (Andere) bestimmt.")},
              [](const std::string& url) { return databaseManifest("Andere", url, "2004-04-01T12:30:00", 4, 4); }},
-            {"header of another version", nullptr, true,
+            {"header of another version",
+             nullptr,
+             true,
              {"Die Datenbank 'Netz' (Version: 102) ist inkompatibel zum Anzeige-Programm (Version: 101)."},
              [](const std::string& url) { return R"({"format_version": 102, )" + netzV2(url).substr(1); }},
         };
@@ -338,9 +346,8 @@ private slots:
     {
         Fixture f;
         qdtool::UpdateServer& netz = f.serve(netzV2);
-        qdtool::UpdateServer& aktuell = f.serve([](const std::string& url) {
-            return databaseManifest("Aktuell", url, "2004-03-01T00:00:00");
-        });
+        qdtool::UpdateServer& aktuell =
+            f.serve([](const std::string& url) { return databaseManifest("Aktuell", url, "2004-03-01T00:00:00"); });
         f.install("Aktuell", databaseManifest("Aktuell", aktuell.UpdateURL(), "2004-03-01T00:00:00"));
         {
             // Nothing new anywhere: the dialog does not show, the settings are saved.
@@ -458,9 +465,8 @@ private slots:
         TMainForm form;
         form.show();
         QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.03.2004"));
-        const auto watch = ModalWatch::of<TUpdateForm>([](TUpdateForm& d) {
-            QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
-        });
+        const auto watch = ModalWatch::of<TUpdateForm>(
+            [](TUpdateForm& d) { QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton); });
         dispatch([&] { form.acWebUpdate->trigger(); });
         QVERIFY(watch->ran());
         QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.04.2004"));

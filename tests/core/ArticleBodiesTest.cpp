@@ -49,13 +49,9 @@ Layout layoutOf(const std::string& file)
 {
     Layout l;
     TQDStream s(file, true, omReadShared);
-    const TFileHead head = s.ReadHead();
-    l.dataStart = head.DataStart;
+    l.dataStart = s.ReadHead().DataStart;
     l.index = s.IndexList->entries();
-    for (const TIndexListEntry& e : l.index) {
-        const TArticleHeader h = s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{});
-        l.records.push_back(h);
-    }
+    for (const TIndexListEntry& e : l.index) l.records.push_back(s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{}));
     return l;
 }
 

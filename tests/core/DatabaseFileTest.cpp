@@ -28,8 +28,8 @@ std::string manifestOf(const std::string& name, const std::string& stand = "2004
 {
     std::string json = qdtest::demoManifest(name);
     const std::string from = R"("stand": "2004-03-01T00:00:00")";
-    json.replace(json.find(from), from.size(), R"("stand": ")" + stand + R"(", "format_version": )" +
-                                                   std::to_string(version));
+    json.replace(json.find(from), from.size(),
+                 R"("stand": ")" + stand + R"(", "format_version": )" + std::to_string(version));
     return json;
 }
 
@@ -65,10 +65,7 @@ std::string messageOf(const std::function<void()>& f)
 
 class DatabaseFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetProgramDir(programDir.path());
-    }
+    void SetUp() override { SetProgramDir(programDir.path()); }
     TempDir programDir;
     TempDir elsewhere;
 };
@@ -85,8 +82,8 @@ TEST_F(DatabaseFile, CopyIsWholeOrNothing)
         std::string source;
         std::string target;
         bool replace;
-        const char* before;       // target content before, nullptr: absent
-        const char* reasonPart;   // expected in the reason, nullptr: success
+        const char* before;     // target content before, nullptr: absent
+        const char* reasonPart; // expected in the reason, nullptr: success
     };
     const Case cases[] = {
         {"replace", from, to, true, "alt", nullptr},
@@ -180,12 +177,12 @@ TEST_F(DatabaseFile, UpdateFromAFileChecksDatabaseAndEdition)
     writeFile(ArticlesFile("Demo"), databaseBytes("Demo", "2004-03-01T00:00:00"));
     const LocaleFormats german("dd.MM.yyyy", ',');
     const std::string path = elsewhere.file("Articles.db");
-    const std::string notThis = "Bei der Datei '" + path +
-                                ansi("' handelt es sich um keine gültige Datenbankdatei für die Datenbank 'Demo'.");
+    const std::string notThis =
+        "Bei der Datei '" + path + ansi("' handelt es sich um keine gültige Datenbankdatei für die Datenbank 'Demo'.");
     struct Case {
         const char* name;
         std::string bytes;
-        std::string expected; // empty: accepted
+        std::string expected;         // empty: accepted
         const char* chosen = nullptr; // the chosen file's date when accepted
     };
     const std::string newer = databaseBytes("Demo", "2004-04-01T00:00:00");
@@ -239,10 +236,10 @@ TEST_F(DatabaseFile, LeftoversOfAFailedRunAreRemoved)
     const TProgramDirSnapshot snapshot;
     const auto before = tree(programDir.path());
 
-    writeFile(HeaderTmpFile("Alt"), "neu");             // created by the run
-    writeFile(ArticlesFile("Alt"), "db, ersetzt");      // never touched by the tidying
-    writeFile(HeaderFile("Neu"), "nur ein Header");      // a new directory without database
-    writeFile(ArticlesFile("Fertig"), "installiert");    // a new directory with its database
+    writeFile(HeaderTmpFile("Alt"), "neu");           // created by the run
+    writeFile(ArticlesFile("Alt"), "db, ersetzt");    // never touched by the tidying
+    writeFile(HeaderFile("Neu"), "nur ein Header");   // a new directory without database
+    writeFile(ArticlesFile("Fertig"), "installiert"); // a new directory with its database
     writeFile(HeaderTmpFile("Fertig"), "Rest");
     for (const char* name : {"Alt", "Neu", "Fertig", "../Alt", ""}) snapshot.RemoveLeftovers(name);
 

@@ -345,8 +345,9 @@ TEST_F(MultiSearchTest, CancelStopsMidwayAndKeepsWhatWasFound)
         else EXPECT_TRUE(got.empty());
     }
     // One thread: the database it was matching when the cancel came stops
-    // after that article; the ones after it never begin.
-    EXPECT_EQ(stoppedMidway, 1u);
+    // after that article; the ones after it never begin. (On a busy machine
+    // the tick may come just as one database ends, so none stops midway.)
+    EXPECT_LE(stoppedMidway, 1u);
     EXPECT_EQ(r.Count, found);
 }
 

@@ -6,6 +6,7 @@
 #include "core/db/Paths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Options.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -37,6 +38,7 @@ const std::string kGeneralSections = "[Allgemein]\n"
                                      "LoadArticlesDirectly=1\n"
                                      "LastUpdate=38047,5\n"
                                      "UpdateFrequenz=0\n"
+                                     "MaxVerbindungen=4\n"
                                      "[Datenbanken]\n"
                                      "StartDB=\n"
                                      "LoadLastDB=1\n";
@@ -66,6 +68,7 @@ std::map<std::string, std::string> properties(const TQDOptionen& o)
             {"Height", i(o.Height())},
             {"LeftRatio", i(o.LeftRatio())},
             {"ProxyPort", i(o.ProxyPort())},
+            {"MaxVerbindungen", i(o.MaxVerbindungen())},
             {"Width", i(o.Width())},
             {"StartDB", o.StartDB()},
             {"ProxyServer", o.ProxyServer()},
@@ -80,7 +83,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"HighlightNewArticles", "1"}, {"MaxHistoryCount", "10"}, {"Left", "-1"},    {"Top", "-1"},
     {"UpdateFrequenz", "0"}, {"Height", "-1"},          {"LeftRatio", "0"},      {"ProxyPort", "1010"},
     {"Width", "-1"},         {"StartDB", ""},           {"ProxyServer", ""},     {"CSSFilename", ""},
-    {"LastUpdate", "35065"}};
+    {"LastUpdate", "35065"}, {"MaxVerbindungen", "4"}};
 
 class OptionsTest : public ::testing::Test {
 protected:
@@ -194,6 +197,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheFile)
     o.SetHeight(600);
     o.SetLeftRatio(35);
     o.SetProxyPort(8080);
+    o.SetMaxVerbindungen(1);
     o.SetWidth(800);
     o.SetStartDB("B\xFC" "cher");
     o.SetProxyServer("proxy.example.org");
@@ -259,4 +263,16 @@ TEST_F(OptionsTest, LastUpdateFollowsTheUsersDecimalSeparator)
     ASSERT_TRUE(english.Save());
     EXPECT_NE(optionsText().find("LastUpdate=38047.75\n"), std::string::npos);
     EXPECT_EQ(loaded(kEnglish).LastUpdate(), 38047.75);
+}
+
+TEST_F(OptionsTest, TheConnectionCountIsBroughtIntoRangeForTheUpdate)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"", 4}, {"[Update]\nMaxVerbindungen=1\n", 1}, {"[Update]\nMaxVerbindungen=0\n", 1},
+        {"[Update]\nMaxVerbindungen=-3\n", 1}, {"[Update]\nMaxVerbindungen=6\n", 6},
+        {"[Update]\nMaxVerbindungen=99\n", kMaxConnections}, {"[Update]\nMaxVerbindungen=viele\n", 4}};
+    for (const auto& [file, connections] : cases) {
+        writeOptions(file);
+        EXPECT_EQ(HttpSettingsFromOptions(loaded()).Connections, connections) << file;
+    }
 }

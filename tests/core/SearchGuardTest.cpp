@@ -173,8 +173,7 @@ private:
         int64_t dataStart = 0;
         {
             TQDStream s(file_, true, omReadShared);
-            const TFileHead head = s.ReadHead();
-            dataStart = head.DataStart;
+            dataStart = s.ReadHead().DataStart;
             for (const TIndexListEntry& e : s.IndexList->entries()) {
                 const TArticleHeader h = s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{});
                 if (h.Loaded && h.DataOffset >= last.DataOffset) last = h;

@@ -111,6 +111,20 @@ TEST(StripHTMLTags, SourceStaysAndObjectIsReusable)
     EXPECT_EQ(stripper.Strip(), "");
 }
 
+TEST(StripHTMLTags, StripToLeavesThePlainTextAtTheStartOfAGrowingBuffer)
+{
+    std::string buffer;
+    const std::pair<std::string, std::string> cases[] = {
+        {"<p>lange Zeile mit Text</p>", "lange Zeile mit Text"}, {"<b>x</b>", "x"}, {"", ""}, {"&lt;a&gt;", "<a>"}};
+    size_t largest = 0;
+    for (const auto& [html, text] : cases) {
+        const size_t length = TStripHTMLTags::StripTo(html, buffer);
+        largest = std::max(largest, html.size());
+        EXPECT_EQ(buffer.substr(0, length), text) << html;
+        EXPECT_EQ(buffer.size(), largest) << html;
+    }
+}
+
 TEST(StripHTMLTags, StripIntoReusesTheBuffer)
 {
     std::string out = "alter Inhalt, länger als das Ergebnis";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
 #include "core/update/QDUpdate.h"
@@ -56,6 +58,23 @@ TEST(UpdateRoutines, SplitLinesBreaksAtCrLfAndCrLfOnceEach)
         {"\n", {""}},
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(SplitLines(text), lines) << text;
+}
+
+TEST(UpdateRoutines, LineReaderGivesTheLinesOfSplitLines)
+{
+    std::mt19937 rng(7);
+    const char pieces[] = {'a', 'b', '\r', '\n', '\0', ' '};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (size_t n = rng() % 12; n > 0; --n) text += pieces[rng() % sizeof pieces];
+        const std::vector<std::string> expected = SplitLines(text);
+        TLineReader reader(text);
+        ASSERT_EQ(reader.Count(), expected.size()) << testing::PrintToString(text);
+        std::vector<std::string> lines;
+        while (!reader.AtEnd()) lines.emplace_back(reader.Next());
+        ASSERT_EQ(lines, expected) << testing::PrintToString(text);
+        EXPECT_EQ(reader.Next(), "");
+    }
 }
 
 TEST(UpdateRoutines, ParseIntegerAcceptsOnlyDecimal32BitNumbers)

@@ -191,15 +191,21 @@ void expectRecorded(const std::string& actual, const std::string& label)
 
 } // namespace
 
-TEST_F(InstallGuard, OutcomeIsTheRecordedOne)
+TEST_F(InstallGuard, OutcomeIsTheRecordedOneOverAnyNumberOfConnections)
 {
-    expectRecorded(outcome(settings_), "default");
+    for (int connections : {1, 2, 4, 8}) {
+        HttpSettings settings = settings_;
+        settings.Connections = connections;
+        expectRecorded(outcome(settings), std::to_string(connections) + "-connections");
+    }
 }
 
 TEST_F(InstallGuard, TheInstalledFileIsThePublishersDatabase)
 {
     server_->Publish(edition2());
-    TQDUpdate update("", settings_);
+    HttpSettings settings = settings_;
+    settings.Connections = 4;
+    TQDUpdate update("", settings);
     update.UpdateURL = server_->UpdateURL();
     TDateTime date = 0;
     std::string digest;

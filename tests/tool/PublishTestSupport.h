@@ -13,7 +13,7 @@ inline const std::string kPublishedURL = "http://example.org/update.php";
 // Three editions; each change of an article changes its date.
 inline std::string edition(int number)
 {
-    std::vector<ArticleSpec> articles = {{7, "2004-02-01T12:00:00", "<p>Ein Router verbindet Netze.</p>", true},
+    std::vector<TestArticle> articles = {{7, "2004-02-01T12:00:00", "<p>Ein Router verbindet Netze.</p>", true},
                                          {9, "2004-02-03T08:00:00", "<b>TCP</b> ist zuverl\\u00e4ssig."},
                                          {12, "", ""},
                                          {15, "2004-02-10T00:00:00", "<p>Ein Byte hat acht Bits.</p>"}};

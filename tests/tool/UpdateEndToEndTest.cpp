@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <csignal>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -269,6 +270,30 @@ TEST(FeedbackCollector, StoresCompletePostsWholeAndAnswersNothingElse)
     EXPECT_EQ(lost->status, 500);
     EXPECT_NE(lost->body, "OK");
     collector->Stop();
+}
+
+TEST_F(UpdateEndToEnd, ReadersBeyondTheWorkerThreadsAreAnsweredToo)
+{
+    // More kept-alive connections asking without pause than the server has
+    // worker threads; one more reader must not wait for them to go away.
+    server->SetRecording(false);
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> busy;
+    const unsigned readers = std::thread::hardware_concurrency() + 16;
+    for (unsigned i = 0; i < readers; ++i)
+        busy.emplace_back([&] {
+            httplib::Client http("127.0.0.1", server->Port());
+            http.set_keep_alive(true);
+            while (!stop) http.Get("/update.php?kat=getdbname");
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    httplib::Client late("127.0.0.1", server->Port());
+    late.set_read_timeout(60, 0);
+    const auto answer = late.Get("/update.php?kat=getdbname");
+    stop = true;
+    for (std::thread& t : busy) t.join();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "Demo");
 }
 
 TEST_F(UpdateEndToEnd, InstallAndUpdateCommandsPrintTheLog)

@@ -9,7 +9,8 @@
 
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
-#include "core/update/HttpSettingsFromOptions.h"
+#include "core/settings/HttpSettingsFromOptions.h"
+#include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
 
 namespace {
@@ -73,7 +74,7 @@ void TAutomaticUpdateCheck::Start()
     for (const std::string& name : installed) {
         const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
         if (!header.CheckDatabase(name) || header.Info.UpdateURL.empty()) continue;
-        auto client = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions());
+        auto client = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions(qd::Optionen()));
         client->UpdateURL = header.Info.UpdateURL;
         state_->names.push_back(name);
         state_->clients.push_back(std::move(client));

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/ScopeExit.h"
+
 namespace {
 
 // Calls waiting for the user interface thread before the job has to wait.
@@ -77,10 +79,7 @@ struct TBackgroundRun::Shared {
         // interrupted goes on once the box is closed, so calls keep their order.
         if (draining) return;
         draining = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{draining};
+        const qd::ScopeExit reset([this] { draining = false; });
         const auto deadline = std::chrono::steady_clock::now() + kDrainBudget;
         for (;;) {
             std::function<void()> call;
@@ -140,8 +139,7 @@ void TBackgroundRun::post(std::function<void()> call)
 {
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);
-    if (std::this_thread::get_id() != s.uiThread)
-        s.space.wait(lock, [&s] { return s.calls.size() < kMaxQueued; });
+    if (std::this_thread::get_id() != s.uiThread) s.space.wait(lock, [&s] { return s.calls.size() < kMaxQueued; });
     s.calls.push_back(std::move(call));
     s.changed.notify_all();
 }
@@ -150,10 +148,7 @@ void TBackgroundRun::runJob(const std::function<void()>& job)
 {
     Shared& s = *shared_;
     running_ = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{running_};
+    const qd::ScopeExit done([this] { running_ = false; });
     {
         std::lock_guard lock(s.mutex);
         s.finished = false;

@@ -2,9 +2,9 @@
 
 #include "Application.h"
 #include "CursorGuard.h"
-#include "UpdateDialogParts.h"
 #include "Prompt.h"
 #include "QtText.h"
+#include "UpdateDialogParts.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 

@@ -122,10 +122,9 @@ void TFavManagerForm::LoadFavorites()
         qd::TQDHeaderPart header(qd::ArticlesFile(name), true);
         const qd::TQDFavorites favorites(name);
         for (const std::string& item : favorites.Items()) {
-            qd::TArticleHeader record;
             const auto id = static_cast<int32_t>(std::stol(item));
+            qd::TArticleHeader record = header.GetArticleHeader(id).value_or(qd::TArticleHeader{});
             record.ID = id;
-            header.GetArticleHeader(id, record);
             // A damaged database may lack the record the index points to:
             // the entry keeps its id and shows it in place of the title.
             QString title = toQt(record.Title);

@@ -14,16 +14,17 @@
 #include "Application.h"
 #include "CursorGuard.h"
 #include "DialogParts.h"
-#include "UpdateDialogParts.h"
 #include "Prompt.h"
 #include "QtText.h"
+#include "UpdateDialogParts.h"
 #include "core/Exceptions.h"
+#include "core/ScopeExit.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
-#include "core/update/HttpSettingsFromOptions.h"
 
 using dialogs::named;
 using dialogs::utf8;
@@ -31,10 +32,7 @@ using dialogs::utf8;
 namespace {
 
 // Characters as the remark is sent: a line break goes as CR LF.
-int sentLength(const QString& text)
-{
-    return static_cast<int>(text.size() + text.count(QLatin1Char('\n')));
-}
+int sentLength(const QString& text) { return static_cast<int>(text.size() + text.count(QLatin1Char('\n'))); }
 
 } // namespace
 
@@ -94,7 +92,7 @@ void TFeedbackForm::createControls()
 
 void TFeedbackForm::FormCreate()
 {
-    IdHTTP1 = std::make_unique<qd::THttpClient>(qd::FeedbackHttpSettings(qd::HttpSettingsFromOptions()));
+    IdHTTP1 = std::make_unique<qd::THttpClient>(qd::FeedbackHttpSettings(qd::HttpSettingsFromOptions(qd::Optionen())));
 }
 
 void TFeedbackForm::Execute(const std::string& dbName, const qd::TNodeObj& article)
@@ -145,10 +143,7 @@ void TFeedbackForm::btnSendClick()
 {
     const HourglassGuard hourglass;
     btnSend->setEnabled(false);
-    struct Restore {
-        QPushButton* button;
-        ~Restore() { button->setEnabled(true); }
-    } restore{btnSend};
+    const qd::ScopeExit restore([this] { btnSend->setEnabled(true); });
 
     const qd::TQDHeaderPart header(qd::ArticlesFile(FeedbackDB), false);
     if (!header.CheckDatabase(FeedbackDB) || header.Info.UpdateURL.empty())
@@ -175,10 +170,7 @@ void TFeedbackForm::btnSendClick()
 // ---------------------------------------------------------------------------
 // Closing: not while the remark is being sent.
 
-bool TFeedbackForm::mayClose() const
-{
-    return !run_.running();
-}
+bool TFeedbackForm::mayClose() const { return !run_.running(); }
 
 void TFeedbackForm::reject()
 {
@@ -187,10 +179,8 @@ void TFeedbackForm::reject()
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose())
-        event->ignore();
-    else
-        TToolDialog::closeEvent(event);
+    if (!mayClose()) event->ignore();
+    else TToolDialog::closeEvent(event);
 }
 
 // The meta-object code stays with its class.

@@ -10,14 +10,15 @@
 #include <QVBoxLayout>
 
 #include "Application.h"
-#include "UpdateDialogParts.h"
 #include "Prompt.h"
 #include "QtText.h"
+#include "UpdateDialogParts.h"
+#include "core/ScopeExit.h"
 #include "core/db/ByteStream.h"
 #include "core/db/Paths.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
-#include "core/update/HttpSettingsFromOptions.h"
 
 using dialogs::named;
 using dialogs::utf8;
@@ -148,10 +149,7 @@ void TInstallDBForm::edFilenameChange()
     btnDone->setEnabled(rbtnFilename->isChecked() && !edFilename->text().isEmpty());
 }
 
-void TInstallDBForm::edURLChange()
-{
-    btnDone->setEnabled(rbtnInternet->isChecked() && !edURL->text().isEmpty());
-}
+void TInstallDBForm::edURLChange() { btnDone->setEnabled(rbtnInternet->isChecked() && !edURL->text().isEmpty()); }
 
 void TInstallDBForm::sbtnOpenFileClick()
 {
@@ -166,14 +164,10 @@ void TInstallDBForm::btnDoneClick()
 {
     btnDone->setEnabled(false);
     btnClose->setEnabled(false);
-    struct Restore {
-        TInstallDBForm& form;
-        ~Restore()
-        {
-            form.btnClose->setEnabled(true);
-            form.btnDone->setEnabled(true);
-        }
-    } restore{*this};
+    const qd::ScopeExit restore([this] {
+        btnClose->setEnabled(true);
+        btnDone->setEnabled(true);
+    });
     const bool installed =
         rbtnInternet->isChecked() ? InstallFromInternet(edURL->text()) : InstallFromFile(edFilename->text());
     if (!installed) return;
@@ -191,7 +185,7 @@ bool TInstallDBForm::InstallFromFile(const QString& path)
 
 bool TInstallDBForm::InstallFromInternet(const QString& address)
 {
-    qd::TQDUpdate update("", qd::HttpSettingsFromOptions());
+    qd::TQDUpdate update("", qd::HttpSettingsFromOptions(qd::Optionen()));
     update.UpdateURL = fromQt(address);
     run_.attach(
         update, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); },
@@ -200,11 +194,7 @@ bool TInstallDBForm::InstallFromInternet(const QString& address)
     // Whatever does not end in an installed database leaves the program
     // directory as it was: no directory with a lone header in it.
     const qd::TProgramDirSnapshot before;
-    struct Tidy {
-        const qd::TProgramDirSnapshot& before;
-        const qd::TQDUpdate& update;
-        ~Tidy() { before.RemoveLeftovers(update.DatabaseName()); }
-    } tidy{before, update};
+    const qd::ScopeExit tidy([&before, &update] { before.RemoveLeftovers(update.DatabaseName()); });
 
     qd::TDateTime date = 0;
     std::string digest;
@@ -229,9 +219,9 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
         break;
     case qd::umArticleLoaded: status->setText(QStringLiteral("Artikel geladen: %1").arg(argText(args, 0))); break;
     case qd::umTransmissionError:
-        prompt().error(QuilldexApplication::title(),
-                       utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\r\nFehlercode: %1")
-                           .arg(argText(args, 0)));
+        prompt().error(
+            QuilldexApplication::title(),
+            utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\r\nFehlercode: %1").arg(argText(args, 0)));
         break;
     case qd::umUpdateFinished:
         status->setText(utf8("%1 neue Artikel hinzugefügt oder aktualisiert.").arg(argText(args, 0)));
@@ -252,10 +242,7 @@ void TInstallDBForm::UpdateProgress(int position, int maximum)
 // ---------------------------------------------------------------------------
 // Closing: not while an installation is under way.
 
-bool TInstallDBForm::mayClose() const
-{
-    return btnClose->isEnabled() && !run_.running();
-}
+bool TInstallDBForm::mayClose() const { return btnClose->isEnabled() && !run_.running(); }
 
 void TInstallDBForm::reject()
 {
@@ -264,10 +251,8 @@ void TInstallDBForm::reject()
 
 void TInstallDBForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose())
-        event->ignore();
-    else
-        TToolDialog::closeEvent(event);
+    if (!mayClose()) event->ignore();
+    else TToolDialog::closeEvent(event);
 }
 
 // The meta-object code stays with its class.

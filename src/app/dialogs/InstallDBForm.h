@@ -5,8 +5,8 @@
 #include <string>
 
 #include "BackgroundRun.h"
-#include "ToolDialog.h"
 #include "OpenDialogSettings.h"
+#include "ToolDialog.h"
 #include "core/update/QDUpdate.h"
 
 class QGroupBox;

@@ -96,9 +96,7 @@ private:
 };
 
 TLogListBox::TLogListBox(QWidget* parent)
-    : QListView(parent),
-      model_(new Model(this)),
-      rowHeight_(std::max(kDesignedRowHeight, fontMetrics().height() + 1))
+    : QListView(parent), model_(new Model(this)), rowHeight_(std::max(kDesignedRowHeight, fontMetrics().height() + 1))
 {
     setModel(model_);
     setItemDelegate(new Delegate(this));
@@ -113,30 +111,15 @@ TLogListBox::TLogListBox(QWidget* parent)
     setPalette(colours);
 }
 
-void TLogListBox::AddRow(const QString& text, qd::TLogColour colour)
-{
-    model_->append({text, colour});
-}
+void TLogListBox::AddRow(const QString& text, qd::TLogColour colour) { model_->append({text, colour}); }
 
-void TLogListBox::Clear()
-{
-    model_->clear();
-}
+void TLogListBox::Clear() { model_->clear(); }
 
-int TLogListBox::Count() const
-{
-    return model_->rowCount();
-}
+int TLogListBox::Count() const { return model_->rowCount(); }
 
-QString TLogListBox::Row(int row) const
-{
-    return model_->at(row).text;
-}
+QString TLogListBox::Row(int row) const { return model_->at(row).text; }
 
-qd::TLogColour TLogListBox::RowColour(int row) const
-{
-    return model_->at(row).colour;
-}
+qd::TLogColour TLogListBox::RowColour(int row) const { return model_->at(row).colour; }
 
 int TLogListBox::SelectedRow() const
 {
@@ -151,10 +134,7 @@ void TLogListBox::SelectRow(int row)
     scrollTo(index);
 }
 
-int TLogListBox::RowExtent(const QString& text) const
-{
-    return fontMetrics().horizontalAdvance(text) + rowHeight_;
-}
+int TLogListBox::RowExtent(const QString& text) const { return fontMetrics().horizontalAdvance(text) + rowHeight_; }
 
 void TLogListBox::SetHorizontalExtent(int extent)
 {

@@ -18,10 +18,7 @@ T* named(T* object, const char* name)
     return object;
 }
 
-inline QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+inline QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // A status bar whose panels have the given widths; the last one also takes
 // what is left. The panels are named <bar>Panel0, <bar>Panel1, ...

@@ -17,15 +17,16 @@
 
 #include "Application.h"
 #include "InstalledDatabases.h"
-#include "UpdateDialogParts.h"
 #include "LogListBox.h"
 #include "Prompt.h"
 #include "QtText.h"
+#include "UpdateDialogParts.h"
+#include "core/ScopeExit.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
-#include "core/update/HttpSettingsFromOptions.h"
 #include "core/update/UpdateLog.h"
 
 using dialogs::named;
@@ -37,10 +38,7 @@ constexpr int kNameRole = Qt::UserRole + 1;      // the database name as stored 
 constexpr int kNoAddressRole = Qt::UserRole + 2; // the row's database has no update address
 constexpr int kCheckedRole = Qt::UserRole + 3;   // the check state the dialog last counted
 
-std::string nameOf(const QListWidgetItem* item)
-{
-    return item->data(kNameRole).toByteArray().toStdString();
-}
+std::string nameOf(const QListWidgetItem* item) { return item->data(kNameRole).toByteArray().toStdString(); }
 
 QString confirmUpdateText(const std::string& name, qd::TDateTime date)
 {
@@ -79,8 +77,8 @@ void TUpdateForm::createControls()
     clbDBs = named(new QListWidget(this), "clbDBs");
     clbDBs->setIconSize(QSize(16, 16));
     clbDBs->setUniformItemSizes(true);
-    cbLoadArticlesDirectly = named(new QCheckBox(QStringLiteral("Neue Artikel sofort laden"), this),
-                                   "cbLoadArticlesDirectly");
+    cbLoadArticlesDirectly =
+        named(new QCheckBox(QStringLiteral("Neue Artikel sofort laden"), this), "cbLoadArticlesDirectly");
 
     Label2 = named(new QLabel(QStringLiteral("Aktualisierungs-Protokolle:"), this), "Label2");
     pcLog = named(new QTabWidget(this), "pcLog");
@@ -100,13 +98,13 @@ void TUpdateForm::createControls()
     pcLog->setTabVisible(1, false);
 
     pmmLog = named(new QMenu(this), "pmmLog");
-    miCopyToClipBoard = named(pmmLog->addAction(QStringLiteral("Kopiere komplettes Protokoll in Zwischenablage")),
-                              "miCopyToClipBoard");
+    miCopyToClipBoard =
+        named(pmmLog->addAction(QStringLiteral("Kopiere komplettes Protokoll in Zwischenablage")), "miCopyToClipBoard");
     miCopyEntryToClipboard = named(pmmLog->addAction(QStringLiteral("Kopiere Protokolleintrag in Zwischenablage")),
                                    "miCopyEntryToClipboard");
 
-    btnSearchForUpdates = named(new QPushButton(QStringLiteral("Datenbanken aktualisieren"), this),
-                                "btnSearchForUpdates");
+    btnSearchForUpdates =
+        named(new QPushButton(QStringLiteral("Datenbanken aktualisieren"), this), "btnSearchForUpdates");
     btnSearchForUpdates->setDefault(true);
     btnSearchForUpdates->setEnabled(false);
     btnClearLog = named(new QPushButton(utf8("Lösche Protokoll"), this), "btnClearLog");
@@ -212,7 +210,7 @@ std::set<std::string> TUpdateForm::checkForUpdates(const std::vector<std::string
 {
     std::vector<std::unique_ptr<qd::TQDUpdate>> clients;
     for (size_t i = 0; i < names.size(); ++i) {
-        clients.push_back(std::make_unique<qd::TQDUpdate>(names[i], qd::HttpSettingsFromOptions()));
+        clients.push_back(std::make_unique<qd::TQDUpdate>(names[i], qd::HttpSettingsFromOptions(qd::Optionen())));
         clients.back()->UpdateURL = urls[i];
     }
     std::vector<char> hasUpdate(names.size(), 0);
@@ -258,15 +256,11 @@ void TUpdateForm::btnSearchForUpdatesClick()
     btnClose->setEnabled(false);
     // However the run ends: the buttons come back and the time of this
     // update is noted (saved when Execute ends).
-    struct RunEnd {
-        TUpdateForm& form;
-        ~RunEnd()
-        {
-            form.btnClose->setEnabled(true);
-            form.btnSearchForUpdates->setEnabled(true);
-            qd::Optionen().SetLastUpdate(qd::nowDateTime());
-        }
-    } end{*this};
+    const qd::ScopeExit runEnd([this] {
+        btnClose->setEnabled(true);
+        btnSearchForUpdates->setEnabled(true);
+        qd::Optionen().SetLastUpdate(qd::nowDateTime());
+    });
     UpdateMessage(qd::umProxyInfo, {});
     for (int row = 0; row < clbDBs->count(); ++row)
         if (clbDBs->item(row)->checkState() == Qt::Checked) updateDatabase(row);
@@ -279,14 +273,13 @@ void TUpdateForm::updateDatabase(int row)
     std::string typedURL;
     if (RowHasNoAddress(row)) {
         UpdateMessage(qd::umURLMissing, {});
-        const std::optional<QString> answer =
-            prompt().inputBox(QStringLiteral("Update-URL angeben"),
-                              utf8("Bitte geben Sie die Update-URL für die Datenbank '%1' an.").arg(toQt(name)),
-                              QString());
+        const std::optional<QString> answer = prompt().inputBox(
+            QStringLiteral("Update-URL angeben"),
+            utf8("Bitte geben Sie die Update-URL für die Datenbank '%1' an.").arg(toQt(name)), QString());
         if (!answer || answer->isEmpty()) return;
         typedURL = fromQt(*answer);
     }
-    qd::TQDUpdate update(name, qd::HttpSettingsFromOptions());
+    qd::TQDUpdate update(name, qd::HttpSettingsFromOptions(qd::Optionen()));
     const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
     if (!header.CheckDatabase(name)) return;
     update.UpdateURL = typedURL.empty() ? header.Info.UpdateURL : typedURL;
@@ -296,11 +289,7 @@ void TUpdateForm::updateDatabase(int row)
 
     // A run that fails leaves the database's directory as it was.
     const qd::TProgramDirSnapshot before;
-    struct Tidy {
-        const qd::TProgramDirSnapshot& before;
-        const std::string& name;
-        ~Tidy() { before.RemoveLeftovers(name); }
-    } tidy{before, name};
+    const qd::ScopeExit tidy([&before, &name] { before.RemoveLeftovers(name); });
 
     qd::TDateTime newDate = 0;
     std::string digest;
@@ -327,7 +316,7 @@ void TUpdateForm::addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& ar
 {
     const std::vector<qd::TUpdateLogRow> rows =
         qd::UpdateMessageRows(notice, args, CurrentDBName, qd::nowDateTime(), qd::Optionen().Formats(),
-                              qd::HttpSettingsFromOptions());
+                              qd::HttpSettingsFromOptions(qd::Optionen()));
     int widest = LogExtent;
     for (const qd::TUpdateLogRow& row : rows) {
         const QString text = toQt(row.Text);
@@ -411,10 +400,7 @@ void TUpdateForm::miCopyEntryToClipboardClick()
 // Closing: not while a run is under way (its buttons are disabled, and
 // Escape or the window's close button must not end it either).
 
-bool TUpdateForm::mayClose() const
-{
-    return btnClose->isEnabled() && !run_.running();
-}
+bool TUpdateForm::mayClose() const { return btnClose->isEnabled() && !run_.running(); }
 
 void TUpdateForm::reject()
 {
@@ -423,10 +409,8 @@ void TUpdateForm::reject()
 
 void TUpdateForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose())
-        event->ignore();
-    else
-        TToolDialog::closeEvent(event);
+    if (!mayClose()) event->ignore();
+    else TToolDialog::closeEvent(event);
 }
 
 // The meta-object code stays with its class.

@@ -18,7 +18,6 @@ namespace {
 constexpr int64_t kDataOffsetField = 182;
 constexpr int64_t kBodyLengthField = 186;
 constexpr int64_t kLoadedField = 194;
-constexpr int32_t kPlausibleReferences = 4096; // as the article reader
 constexpr int64_t kDataStartField = 45;        // in the file head
 
 // A run's records or data are read in one piece up to this size; farther
@@ -199,13 +198,6 @@ bool TArticleBodies::find(int32_t id, size_t& index) const
     return found;
 }
 
-// The reader looks up the header record of every referenced article.
-void TArticleBodies::checkReference(int32_t id) const
-{
-    size_t index = 0;
-    if (find(id, index) && !holds(index_[index].Position, TArticleHeader::kSize)) throw EReadError();
-}
-
 std::string_view TArticleBodies::Body(int32_t id, TBodyBuffer& buffer) const
 {
     size_t index = 0;
@@ -223,10 +215,14 @@ std::string_view TArticleBodies::Body(int32_t id, TBodyBuffer& buffer) const
     if (loaded && at + 12 > size_) throw EQDArticleException(articleNotFoundMessage(id));
     if (!loaded) return {};
 
+    // The reader reads the referenced ids one by one; they need only lie
+    // inside the file.
     const int32_t references = int32At(at, buffer);
     at += 4;
-    if (references > kPlausibleReferences && !holds(at, int64_t{references} * 4)) throw EReadError();
-    for (int32_t i = 0; i < references; ++i, at += 4) checkReference(int32At(at, buffer));
+    if (references > 0) {
+        if (!holds(at, int64_t{references} * 4)) throw EReadError();
+        at += int64_t{references} * 4;
+    }
     const int32_t authors = int32At(at, buffer);
     at += 4;
     if (authors > 0) {

@@ -70,7 +70,6 @@ private:
     void copy(int64_t offset, size_t length, char* into, const TBodyBuffer& buffer) const;
     std::string_view view(int64_t offset, size_t length, TBodyBuffer& buffer) const;
     int32_t int32At(int64_t offset, const TBodyBuffer& buffer) const;
-    void checkReference(int32_t id) const;
 
     int fd_ = -1;
     int64_t size_ = 0;

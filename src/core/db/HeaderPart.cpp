@@ -1,6 +1,7 @@
 #include "core/db/HeaderPart.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -24,34 +25,53 @@ TNodeObj articleObject(TArticleHeader&& h)
 
 // The keyword nodes by caption: open addressing over a flat table, since a
 // chained hash map costs a cache miss per link and there is one lookup per
-// stored keyword.
+// stored keyword. A keyword is known by its number, in order of appearance.
 class KeyWordIndex {
 public:
-    // The keyword node with this caption, added by make when there is none.
+    // The number of the keyword with this caption; make adds its node when
+    // there is none yet and returns it.
     template <class Make>
-    TVirtualNode* findOrAdd(const std::string& caption, Make make)
+    uint32_t findOrAdd(std::string_view caption, Make make)
     {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
+        if ((nodes_.size() + 1) * 2 > slots_.size()) grow();
         const size_t hash = std::hash<std::string_view>()(caption);
+        const Head head(caption);
         for (size_t i = hash & mask();; i = (i + 1) & mask()) {
             Slot& slot = slots_[i];
-            if (!slot.node) {
-                slot.node = make();
-                slot.hash = hash;
-                slot.caption = slot.node->Data()->Caption; // pooled: the bytes stay put
-                ++used_;
-                return slot.node;
+            if (!slot.used) {
+                TVirtualNode* node = make();
+                slot = Slot{hash, head, static_cast<uint32_t>(nodes_.size()), true, node->Data()->Caption};
+                nodes_.push_back(node);
+                return slot.number;
             }
-            if (slot.hash == hash && slot.caption == caption) return slot.node;
+            if (slot.hash == hash && slot.head == head &&
+                (caption.size() <= Head::kBytes || slot.caption == caption))
+                return slot.number;
         }
     }
+    const std::vector<TVirtualNode*>& nodes() const { return nodes_; }
 
 private:
-    // The caption is reached from the slot in one step, not through node
-    // and payload (each a cache miss in a large tree).
+    // A keyword's length and first bytes, compared without a call: most
+    // keywords are short enough to be told apart by them alone.
+    struct Head {
+        static constexpr size_t kBytes = 16;
+        Head() = default;
+        explicit Head(std::string_view text) : length(text.size())
+        {
+            std::memcpy(bytes, text.data(), std::min(text.size(), kBytes));
+        }
+        bool operator==(const Head&) const = default;
+        size_t length = 0;
+        char bytes[kBytes] = {};
+    };
+    // The whole caption is reached from the slot in one step, not through
+    // node and payload; it points into the pooled payload, whose bytes stay put.
     struct Slot {
         size_t hash = 0;
-        TVirtualNode* node = nullptr;
+        Head head;
+        uint32_t number = 0;
+        bool used = false;
         std::string_view caption;
     };
     size_t mask() const { return slots_.size() - 1; }
@@ -60,35 +80,66 @@ private:
         std::vector<Slot> old(std::max<size_t>(1024, slots_.size() * 2));
         old.swap(slots_);
         for (const Slot& slot : old) {
-            if (!slot.node) continue;
+            if (!slot.used) continue;
             size_t i = slot.hash & mask();
-            while (slots_[i].node) i = (i + 1) & mask();
+            while (slots_[i].used) i = (i + 1) & mask();
             slots_[i] = slot;
         }
     }
     std::vector<Slot> slots_;
-    size_t used_ = 0;
+    std::vector<TVirtualNode*> nodes_;
 };
+
+// The first eight bytes of a caption as a number that orders like the
+// bytes: most captions are told apart by it without comparing strings.
+uint64_t captionKey(const std::string& caption)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < caption.size() ? static_cast<unsigned char>(caption[i]) : 0u);
+    return key;
+}
 
 // Reads the category tree into the two trees. Iterative, so that a file with
 // absurdly deep nesting cannot exhaust the stack.
+//
+// The articles under each keyword are collected while reading and placed
+// once at the end: sorted by caption when the whole tree was read (as
+// sorting the keyword tree at every level would order them), in reading
+// order when the reading stopped. Each keyword's list is then allocated
+// once, and the captions are compared once for all keywords instead of once
+// per keyword they are listed under.
 class TreeFiller {
 public:
     // The tree ends at treeEnd: a count that reaches beyond is a tree cut
     // short (EReadError), not a licence to read the data region as records.
     TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree& keyWords)
-        : stream_(stream), treeEnd_(treeEnd), articles_(articles), keyWords_(keyWords)
+        : stream_(stream), treeEnd_(treeEnd), treeBytes_(std::max<int64_t>(treeEnd - stream.Position(), 0)),
+          articles_(articles), keyWords_(keyWords)
     {
     }
 
-    void fill(int32_t topLevelCount)
+    void fill(int32_t topLevelCount, int32_t articleCount)
     {
-        for (int32_t i = 0; i < topLevelCount; ++i) {
-            need(4);
-            const int tag = stream_.ReadInteger() & 0xFF;
-            if (tag != kTagTopCategory) continue;
-            addCategory(nullptr, readKategorie(), nkMainCategory);
+        // Counts from the file, but never more than its bytes can hold.
+        articles_.ReserveChildren(nullptr, static_cast<size_t>(std::clamp<int64_t>(topLevelCount, 0, treeBytes_ / 4)));
+        const auto articlesAtMost = static_cast<size_t>(
+            std::clamp<int64_t>(articleCount, 0, treeBytes_ / (4 + TArticleHeader::kSize)));
+        articles_.ReserveObjects(articlesAtMost);
+        articles_.ReserveNodes(articlesAtMost);
+        try {
+            for (int32_t i = 0; i < topLevelCount; ++i) {
+                need(4);
+                const int tag = stream_.ReadInteger() & 0xFF;
+                if (tag != kTagTopCategory) continue;
+                addCategory(nullptr, readKategorie(), nkMainCategory);
+            }
+        } catch (...) {
+            placeKeyWordArticles(false); // as read so far, unsorted
+            throw;
         }
+        placeKeyWordArticles(true);
+        keyWords_.SortChildren(nullptr, keyWordCaptionLess);
     }
 
 private:
@@ -133,6 +184,7 @@ private:
     {
         if (k.Articles > kMaxItemsPerCategory || k.SubCategories > kMaxItemsPerCategory) throw EAbort();
         TVirtualNode* node = articles_.AddChild(parent, TNodeObj(k.Name, k.Description, kind));
+        articles_.ReserveChildren(node, static_cast<size_t>(std::max(k.Articles, 0) + std::max(k.SubCategories, 0)));
         return Frame{node, k.Articles, k.SubCategories};
     }
 
@@ -148,20 +200,74 @@ private:
         const int32_t keyWordCount = h.KeyWordCount;
         if (keyWordCount > 0) need(int64_t{keyWordCount} * TKeyWord::kSize);
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
-        for (int32_t i = 0; i < keyWordCount; ++i) {
-            TKeyWord w = stream_.ReadKeyWord();
-            addKeyWord(w, article);
+        if (keyWordCount > 0) {
+            listed_.push_back(article);
+            firstLink_.push_back(static_cast<uint32_t>(links_.size()));
         }
+        for (int32_t i = 0; i < keyWordCount; ++i) addKeyWord(readKeyWord());
         articles_.AddBorrowedChild(category, article);
     }
 
-    // The first top-level node with this caption, found in constant time.
-    void addKeyWord(TKeyWord& w, TNodeObj* article)
+    // The keyword as it is stored (string[40]), without making a string of it.
+    std::string_view readKeyWord()
     {
-        TVirtualNode* keyWord = keyWordNodes_.findOrAdd(w.Text, [&] {
-            return keyWords_.AddChild(nullptr, TNodeObj(std::move(w.Text), "", nkMainCategory));
+        stream_.ReadInto(keyWord_, sizeof keyWord_);
+        const size_t length = std::min<size_t>(static_cast<unsigned char>(keyWord_[0]), TKeyWord::kSize - 1);
+        return std::string_view(keyWord_ + 1, length);
+    }
+
+    // The first top-level node with this caption, found in constant time.
+    void addKeyWord(std::string_view caption)
+    {
+        const uint32_t number = keyWordNodes_.findOrAdd(caption, [&] {
+            return keyWords_.AddChild(nullptr, TNodeObj(std::string(caption), "", nkMainCategory));
         });
-        keyWords_.AddBorrowedChild(keyWord, article);
+        links_.push_back(number);
+    }
+
+    // Every keyword's articles, in caption order or in reading order. An
+    // article's links lie together in links_, so taking the articles in
+    // caption order (equal captions in reading order) and each article's
+    // links in turn gives every keyword its articles in that order.
+    void placeKeyWordArticles(bool sorted)
+    {
+        const std::vector<TVirtualNode*>& keyWordNodes = keyWordNodes_.nodes();
+        std::vector<uint32_t> perKeyWord(keyWordNodes.size(), 0);
+        for (uint32_t keyWord : links_) ++perKeyWord[keyWord];
+        for (size_t k = 0; k < keyWordNodes.size(); ++k) keyWords_.ReserveChildren(keyWordNodes[k], perKeyWord[k]);
+        keyWords_.ReserveNodes(links_.size());
+        firstLink_.push_back(static_cast<uint32_t>(links_.size()));
+        const std::vector<uint32_t> order = sorted ? captionOrder() : readingOrder();
+        for (uint32_t article : order)
+            for (uint32_t link = firstLink_[article]; link < firstLink_[article + 1]; ++link)
+                keyWords_.AddBorrowedChild(keyWordNodes[links_[link]], listed_[article]);
+        links_.clear();
+    }
+
+    std::vector<uint32_t> readingOrder() const
+    {
+        std::vector<uint32_t> order(listed_.size());
+        for (uint32_t a = 0; a < order.size(); ++a) order[a] = a;
+        return order;
+    }
+
+    // The listed articles by caption, equal captions in reading order.
+    std::vector<uint32_t> captionOrder() const
+    {
+        struct Entry {
+            uint64_t key;
+            uint32_t article;
+        };
+        std::vector<Entry> entries(listed_.size());
+        for (uint32_t a = 0; a < entries.size(); ++a) entries[a] = Entry{captionKey(listed_[a]->Caption), a};
+        std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+            if (x.key != y.key) return x.key < y.key;
+            const int c = listed_[x.article]->Caption.compare(listed_[y.article]->Caption);
+            return c != 0 ? c < 0 : x.article < y.article;
+        });
+        std::vector<uint32_t> order(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].article;
+        return order;
     }
 
     void need(int64_t bytes) const
@@ -178,9 +284,14 @@ private:
 
     TQDStream& stream_;
     int64_t treeEnd_;
+    int64_t treeBytes_;
     TVirtualTree& articles_;
     TVirtualTree& keyWords_;
     KeyWordIndex keyWordNodes_;
+    std::vector<TNodeObj*> listed_;  // articles with keywords, in reading order
+    std::vector<uint32_t> firstLink_; // per listed article: its first link
+    std::vector<uint32_t> links_;     // the keyword numbers of the links, in reading order
+    char keyWord_[TKeyWord::kSize];
 };
 
 } // namespace
@@ -239,8 +350,8 @@ void TQDHeaderPart::FillTrees()
     // head does not say so sensibly).
     const int64_t size = container_->Size();
     const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
-    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount);
-    KeyWordTree->SortAll(keyWordCaptionLess);
+    // Sorts the keyword tree at every level as it fills it.
+    TreeFiller(*container_, treeEnd, *ArticleTree, *KeyWordTree).fill(Statistik.KategorieCount, Statistik.ArticleCount);
 }
 
 } // namespace qd

@@ -46,12 +46,13 @@ TVirtualNode* TVirtualTree::AddBorrowedChild(TVirtualNode* parent, TNodeObj* dat
 size_t TVirtualTree::countNodes(const TVirtualNode& node)
 {
     size_t n = 1;
-    std::vector<const TVirtualNode*> pending(node.children_.begin(), node.children_.end());
+    std::vector<const TVirtualNode*> pending;
+    if (node.children_) pending.assign(node.children_->begin(), node.children_->end());
     while (!pending.empty()) {
         const TVirtualNode* next = pending.back();
         pending.pop_back();
         ++n;
-        pending.insert(pending.end(), next->children_.begin(), next->children_.end());
+        if (next->children_) pending.insert(pending.end(), next->children_->begin(), next->children_->end());
     }
     return n;
 }
@@ -91,6 +92,17 @@ void TVirtualTree::RemoveChildrenIf(TVirtualNode* parent, const std::function<bo
     }
 }
 
+void TVirtualTree::SwapContents(TVirtualTree& other)
+{
+    TreeUpdateGuard mine(*this);
+    TreeUpdateGuard theirs(other);
+    nodes_.swap(other.nodes_);
+    objects_.swap(other.objects_);
+    lists_.swap(other.lists_);
+    roots_.swap(other.roots_);
+    std::swap(total_, other.total_);
+}
+
 void TVirtualTree::Clear()
 {
     const bool report = observer_ && !InUpdate();
@@ -98,6 +110,7 @@ void TVirtualTree::Clear()
     roots_.clear();
     nodes_.clear();
     objects_.clear();
+    lists_.clear();
     total_ = 0;
     if (report) observer_->endReset();
 }
@@ -115,7 +128,8 @@ void TVirtualTree::sortLevel(Children& children, Less less, bool descending, boo
     if (children.size() > 1) std::stable_sort(children.begin(), children.end(), before);
     renumber(children);
     if (recurse)
-        for (TVirtualNode* child : children) sortLevel(child->children_, less, descending, true);
+        for (TVirtualNode* child : children)
+            if (child->children_) sortLevel(*child->children_, less, descending, true);
 }
 
 void TVirtualTree::SortAll(Less less, bool descending)
@@ -137,9 +151,9 @@ void TVirtualTree::SortChildren(TVirtualNode* parent, Less less, bool descending
 TVirtualNode* TVirtualTree::GetNext(TVirtualNode* node) const
 {
     if (!node) return nullptr;
-    if (!node->children_.empty()) return node->children_.front();
+    if (node->children_ && !node->children_->empty()) return node->children_->front();
     while (node) {
-        const Children& siblings = node->parent_ ? node->parent_->children_ : roots_;
+        const Children& siblings = siblingsOf(node);
         const auto next = static_cast<size_t>(node->index_) + 1;
         if (next < siblings.size()) return siblings[next];
         node = node->parent_;

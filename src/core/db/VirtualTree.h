@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/db/NodeObj.h"
+#include "core/db/PoolMemory.h"
 
 namespace qd {
 
@@ -24,30 +26,61 @@ class TVirtualTree;
 template <class T>
 class ChunkedPool {
 public:
+    ChunkedPool() = default;
+    ~ChunkedPool() { clear(); }
+    ChunkedPool(const ChunkedPool&) = delete;
+    ChunkedPool& operator=(const ChunkedPool&) = delete;
+
     template <class... Args>
     T& emplace(Args&&... args)
     {
-        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+        if (chunks_.empty() || chunks_.back().size == chunks_.back().capacity) {
             // Chunks double up to kChunk, so a small tree stays small.
-            const size_t capacity = chunks_.empty() ? kFirstChunk : std::min(kChunk, 2 * chunks_.back().capacity());
-            chunks_.emplace_back();
-            chunks_.back().reserve(capacity);
+            addChunk(chunks_.empty() ? kFirstChunk
+                                     : std::clamp(2 * chunks_.back().capacity, kFirstChunk, kChunk));
         }
-        return chunks_.back().emplace_back(std::forward<Args>(args)...);
+        Chunk& chunk = chunks_.back();
+        T* item = new (chunk.items + chunk.size) T(std::forward<Args>(args)...);
+        ++chunk.size;
+        return *item;
     }
-    void clear() { chunks_.clear(); }
+    // Room for count more elements in one block, when the count is known.
+    void reserve(size_t count)
+    {
+        if (count == 0 || (!chunks_.empty() && chunks_.back().capacity - chunks_.back().size >= count)) return;
+        addChunk(count);
+    }
+    void clear() noexcept
+    {
+        for (Chunk& chunk : chunks_) {
+            for (size_t i = 0; i < chunk.size; ++i) chunk.items[i].~T();
+            freePoolBlock(chunk.items, chunk.capacity * sizeof(T));
+        }
+        chunks_.clear();
+    }
+    void swap(ChunkedPool& other) noexcept { chunks_.swap(other.chunks_); }
 
 private:
+    struct Chunk {
+        T* items;
+        size_t size;
+        size_t capacity;
+    };
+    void addChunk(size_t capacity)
+    {
+        chunks_.reserve(chunks_.size() + 1);
+        chunks_.push_back(Chunk{static_cast<T*>(allocatePoolBlock(capacity * sizeof(T))), 0, capacity});
+    }
     static constexpr size_t kFirstChunk = 16;
     static constexpr size_t kChunk = 4096;
-    std::vector<std::vector<T>> chunks_;
+    std::vector<Chunk> chunks_;
 };
 
 class TVirtualNode {
 public:
     TVirtualNode* Parent() const { return parent_; }
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    TVirtualNode* Child(int i) const { return children_[static_cast<size_t>(i)]; }
+    int ChildCount() const { return children_ ? static_cast<int>(children_->size()) : 0; }
+    TVirtualNode* Child(int i) const { return (*children_)[static_cast<size_t>(i)]; }
     // Position among the parent's children (or among the top-level nodes).
     int Index() const { return index_; }
     TNodeObj* Data() const { return data_; }
@@ -57,9 +90,12 @@ public:
 private:
     friend class TVirtualTree;
     TVirtualNode* parent_ = nullptr; // null for top-level nodes
-    int index_ = 0;
     TNodeObj* data_ = nullptr;
-    std::vector<TVirtualNode*> children_;
+    // Only a node that gets children gets a list (from the tree's pool):
+    // most nodes are articles and never do, and a node of 32 bytes instead
+    // of 48 saves megabytes in a large database.
+    std::vector<TVirtualNode*>* children_ = nullptr;
+    int index_ = 0;
 };
 
 // Receives every structural change; the model adapter forwards them to Qt.
@@ -90,7 +126,17 @@ public:
     TNodeObj* Adopt(TNodeObj data) { return &objects_.emplace(std::move(data)); }
     // Appends a node that borrows a payload owned elsewhere.
     TVirtualNode* AddBorrowedChild(TVirtualNode* parent, TNodeObj* data);
+    // Room for count more children of parent (null: top level), count more
+    // nodes and count more owned payloads, each in one allocation: a filler
+    // that knows its counts need not grow them piece by piece.
+    void ReserveChildren(TVirtualNode* parent, size_t count) { childrenOf(parent).reserve(childrenOf(parent).size() + count); }
+    void ReserveNodes(size_t count) { nodes_.reserve(count); }
+    void ReserveObjects(size_t count) { objects_.reserve(count); }
     void DeleteNode(TVirtualNode* node);
+    // Exchanges every node and payload with other (a list built aside
+    // takes the place of the shown one at once). Observers and update
+    // brackets stay with their trees; each observer sees one reset.
+    void SwapContents(TVirtualTree& other);
     // Removes, in one pass, every child of parent (null: top level) that
     // the predicate picks; narrowing 100,000 search results must not be quadratic.
     void RemoveChildrenIf(TVirtualNode* parent, const std::function<bool(TVirtualNode*)>& remove);
@@ -120,7 +166,17 @@ public:
 
 private:
     using Children = std::vector<TVirtualNode*>;
-    Children& childrenOf(TVirtualNode* parent) { return parent ? parent->children_ : roots_; }
+    // The list of parent's children, made when it has none yet.
+    Children& childrenOf(TVirtualNode* parent)
+    {
+        if (!parent) return roots_;
+        if (!parent->children_) parent->children_ = &lists_.emplace();
+        return *parent->children_;
+    }
+    const Children& siblingsOf(const TVirtualNode* node) const
+    {
+        return node->parent_ ? *node->parent_->children_ : roots_;
+    }
     TVirtualNode* append(TVirtualNode* parent, TNodeObj* data);
     static void renumber(Children& children);
     void sortLevel(Children& children, Less less, bool descending, bool recurse);
@@ -128,6 +184,7 @@ private:
 
     ChunkedPool<TVirtualNode> nodes_;
     ChunkedPool<TNodeObj> objects_;
+    ChunkedPool<Children> lists_;
     Children roots_;
     size_t total_ = 0;
     int updateCount_ = 0;

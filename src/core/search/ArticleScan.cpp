@@ -91,8 +91,8 @@ TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) c
 {
     std::string_view body;
     if (searchBody_ && article.Loaded) {
-        TStripHTMLTags::StripInto(bodies_->Body(article.ID, matcher.buffer), matcher.text);
-        body = matcher.text;
+        const size_t length = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffer), matcher.text);
+        body = std::string_view(matcher.text.data(), length);
     }
     TScanOutcome outcome;
     outcome.Match = matcher.engine.SearchArticle(article.Caption, article.Description, body, outcome.Hits);

@@ -167,6 +167,12 @@ void TStripHTMLTags::StripInto(std::string_view source, std::string& out)
     strip::stripWith(strip::blockRun(), source, out);
 }
 
+size_t TStripHTMLTags::StripTo(std::string_view source, std::string& buffer)
+{
+    if (buffer.size() < source.size()) buffer.resize(source.size());
+    return Stripper(source, buffer.data(), strip::blockRun()).run();
+}
+
 std::string TStripHTMLTags::Strip() const
 {
     std::string out;

@@ -19,6 +19,11 @@ public:
     // none once out is large enough), so a search run strips every body
     // without allocating per article.
     static void StripInto(std::string_view source, std::string& out);
+    // The same into the start of buffer, which only grows (to the size of
+    // the largest source so far) and is never filled anew: the plain text
+    // is the returned length of bytes at its start. For a run that strips
+    // body after body.
+    static size_t StripTo(std::string_view source, std::string& buffer);
 
 private:
     std::string source_;

@@ -1,5 +1,7 @@
 #include "core/settings/HttpSettingsFromOptions.h"
 
+#include <algorithm>
+
 namespace qd {
 
 HttpSettings HttpSettingsFromOptions(const TQDOptionen& options)
@@ -8,6 +10,8 @@ HttpSettings HttpSettingsFromOptions(const TQDOptionen& options)
     settings.UseProxy = options.UseProxy();
     settings.ProxyServer = options.ProxyServer();
     settings.ProxyPort = options.ProxyPort();
+    // An odd value in the file is brought into range rather than refused.
+    settings.Connections = std::clamp(options.MaxVerbindungen(), 1, kMaxConnections);
     return settings;
 }
 

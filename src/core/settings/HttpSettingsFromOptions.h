@@ -6,8 +6,9 @@
 
 namespace qd {
 
-// "UseProxy", "ProxyServer" and "ProxyPort" of the store; everything else at
-// its default (redirects followed, the 30 s / 60 s timeouts).
+// "UseProxy", "ProxyServer", "ProxyPort" and "MaxVerbindungen" (brought into
+// 1..kMaxConnections) of the store; everything else at its default
+// (redirects followed, the 30 s / 60 s timeouts).
 HttpSettings HttpSettingsFromOptions(const TQDOptionen& options);
 
 } // namespace qd

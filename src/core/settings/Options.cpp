@@ -71,6 +71,7 @@ void TQDOptionen::Load()
     ProxyPort_ = ini.ReadInteger(kUpdate, "ProxyPort", 1010);
     LoadArticlesDirectly_ = ini.ReadBool(kUpdate, "LoadArticlesDirectly", true);
     UpdateFrequenz_ = ini.ReadInteger(kUpdate, "UpdateFrequenz", 0);
+    MaxVerbindungen_ = ini.ReadInteger(kUpdate, "MaxVerbindungen", 4);
     LastUpdate_ = ini.ReadFloat(kUpdate, "LastUpdate", kDefaultLastUpdate, formats_.decimalSeparator());
 
     StartDB_ = ini.ReadString(kDatenbanken, "StartDB", "");
@@ -106,6 +107,7 @@ bool TQDOptionen::Save()
         ini.WriteBool(kUpdate, "LoadArticlesDirectly", LoadArticlesDirectly_);
         ini.WriteFloat(kUpdate, "LastUpdate", LastUpdate_, formats_.decimalSeparator());
         ini.WriteInteger(kUpdate, "UpdateFrequenz", UpdateFrequenz_);
+        ini.WriteInteger(kUpdate, "MaxVerbindungen", MaxVerbindungen_);
 
         ini.WriteString(kDatenbanken, "StartDB", StartDB_);
         ini.WriteBool(kDatenbanken, "LoadLastDB", LoadLastDB_);

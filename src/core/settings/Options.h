@@ -47,6 +47,9 @@ public:
     int32_t Height() const { return Height_; }
     int32_t LeftRatio() const { return LeftRatio_; }
     int32_t ProxyPort() const { return ProxyPort_; }
+    // Connections an update fetches article data over at once (key
+    // "MaxVerbindungen"; 1 fetches one article after the other).
+    int32_t MaxVerbindungen() const { return MaxVerbindungen_; }
     int32_t Width() const { return Width_; }
     const std::string& StartDB() const { return StartDB_; }
     const std::string& ProxyServer() const { return ProxyServer_; }
@@ -73,6 +76,7 @@ public:
     void SetHeight(int32_t value) { Height_ = value; }
     void SetLeftRatio(int32_t value) { LeftRatio_ = value; }
     void SetProxyPort(int32_t value) { ProxyPort_ = value; }
+    void SetMaxVerbindungen(int32_t value) { MaxVerbindungen_ = value; }
     void SetWidth(int32_t value) { Width_ = value; }
     void SetStartDB(const std::string& value) { StartDB_ = value; }
     void SetProxyServer(const std::string& value) { ProxyServer_ = value; }
@@ -102,6 +106,7 @@ private:
     int32_t Height_ = 0;
     int32_t LeftRatio_ = 0;
     int32_t ProxyPort_ = 0;
+    int32_t MaxVerbindungen_ = 0;
     int32_t Width_ = 0;
     std::string StartDB_;
     std::string ProxyServer_;

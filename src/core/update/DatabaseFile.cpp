@@ -88,7 +88,7 @@ bool isCompleteDatabaseFile(const std::string& fileName)
             head.DataStart > size)
             return false;
         for (const TIndexListEntry& entry : stream.IndexList->entries()) {
-            const auto found = stream.ReadArticleByID(entry.ID, false);
+            const std::optional<TArticleHeader> found = stream.ReadArticleByID(entry.ID, false);
             if (!found) return false;
             const TArticleHeader& record = *found;
             if (!record.Loaded) continue;
@@ -153,8 +153,7 @@ void ReplaceDatabaseFile(const std::string& dbName, const std::string& path)
     // Renaming a copy over the file itself would succeed without changing
     // anything, and a user who picked the installed file by mistake should
     // hear that nothing was updated.
-    if (sameFile(path, target))
-        throw EQDDatabaseException(fileNotReplacedMessage(target, path, std::strerror(EBUSY)));
+    if (sameFile(path, target)) throw EQDDatabaseException(fileNotReplacedMessage(target, path, std::strerror(EBUSY)));
     const std::string reason = copyFileAtomically(path, target, true);
     if (!reason.empty()) throw EQDDatabaseException(fileNotReplacedMessage(target, path, reason));
 }

@@ -47,6 +47,8 @@ struct THttpClient::Transfer {
     int64_t received = 0;
     bool tooLarge = false;
     bool idle = false;
+    bool cancelled = false;
+    const std::atomic<bool>* cancel = nullptr;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUploaded = 0;
     std::chrono::milliseconds idleTimeout{0};
@@ -86,6 +88,10 @@ struct THttpClient::Transfer {
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         auto& t = *static_cast<Transfer*>(self);
+        if (t.cancel && *t.cancel) {
+            t.cancelled = true;
+            return 1;
+        }
         const auto now = Clock::now();
         if (uploaded != t.lastUploaded) {
             t.lastUploaded = uploaded;
@@ -149,6 +155,7 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
     CURL* curl = handleOf(curl_);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     transfer.idleTimeout = settings_.IdleTimeout;
+    transfer.cancel = cancel_;
     transfer.lastActivity = Clock::now();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -164,6 +171,7 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
     if (transfer.tooLarge)
         throw ESocketError(ansi("Die Antwort des Servers ist zu groß (mehr als ") + std::to_string(transfer.maxBytes) +
                            " Bytes).");
+    if (transfer.cancelled) throw ESocketError(ansi("Die Übertragung wurde abgebrochen."));
     if (transfer.idle)
         throw ESocketError(ansi("Zeitüberschreitung: Der Server hat ") +
                            std::to_string(settings_.IdleTimeout.count() / 1000) +

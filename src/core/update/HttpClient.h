@@ -5,6 +5,7 @@
 // answered with an error status (EHTTPProtocolError), or the transfer itself
 // failed (ESocketError: refused, reset, timed out, certificate refused, too
 // many redirects, answer too large).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,13 @@ struct HttpSettings {
     // Extra certificate authorities for https (a file in PEM format); empty:
     // the system's store. Certificates are always verified.
     std::string CaFile;
+    // Connections an update fetches article data over at once; 1 fetches
+    // one article after the other.
+    int32_t Connections = 1;
 };
+
+// The most connections an update opens to one server.
+constexpr int32_t kMaxConnections = 16;
 
 // The server answered with a status outside 200-299.
 class EHTTPProtocolError : public Exception {
@@ -62,6 +69,9 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     const HttpSettings& Settings() const { return settings_; }
+    // While *cancel is true, a request under way ends soon (within about a
+    // second) with ESocketError; null: requests are never cancelled.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // GET; the whole body as bytes (at most MaxTextBytes).
     std::string Get(const std::string& url);
@@ -82,6 +92,7 @@ private:
     void perform(const std::string& url, Transfer& transfer);
 
     HttpSettings settings_;
+    const std::atomic<bool>* cancel_ = nullptr;
     std::unique_ptr<void, void (*)(void*)> curl_;
     std::unique_ptr<void, void (*)(void*)> headers_;
 };

@@ -13,6 +13,7 @@
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "core/text/Cp1252.h"
+#include "core/update/ArticleFetcher.h"
 #include "core/update/Routines.h"
 
 namespace qd {
@@ -65,18 +66,21 @@ struct ArticleLists {
     std::vector<TVerlaufInfo> history;
 };
 
+// The lines of an answer, taken one after the other: an article's answer
+// is mostly its body, whose lines are counted but never used as lines.
 class LineCursor {
 public:
-    explicit LineCursor(const std::vector<std::string>& lines) : lines_(lines) {}
+    explicit LineCursor(std::string_view text) : lines_(text) {}
 
-    const std::string& next()
+    size_t lineCount() const { return lines_.Count(); }
+    std::string_view next()
     {
-        if (pos_ >= lines_.size()) throw InconsistentAnswer{};
-        return lines_[pos_++];
+        if (lines_.AtEnd()) throw InconsistentAnswer{};
+        return lines_.Next();
     }
     int32_t integer()
     {
-        const std::string& line = next();
+        const std::string_view line = next();
         const auto value = ParseInteger(line);
         if (!value) throw Exception(notAnIntegerMessage(line));
         return *value;
@@ -85,16 +89,15 @@ public:
     int32_t count(size_t linesEach)
     {
         const int32_t n = integer();
-        if (n < 0 || static_cast<uint64_t>(n) * linesEach > lines_.size() - pos_) throw InconsistentAnswer{};
+        if (n < 0 || static_cast<uint64_t>(n) * linesEach > lines_.Count() - lines_.Taken()) throw InconsistentAnswer{};
         return n;
     }
 
     // Lines read so far.
-    size_t consumed() const { return pos_; }
+    size_t consumed() const { return lines_.Taken(); }
 
 private:
-    const std::vector<std::string>& lines_;
-    size_t pos_ = 0;
+    TLineReader lines_;
 };
 
 ArticleLists parseLists(LineCursor& cursor)
@@ -107,9 +110,9 @@ ArticleLists parseLists(LineCursor& cursor)
     lists.authors.reserve(static_cast<size_t>(authors));
     for (int32_t i = 0; i < authors; ++i) {
         TAutorInfo a;
-        a.Name = cursor.next();
-        a.Mail = cursor.next();
-        a.Homepage = cursor.next();
+        a.Name = std::string(cursor.next());
+        a.Mail = std::string(cursor.next());
+        a.Homepage = std::string(cursor.next());
         lists.authors.push_back(std::move(a));
     }
     const int32_t history = cursor.count(2);
@@ -117,7 +120,7 @@ ArticleLists parseLists(LineCursor& cursor)
     for (int32_t i = 0; i < history; ++i) {
         TVerlaufInfo v;
         v.Date = UnixSecondsToDate(cursor.integer());
-        v.Kommentar = cursor.next();
+        v.Kommentar = std::string(cursor.next());
         lists.history.push_back(std::move(v));
     }
     return lists;
@@ -222,6 +225,41 @@ bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vecto
         if (room < blocks[i].least || room > blocks[i].most) return false;
     }
     return blocks.empty() || dataStart + blocks.back().offset + blocks.back().least <= kMaxDatabaseBytes;
+}
+
+// Whether nothing written into the new file can overlap anything else
+// written into it: every data block has a place of its own (no two articles
+// share an offset) behind every header record. Then fetched blocks may go to
+// their places in any order and the file still comes out byte for byte the
+// same.
+bool writesNeverOverlap(const std::vector<TArticleHeader>& records, const TFileHead& head, const TQDIndexList& index)
+{
+    std::vector<int32_t> offsets;
+    offsets.reserve(records.size());
+    for (const TArticleHeader& r : records)
+        if (r.DataOffset >= 0) offsets.push_back(r.DataOffset); // a negative one is never written
+    std::sort(offsets.begin(), offsets.end());
+    if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end()) return false;
+    for (const TIndexListEntry& entry : index.entries())
+        if (static_cast<int64_t>(entry.Position) + static_cast<int64_t>(TArticleHeader::kSize) > head.DataStart)
+            return false;
+    return true;
+}
+
+// A GET whose answer is text. An error status or a failed transfer becomes
+// the notice umTransmissionError (in the outcome) and false; other failures
+// propagate.
+bool getText(THttpClient& http, const std::string& url, std::string& text, TFetchedArticle& outcome)
+{
+    try {
+        text = http.Get(url);
+        return true;
+    } catch (const EHTTPProtocolError& e) {
+        outcome.Notices.push_back({umTransmissionError, {std::to_string(e.Code())}});
+    } catch (const ESocketError& e) {
+        outcome.Notices.push_back({umTransmissionError, {std::string(e.what())}});
+    }
+    return false;
 }
 
 } // namespace
@@ -485,6 +523,32 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             TQDStream target(headerTmpFile, false, omWriteDenyWrite);
             target.SetIndexList(header.IndexList);
             BlockWriter blocks(target, headerTmpFile);
+
+            // Over several connections the answers come in any order: a
+            // block goes to its place as it arrives when no write can
+            // overlap another, otherwise in article order. Notices and
+            // progress always follow the article order.
+            std::vector<size_t> toFetch;
+            if (fetchArticles)
+                for (size_t i = 0; i < records.size(); ++i)
+                    if (!copied[i]) toFetch.push_back(i);
+            std::optional<TArticleFetcher> fetcher;
+            const int connections = http_->Settings().Connections;
+            if (connections > 1 && toFetch.size() > 1)
+                fetcher.emplace(toFetch.size(), connections, *http_, http_->Settings(),
+                                [&](THttpClient& client, size_t k) {
+                                    return fetchArticleData(client, newHead, records[toFetch[k]], layout);
+                                });
+            const bool anyOrder = writesNeverOverlap(records, newHead, *header.IndexList);
+            auto placeArrived = [&](TFetchedArticle& result) {
+                if (!anyOrder || !result.Ok || result.Written) return;
+                target.SetPosition(result.Position);
+                target.WriteBytes(result.Block);
+                result.Written = true;
+                std::string().swap(result.Block);
+            };
+
+            size_t fetched = 0;
             std::string block;
             for (int i = 0; i < n; ++i) {
                 if (i % 8 == 0) progress(i / 8, (n - 1) / 8);
@@ -497,7 +561,9 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                 }
                 blocks.flush();
                 if (fetchArticles) {
-                    if (FetchArticle(target, newHead, record, layout)) {
+                    const bool ok = fetcher ? place(fetcher->Take(fetched++, placeArrived), target)
+                                            : FetchArticle(target, newHead, record, layout);
+                    if (ok) {
                         ++count;
                         notify(umArticleLoaded, {record.Title});
                         continue;
@@ -524,16 +590,17 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
     return count;
 }
 
-bool TQDUpdate::FetchArticle(TQDStream& target, const TFileHead& head, const TArticleHeader& record,
-                             const TDataRegionLayout& layout)
+TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& head, const TArticleHeader& record,
+                                            const TDataRegionLayout& layout) const
 {
+    TFetchedArticle outcome;
     std::string answer;
-    if (!GetText(UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answer)) return false;
+    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answer, outcome))
+        return outcome;
     try {
-        const std::vector<std::string> lines = SplitLines(answer);
-        if (lines.size() <= 4) throw InconsistentAnswer{};
-        LineCursor cursor(lines);
-        if (cursor.integer() != DateToUnixSeconds(record.Date)) return false;
+        LineCursor cursor(answer);
+        if (cursor.lineCount() <= 4) throw InconsistentAnswer{};
+        if (cursor.integer() != DateToUnixSeconds(record.Date)) return outcome;
         const ArticleLists lists = parseLists(cursor);
         if (record.BodyLength < 0 || record.DataOffset < 0) throw InconsistentAnswer{};
         // The body is the answer's last BodyLength bytes, behind the lines
@@ -542,23 +609,40 @@ bool TQDUpdate::FetchArticle(TQDStream& target, const TFileHead& head, const TAr
         // protocol lines for text and leave the block short.
         const size_t bodyLength = static_cast<size_t>(record.BodyLength);
         if (bodyLength > answer.size() - LinesEnd(answer, cursor.consumed())) throw InconsistentAnswer{};
-        const std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history,
-                                                  answer.substr(answer.size() - bodyLength));
+        std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history,
+                                            answer.substr(answer.size() - bodyLength));
         // The block fills the room the header gives it, no more and no less.
         const auto space = layout.SpaceAt(record.DataOffset);
         const int64_t start = static_cast<int64_t>(head.DataStart) + record.DataOffset;
         if ((space && static_cast<int64_t>(block.size()) != *space) ||
             start + static_cast<int64_t>(block.size()) > kMaxDatabaseBytes)
             throw InconsistentAnswer{};
-        target.SetPosition(start);
-        target.WriteBytes(block);
-        return true;
+        outcome.Position = start;
+        outcome.Block = std::move(block);
+        outcome.Ok = true;
     } catch (const InconsistentAnswer&) {
-        notify(umInconsistentData, {DatabaseName_});
+        outcome.Notices.push_back({umInconsistentData, {DatabaseName_}});
     } catch (const Exception& e) {
-        notify(umError, {std::string(e.what())});
+        outcome.Notices.push_back({umError, {std::string(e.what())}});
     }
-    return false;
+    return outcome;
+}
+
+bool TQDUpdate::place(TFetchedArticle&& fetched, TQDStream& target)
+{
+    for (auto& [notice, args] : fetched.Notices) notify(notice, std::move(args));
+    if (fetched.Error) std::rethrow_exception(fetched.Error);
+    if (fetched.Ok && !fetched.Written) {
+        target.SetPosition(fetched.Position);
+        target.WriteBytes(fetched.Block);
+    }
+    return fetched.Ok;
+}
+
+bool TQDUpdate::FetchArticle(TQDStream& target, const TFileHead& head, const TArticleHeader& record,
+                             const TDataRegionLayout& layout)
+{
+    return place(fetchArticleData(*http_, head, record, layout), target);
 }
 
 void TQDUpdate::openSingleFetch()

@@ -23,6 +23,8 @@
 
 namespace qd {
 
+struct TFetchedArticle;
+
 enum TUpdateMessage : int {
     umHeaderLoaded = 0,
     umArticleLoaded = 1,
@@ -111,6 +113,13 @@ public:
 
 private:
     struct SingleFetch;
+
+    // One article's data block from the server, checked, with the notices
+    // its failure sends; touches no file, sends nothing (fetching threads run it).
+    TFetchedArticle fetchArticleData(THttpClient& http, const TFileHead& head, const TArticleHeader& record,
+                                     const TDataRegionLayout& layout) const;
+    // Sends the notices of a fetch, raises its failure, writes its block.
+    bool place(TFetchedArticle&& fetched, TQDStream& target);
 
     bool GetText(const std::string& url, std::string& text);
     void notify(TUpdateMessage notice, UpdateArgs args = {});

@@ -1,7 +1,9 @@
 #include "core/update/Routines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -105,6 +107,36 @@ std::vector<std::string> SplitLines(std::string_view text)
         if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
     return lines;
+}
+
+TLineReader::TLineReader(std::string_view text)
+{
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    text_ = text;
+    // One break is a CR, an LF or a CR LF; a last line without a break
+    // counts too. (Counted in whole runs: the text is mostly an HTML body.)
+    size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+    for (const char* p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+        if (p == text.data() || p[-1] != '\r') ++breaks; // an LF after a CR ends the same line
+    const bool unterminated = !text.empty() && text.back() != '\r' && text.back() != '\n';
+    count_ = breaks + (unterminated ? 1 : 0);
+}
+
+std::string_view TLineReader::Next()
+{
+    if (taken_ >= count_) return {};
+    ++taken_;
+    const size_t end = text_.find_first_of("\r\n", at_);
+    if (end == std::string_view::npos) {
+        const std::string_view line = text_.substr(at_);
+        at_ = text_.size();
+        return line;
+    }
+    const std::string_view line = text_.substr(at_, end - at_);
+    at_ = end + 1;
+    if (text_[end] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+    return line;
 }
 
 size_t LinesEnd(std::string_view text, size_t count)

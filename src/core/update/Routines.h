@@ -50,6 +50,26 @@ std::vector<std::string> SplitLines(std::string_view text);
 // line breaks included (text.size() when there are fewer).
 size_t LinesEnd(std::string_view text, size_t count);
 
+// The lines SplitLines gives, one after the other, as views into the text
+// (which must outlive the reader), without a string per line.
+class TLineReader {
+public:
+    explicit TLineReader(std::string_view text);
+    // The number of lines, known from the start.
+    size_t Count() const { return count_; }
+    // Lines taken so far.
+    size_t Taken() const { return taken_; }
+    bool AtEnd() const { return taken_ >= count_; }
+    // The next line; at the end an empty view.
+    std::string_view Next();
+
+private:
+    std::string_view text_;
+    size_t count_ = 0;
+    size_t taken_ = 0;
+    size_t at_ = 0;
+};
+
 // A decimal integer as the server sends it (optional sign, digits only,
 // 32-bit range); nullopt otherwise.
 std::optional<int32_t> ParseInteger(std::string_view text);
