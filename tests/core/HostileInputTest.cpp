@@ -144,7 +144,7 @@ TEST(HostileInput, ReferencesCostFourBytesEachNotACopyOfTheirTexts)
 
     // The 800,000 bytes of ids, and not a title and description per row
     // (those took 70 times the bytes of the file).
-    void* probe = std::malloc(1 << 20);
+    void* volatile probe = std::malloc(1 << 20); // volatile: the pair must not be optimised away
     const bool measurable = heapInUse() >= before + (1 << 20);
     std::free(probe);
     if (!measurable) GTEST_SKIP() << "the allocator does not report its heap here";
@@ -182,14 +182,17 @@ TEST(HostileInput, FillingTheTreesStopsAtTheEndOfTheTreeRegion)
 
 TEST(HostileInput, ATreeStartBeforeTheFileReservesNothing)
 {
-    // The head's tree start points two gigabytes before the file: the
-    // counts of the file may reserve for the tree's bytes, and there are none.
+    // The head's tree start points two gigabytes before the file, and the
+    // statistics claim two billion categories: the counts of the file may
+    // reserve for the tree's bytes, and there are none.
     TempDir dir;
     std::vector<SourceArticle> articles;
     articles.push_back(article(7, "Router", "<p>x</p>"));
     std::string bytes = buildDatabase(sourceWith(std::move(articles)));
     const int32_t treeStart = INT32_MIN + 613;
     std::memcpy(bytes.data() + 41, &treeStart, 4); // TreeStart in the head, little-endian
+    const int32_t categories = INT32_MAX;
+    std::memcpy(bytes.data() + kStatistikPosition, &categories, 4); // KategorieCount
     qdtest::writeFile(dir.file("tree.db"), bytes);
 
     TQDHeaderPart reader(dir.file("tree.db"), true);
@@ -202,8 +205,9 @@ TEST(HostileInput, ATreeStartBeforeTheFileReservesNothing)
     EXPECT_EQ(articlesTree.TotalCount(), 0u);
     EXPECT_EQ(keyWords.TotalCount(), 0u);
 
-    void* probe = std::malloc(1 << 20);
-    const bool measurable = heapAndMappedInUse() >= before + (1 << 20);
+    const size_t now = heapAndMappedInUse();
+    void* volatile probe = std::malloc(1 << 20); // volatile: the pair must not be optimised away
+    const bool measurable = heapAndMappedInUse() >= now + (1 << 20);
     std::free(probe);
     if (!measurable) GTEST_SKIP() << "the allocator does not report its heap here";
     EXPECT_LT(growth, size_t{1} << 20); // before, some gigabytes of node pointers
