@@ -25,6 +25,9 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -46,7 +49,34 @@ void uncounted(void* p)
     if (p) liveBytes -= malloc_usable_size(p);
     std::free(p);
 }
+
+// The trees' large pools are mapped from the kernel, not taken from the
+// heap: anonymous mappings count as heap too. (The C library's own mappings
+// for malloc do not come through here; those blocks are counted above.)
+size_t mappedBytes = 0;
 } // namespace
+
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    void* mapped = reinterpret_cast<void*>(::syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+    if (mapped != MAP_FAILED && (flags & MAP_ANONYMOUS)) {
+        mappedBytes += length;
+        liveBytes += length;
+        if (liveBytes > peakBytes) peakBytes = liveBytes;
+    }
+    return mapped;
+}
+
+extern "C" int munmap(void* address, size_t length)
+{
+    const int result = static_cast<int>(::syscall(SYS_munmap, address, length));
+    if (result == 0) {
+        const size_t released = std::min(length, mappedBytes);
+        mappedBytes -= released;
+        liveBytes -= released;
+    }
+    return result;
+}
 
 void* operator new(size_t size) { return counted(std::malloc(size ? size : 1)); }
 void* operator new[](size_t size) { return counted(std::malloc(size ? size : 1)); }

@@ -1,11 +1,14 @@
 // The search engine on any query and article: the options from the first
 // byte, then query, title and description (each ended by the byte 01) and
 // the body. Every term search goes through the candidate scan the processor
-// chose (AVX2 where present), checked against a plain search.
+// chose (AVX2 where present), checked against a plain search; the body is
+// stripped by every block lane the processor has (AVX2, AVX-512), each
+// checked against the byte-wise stripper.
 #include <algorithm>
 
 #include "FuzzSupport.h"
 #include "core/search/Search.h"
+#include "core/search/StripBlocks.h"
 #include "core/search/StripHTMLTags.h"
 #include "core/search/TextScan.h"
 #include "core/text/Cp1252.h"
@@ -35,8 +38,21 @@ QD_FUZZ_TARGET("search")
     options.SearchText = std::string(input.until('\1'));
     const std::string title(input.until('\1'));
     const std::string description(input.until('\1'));
+    const std::string_view html = input.rest();
     std::string body;
-    qd::TStripHTMLTags::StripInto(input.rest(), body);
+    qd::TStripHTMLTags::StripInto(html, body);
+    {
+        using qd::strip::Lane;
+        std::string byteWise, lane;
+        qd::strip::stripWith(nullptr, html, byteWise);
+        check(body == byteWise, "the stripper's chosen lane and the byte-wise one disagree");
+        for (Lane each : {Lane::Avx2, Lane::Avx512}) {
+            if (const qd::strip::BlockRun kernel = qd::strip::blockRun(each)) {
+                qd::strip::stripWith(kernel, html, lane);
+                check(lane == byteWise, "a block lane of the stripper and the byte-wise one disagree");
+            }
+        }
+    }
 
     // The term finder against a plain search, from every start the term occurs at.
     const qd::TermFinder finder(options.SearchText, options.IgnoreCase);

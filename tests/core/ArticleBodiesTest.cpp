@@ -105,6 +105,11 @@ TEST(ArticleBodies, BodiesAndFailuresAreThoseOfTheArticleReader)
         {"cut before the last block's counts", [&](std::string& b) { b.resize(static_cast<size_t>(blockAt(last) + 8)); }},
         {"index entry past the end", [&](std::string& b) { putInt32(b, kIndexPosition + 8 * 3 + 4, static_cast<int32_t>(b.size()) - 100); }},
         {"index entry negative", [&](std::string& b) { putInt32(b, kIndexPosition + 8 * 4 + 4, -50); }},
+        {"ids repeated in the index",
+         [&](std::string& b) {
+             for (size_t i = 1; i + 1 < l.index.size(); i += 2)
+                 putInt32(b, kIndexPosition + 8 * static_cast<int64_t>(i), l.index[i + 1].ID);
+         }},
         {"data offset past the end", [&](std::string& b) { putInt32(b, recordAt(withRefs) + 182, 0x7ffffff0); }},
         {"data offset before the file", [&](std::string& b) { putInt32(b, recordAt(withRefs) + 182, -l.dataStart - 40); }},
         {"absurd reference count", [&](std::string& b) { putInt32(b, blockAt(withRefs), 5000000); }},

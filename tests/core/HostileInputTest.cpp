@@ -3,6 +3,7 @@
 // result or error.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -58,6 +59,13 @@ SourceArticle article(int32_t id, std::string title, std::string body)
 }
 
 size_t heapInUse() { return mallinfo2().uordblks; }
+
+// With the blocks the allocator maps on their own (large ones).
+size_t heapAndMappedInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 } // namespace
 
@@ -136,7 +144,7 @@ TEST(HostileInput, ReferencesCostFourBytesEachNotACopyOfTheirTexts)
 
     // The 800,000 bytes of ids, and not a title and description per row
     // (those took 70 times the bytes of the file).
-    void* probe = std::malloc(1 << 20);
+    void* volatile probe = std::malloc(1 << 20); // volatile: the pair must not be optimised away
     const bool measurable = heapInUse() >= before + (1 << 20);
     std::free(probe);
     if (!measurable) GTEST_SKIP() << "the allocator does not report its heap here";
@@ -170,4 +178,37 @@ TEST(HostileInput, FillingTheTreesStopsAtTheEndOfTheTreeRegion)
     EXPECT_THROW(reader.FillTrees(), EReadError);
     EXPECT_EQ(keyWords.TotalCount(), 0u);
     EXPECT_EQ(articlesTree.TotalCount(), 1u); // the category, as far as the tree went
+}
+
+TEST(HostileInput, ATreeStartBeforeTheFileReservesNothing)
+{
+    // The head's tree start points two gigabytes before the file, and the
+    // statistics claim two billion categories: the counts of the file may
+    // reserve for the tree's bytes, and there are none.
+    TempDir dir;
+    std::vector<SourceArticle> articles;
+    articles.push_back(article(7, "Router", "<p>x</p>"));
+    std::string bytes = buildDatabase(sourceWith(std::move(articles)));
+    const int32_t treeStart = INT32_MIN + 613;
+    std::memcpy(bytes.data() + 41, &treeStart, 4); // TreeStart in the head, little-endian
+    const int32_t categories = INT32_MAX;
+    std::memcpy(bytes.data() + kStatistikPosition, &categories, 4); // KategorieCount
+    qdtest::writeFile(dir.file("tree.db"), bytes);
+
+    TQDHeaderPart reader(dir.file("tree.db"), true);
+    TVirtualTree articlesTree, keyWords;
+    reader.SetArticleTree(&articlesTree);
+    reader.SetKeyWordTree(&keyWords);
+    const size_t before = heapAndMappedInUse();
+    EXPECT_THROW(reader.FillTrees(), EReadError);
+    const size_t growth = heapAndMappedInUse() - before;
+    EXPECT_EQ(articlesTree.TotalCount(), 0u);
+    EXPECT_EQ(keyWords.TotalCount(), 0u);
+
+    const size_t now = heapAndMappedInUse();
+    void* volatile probe = std::malloc(1 << 20); // volatile: the pair must not be optimised away
+    const bool measurable = heapAndMappedInUse() >= now + (1 << 20);
+    std::free(probe);
+    if (!measurable) GTEST_SKIP() << "the allocator does not report its heap here";
+    EXPECT_LT(growth, size_t{1} << 20); // before, some gigabytes of node pointers
 }

@@ -175,27 +175,11 @@ int32_t TArticleBodies::int32At(int64_t offset, const TBodyBuffer& buffer) const
     return decodeInt32(bytes);
 }
 
-// The binary search of the index, the same steps as the stream's, so that
-// a damaged index with repeated ids gives the same entry.
 bool TArticleBodies::find(int32_t id, size_t& index) const
 {
-    int64_t lo = 0, hi = static_cast<int64_t>(index_.size()) - 1;
-    bool found = false;
-    while (hi >= lo) {
-        const int64_t mid = (lo + hi) / 2;
-        const int32_t midId = index_[static_cast<size_t>(mid)].ID;
-        if (midId < id) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (midId == id) {
-                found = true;
-                lo = mid;
-            }
-        }
-    }
-    index = static_cast<size_t>(lo);
-    return found;
+    const IndexLookup lookup = FindInIndex(index_, id);
+    index = static_cast<size_t>(lookup.index);
+    return lookup.found;
 }
 
 std::string_view TArticleBodies::Body(int32_t id, TBodyBuffer& buffer) const

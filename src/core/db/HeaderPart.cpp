@@ -114,7 +114,7 @@ public:
     // The tree ends at treeEnd: a count that reaches beyond is a tree cut
     // short (EReadError), not a licence to read the data region as records.
     TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree& keyWords)
-        : stream_(stream), treeEnd_(treeEnd), treeBytes_(std::max<int64_t>(treeEnd - stream.Position(), 0)),
+        : stream_(stream), treeEnd_(treeEnd), treeBytes_(treeBytesFrom(stream.Position(), treeEnd)),
           articles_(articles), keyWords_(keyWords)
     {
     }
@@ -145,6 +145,14 @@ public:
     }
 
 private:
+    // What the counts of the file may reserve for: the bytes from the tree's
+    // start to its end. A start before the file's beginning (a damaged head)
+    // holds nothing readable, not the distance to it.
+    static int64_t treeBytesFrom(int64_t start, int64_t treeEnd)
+    {
+        return start < 0 ? 0 : std::max<int64_t>(treeEnd - start, 0);
+    }
+
     struct Frame {
         TVirtualNode* node;
         int32_t wantArticles, wantSubs;

@@ -145,14 +145,18 @@ void TQDStream::loadIndex()
     }
 }
 
-IndexLookup TQDStream::FindArticle(int32_t id) const
+IndexLookup FindInIndex(const std::vector<TIndexListEntry>& entries, int32_t id)
 {
-    if (!IndexList) return {};
-    const auto& entries = IndexList->entries();
     // The first entry not below id: the article itself, or where it would go.
     const auto at = std::lower_bound(entries.begin(), entries.end(), id,
                                      [](const TIndexListEntry& entry, int32_t key) { return entry.ID < key; });
     return {at != entries.end() && at->ID == id, static_cast<int>(at - entries.begin())};
+}
+
+IndexLookup TQDStream::FindArticle(int32_t id) const
+{
+    if (!IndexList) return {};
+    return FindInIndex(IndexList->entries(), id);
 }
 
 bool TQDStream::atArticleHeader(int32_t id, bool keepPosition, const std::function<void()>& access)

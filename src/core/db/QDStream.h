@@ -47,6 +47,11 @@ struct IndexLookup {
     explicit operator bool() const { return found; }
 };
 
+// The binary search of an index sorted by id. Every reader of articles goes
+// through this one, so that on a damaged index (unsorted, ids repeated)
+// they all find the same entry, or none.
+IndexLookup FindInIndex(const std::vector<TIndexListEntry>& entries, int32_t id);
+
 // How DecompressTo treats its input and its output.
 struct TInflateOptions {
     // Input that ends before the zlib stream does is corrupt, instead of

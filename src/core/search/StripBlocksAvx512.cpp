@@ -4,9 +4,13 @@
 // StripBlocks.cpp calls it when the processor has it.
 #include <cstddef>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
-#pragma GCC target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"))), apply_to = function)
+#else
+#pragma GCC target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")
+#endif
 
 #include "core/search/StripBlocksImpl.h"
 
@@ -37,4 +41,7 @@ size_t blockRunAvx512(const char* src, size_t pos, size_t end, bool& inTag, char
 }
 
 } // namespace qd::strip
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #endif

@@ -7,8 +7,10 @@
 // so nothing compiled for a wider instruction set leaks into shared code.
 #include "core/search/StripBlocks.h"
 
-// Vector code for AVX2 and AVX-512 is built where the compiler can target it per file.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+// Vector code for AVX2 and AVX-512 is built where the compiler can target it
+// per file (GCC and clang alike: the fuzz build is clang's, and must reach the
+// kernels a release build dispatches to).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define QD_STRIP_BLOCKS 1
 #endif
 
