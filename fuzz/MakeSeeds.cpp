@@ -89,8 +89,10 @@ void updateSeeds()
 {
     // update-header: a mode byte, then the header. Mode 0: the harness
     // compresses the rest and announces its digest; mode 1: the rest is the
-    // zlib stream as the server sends it.
+    // zlib stream as the server sends it; mode 2: as 0, with the head's data
+    // start set to the header's length.
     seed("update-header", "plain", std::string(1, '\0') + demoHeader());
+    seed("update-header", "any-length", std::string(1, '\2') + demoHeader());
     seed("update-header", "zlib", std::string(1, '\1') + compressed(demoHeader()));
     // update-article: the answers for the articles in index order, each
     // ended by the byte 01.

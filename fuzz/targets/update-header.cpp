@@ -5,7 +5,9 @@
 // Input: a mode byte, then the header. Mode bit 0 clear: the rest is the
 // inflated header, which the harness compresses and whose digest it
 // announces, so the fuzzer reaches the building of the database; set: the
-// rest is the zlib stream as the server sends it.
+// rest is the zlib stream as the server sends it. Bit 1 (with bit 0 clear):
+// the harness makes the head's data start the header's length, as a sound
+// header has it, so that inputs of any length get past that check.
 #include <zlib.h>
 
 #include "FuzzSupport.h"
@@ -34,8 +36,14 @@ QD_FUZZ_TARGET("update-header")
     writeFile(ws.databaseFile("Demo", "Articles.db"), demoDatabase());
 
     InputReader input(data, size);
-    const bool raw = input.byte() & 1;
-    const std::string_view header = input.rest();
+    const uint8_t mode = input.byte();
+    const bool raw = mode & 1;
+    std::string header(input.rest());
+    constexpr size_t kDataStartField = 45;
+    if (!raw && (mode & 2) && header.size() >= kDataStartField + 4) {
+        const auto length = static_cast<uint32_t>(header.size());
+        for (size_t i = 0; i < 4; ++i) header[kDataStartField + i] = static_cast<char>(length >> (8 * i));
+    }
     const std::string body = raw ? std::string(header) : compressed(header);
     const std::string digest = raw ? std::string(32, '0') : qd::MD5Hex(header);
     auto http = std::make_unique<ScriptedHttpClient>([&](const std::string& query) -> std::string {

@@ -51,6 +51,13 @@ std::string compressed(const std::string& bytes)
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
+// The header with another data start in its head.
+std::string withDataStart(std::string header, int32_t dataStart)
+{
+    std::memcpy(header.data() + 45, &dataStart, 4); // after version, reserved, digest and tree start
+    return header;
+}
+
 } // namespace
 
 TEST_F(UpdateHostile, AnAnswerShorterThanItsBodyIsInconsistentAndStoresNothing)
@@ -136,6 +143,12 @@ TEST_F(UpdateHostile, InflatingStopsWhereTheHeadSaysTheHeaderEnds)
         {"zeros", std::string(64 << 20, '\0')},
         // A true header, then more than its head allows.
         {"header and more", header + std::string(16 << 20, 'x')},
+        // A true header whose head puts the data 64 MB behind its end: the
+        // new database would be written out to there.
+        {"data start far behind the header", withDataStart(header, static_cast<int32_t>(header.size()) + (64 << 20))},
+        // Less than the head says the header holds, less than a head.
+        {"header cut short", header.substr(0, header.size() - 1)},
+        {"part of a head", header.substr(0, 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

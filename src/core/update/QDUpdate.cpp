@@ -39,7 +39,9 @@ std::string copyFile(const std::string& from, const std::string& to)
 // Inflates a downloaded header into another file and returns the digest of
 // the inflated bytes. The header is a database file without data blocks, so
 // it ends where its head says the data begin: inflating stops as soon as it
-// passes that point (InconsistentAnswer), and a stream cut short is corrupt.
+// passes that point, and a header that ends before it is inconsistent too
+// (InconsistentAnswer), for the new database would grow to the claimed data
+// start, whatever few bytes came. A stream cut short is corrupt.
 std::string inflateHeader(const std::string& from, const std::string& to)
 {
     TQDStream compressed(from, false, omReadShared);
@@ -56,6 +58,7 @@ std::string inflateHeader(const std::string& from, const std::string& to)
         if (inflated > std::max<int64_t>(end, TFileHead::kSize)) throw InconsistentAnswer{};
     };
     compressed.DecompressTo(to, options);
+    if (head.size() < TFileHead::kSize || inflated != decodeFileHead(head).DataStart) throw InconsistentAnswer{};
     return digest.Hex();
 }
 
