@@ -104,28 +104,38 @@ TEST_F(UpdateHostile, AHeaderPlacingABlockFarAwayIsRefusedBeforeAnythingIsWritte
     installV1();
     publishV2();
     const std::string before = FileMD5Hex(articlesFile());
-    // Article 15, unchanged and last in the data region, moved to near 2 GB.
-    std::string header = server->HeaderBytes();
-    {
-        qdtest::writeFile(dir.file("v2.header"), header);
-        TQDStream stream(dir.file("v2.header"), true, omReadShared);
-        const IndexLookup found = stream.FindArticle(15);
-        ASSERT_TRUE(found);
-        const int index = found.index;
-        const int32_t far = 0x7FFFE000;
-        std::memcpy(header.data() + stream.IndexList->Items(static_cast<size_t>(index)).Position + 182, &far, 4);
-    }
-    serveHeader(compressed(header));
-    for (const bool fetch : {false, true}) {
-        SCOPED_TRACE(fetch);
-        auto update = client("Demo");
-        ASSERT_TRUE(update->DownloadHeader(MD5Hex(header)));
-        notices.clear();
-        EXPECT_EQ(update->ApplyUpdate(fetch), 0);
-        EXPECT_EQ(kinds(), std::vector<TUpdateMessage>{umInconsistentData});
-        EXPECT_EQ(FileMD5Hex(articlesFile()), before);
-        EXPECT_FALSE(exists(HeaderTmpFile("Demo")));
-        EXPECT_LT(bytesOnDisk(), 1 << 20);
+    // Article 15, unchanged and last in the data region, moved to near 2 GB;
+    // its block is copied from the installed file, whether the header says
+    // its data are present or not.
+    struct Case {
+        const char* name;
+        bool loaded;
+    };
+    for (const Case c : {Case{"present", true}, Case{"said to be missing", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string header = server->HeaderBytes();
+        {
+            qdtest::writeFile(dir.file("v2.header"), header);
+            TQDStream stream(dir.file("v2.header"), true, omReadShared);
+            const IndexLookup found = stream.FindArticle(15);
+            ASSERT_TRUE(found);
+            const int64_t record = stream.IndexList->Items(static_cast<size_t>(found.index)).Position;
+            const int32_t far = 0x7FFFE000;
+            std::memcpy(header.data() + record + 182, &far, 4);
+            header[static_cast<size_t>(record + 194)] = c.loaded ? 1 : 0;
+        }
+        serveHeader(compressed(header));
+        for (const bool fetch : {false, true}) {
+            SCOPED_TRACE(fetch);
+            auto update = client("Demo");
+            ASSERT_TRUE(update->DownloadHeader(MD5Hex(header)));
+            notices.clear();
+            EXPECT_EQ(update->ApplyUpdate(fetch), 0);
+            EXPECT_EQ(kinds(), std::vector<TUpdateMessage>{umInconsistentData});
+            EXPECT_EQ(FileMD5Hex(articlesFile()), before);
+            EXPECT_FALSE(exists(HeaderTmpFile("Demo")));
+            EXPECT_LT(bytesOnDisk(), 1 << 20);
+        }
     }
 }
 

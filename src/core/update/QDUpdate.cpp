@@ -203,8 +203,9 @@ constexpr int64_t kMaxListBytes = int64_t{1} << 20;
 constexpr int64_t kCountsBytes = 12;
 
 // Whether the data blocks a header places (the records whose data it says
-// are present) fit the sizes it and the copied blocks imply: in the order of
-// their offsets, each block has the room it needs before the next one, no
+// are present, and every block copied, even for a record the header says is
+// without data) fit the sizes it and the copied blocks imply: in the order
+// of their offsets, each block has the room it needs before the next one, no
 // more room than its content can fill, and the last one ends within a
 // database file's 32-bit positions. copied[i] is the length of the block
 // copied for records[i], when it is copied.
@@ -217,8 +218,8 @@ bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vecto
     std::vector<Block> blocks;
     for (size_t i = 0; i < records.size(); ++i) {
         const TArticleHeader& r = records[i];
-        if (r.Loaded == 0) continue; // no block in this header
-        if (r.DataOffset < 0 || r.BodyLength < 0 || r.BodyLength > maxBodyBytes) return false;
+        if (r.Loaded == 0 && !copied[i]) continue; // no block in this header
+        if (r.Loaded != 0 && (r.DataOffset < 0 || r.BodyLength < 0 || r.BodyLength > maxBodyBytes)) return false;
         if (copied[i]) blocks.push_back({r.DataOffset, *copied[i], *copied[i]});
         else blocks.push_back({r.DataOffset, kCountsBytes + r.BodyLength, kCountsBytes + r.BodyLength + kMaxListBytes});
     }
