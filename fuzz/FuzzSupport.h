@@ -74,7 +74,10 @@ private:
 class ScriptedHttpClient : public qd::THttpClient {
 public:
     using Answer = std::function<std::string(const std::string& query)>;
-    explicit ScriptedHttpClient(Answer answer) : answer_(std::move(answer)) {}
+    explicit ScriptedHttpClient(Answer answer, qd::HttpSettings settings = {})
+        : qd::THttpClient(std::move(settings)), answer_(std::move(answer))
+    {
+    }
     void Get(const std::string& url, const BodySink& sink, int64_t maxBytes) override;
     using qd::THttpClient::Get;
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <zlib.h>
 
 #include "UpdateTestSupport.h"
@@ -106,23 +107,42 @@ TEST_F(UpdateHostile, AHeaderPlacingABlockFarAwayIsRefusedBeforeAnythingIsWritte
     const std::string before = FileMD5Hex(articlesFile());
     // Article 15, unchanged and last in the data region, moved to near 2 GB;
     // its block is copied from the installed file, whether the header says
-    // its data are present or not.
+    // its data are present or not. Or every block moved there together, so
+    // that only the start of the data region is far away.
+    const int32_t far = 0x7FFFE000;
+    auto moveArticle15 = [far](bool loaded) {
+        return [far, loaded](std::string& header, TQDStream& stream) {
+            const IndexLookup found = stream.FindArticle(15);
+            ASSERT_TRUE(found);
+            const int64_t record = stream.IndexList->Items(static_cast<size_t>(found.index)).Position;
+            std::memcpy(header.data() + record + 182, &far, 4);
+            header[static_cast<size_t>(record + 194)] = loaded ? 1 : 0;
+        };
+    };
     struct Case {
         const char* name;
-        bool loaded;
+        std::function<void(std::string&, TQDStream&)> damage;
     };
-    for (const Case c : {Case{"present", true}, Case{"said to be missing", false}}) {
+    const Case cases[] = {
+        {"last block far away", moveArticle15(true)},
+        {"block said to be missing far away", moveArticle15(false)},
+        {"every block far away",
+         [](std::string& header, TQDStream& stream) {
+             for (const TIndexListEntry& e : stream.IndexList->entries()) {
+                 int32_t offset = 0;
+                 std::memcpy(&offset, header.data() + e.Position + 182, 4);
+                 offset += 0x70000000;
+                 std::memcpy(header.data() + e.Position + 182, &offset, 4);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string header = server->HeaderBytes();
         {
             qdtest::writeFile(dir.file("v2.header"), header);
             TQDStream stream(dir.file("v2.header"), true, omReadShared);
-            const IndexLookup found = stream.FindArticle(15);
-            ASSERT_TRUE(found);
-            const int64_t record = stream.IndexList->Items(static_cast<size_t>(found.index)).Position;
-            const int32_t far = 0x7FFFE000;
-            std::memcpy(header.data() + record + 182, &far, 4);
-            header[static_cast<size_t>(record + 194)] = c.loaded ? 1 : 0;
+            c.damage(header, stream);
         }
         serveHeader(compressed(header));
         for (const bool fetch : {false, true}) {

@@ -205,9 +205,9 @@ constexpr int64_t kCountsBytes = 12;
 // Whether the data blocks a header places (the records whose data it says
 // are present, and every block copied, even for a record the header says is
 // without data) fit the sizes it and the copied blocks imply: in the order
-// of their offsets, each block has the room it needs before the next one, no
-// more room than its content can fill, and the last one ends within a
-// database file's 32-bit positions. copied[i] is the length of the block
+// of their offsets, the first lies near the data start, each block has the
+// room it needs before the next one, no more room than its content can fill,
+// and the last one ends within a database file's 32-bit positions. copied[i] is the length of the block
 // copied for records[i], when it is copied.
 bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vector<std::optional<int64_t>>& copied,
                     int64_t dataStart, int64_t maxBodyBytes)
@@ -224,6 +224,8 @@ bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vecto
         else blocks.push_back({r.DataOffset, kCountsBytes + r.BodyLength, kCountsBytes + r.BodyLength + kMaxListBytes});
     }
     std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.offset < b.offset; });
+    // Nothing is written before the first block: no more room there than behind one.
+    if (!blocks.empty() && blocks.front().offset > kMaxListBytes) return false;
     for (size_t i = 0; i + 1 < blocks.size(); ++i) {
         const int64_t room = blocks[i + 1].offset - blocks[i].offset;
         if (room < blocks[i].least || room > blocks[i].most) return false;
