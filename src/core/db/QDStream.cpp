@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <zlib.h>
 
 #include "core/Exceptions.h"
@@ -263,23 +264,27 @@ void TQDStream::DecompressTo(const std::string& fileName, const TInflateOptions&
     const ScopeExit endInflate([&zs] { inflateEnd(&zs); });
 
     SetPosition(0);
-    std::string in(64 * 1024, '\0');
-    std::string out(256 * 1024, '\0');
+    // Left uninitialised: only what a read or inflate wrote is ever used,
+    // and a small header then touches a few pages, not the whole buffers.
+    constexpr size_t kInSize = 64 * 1024;
+    constexpr size_t kOutSize = 256 * 1024;
+    const auto in = std::make_unique_for_overwrite<char[]>(kInSize);
+    const auto out = std::make_unique_for_overwrite<char[]>(kOutSize);
     int status = Z_OK;
     while (status != Z_STREAM_END) {
-        const size_t got = stream().read(in.data(), in.size());
+        const size_t got = stream().read(in.get(), kInSize);
         if (got == 0) break; // input ended early
-        zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        zs.next_in = reinterpret_cast<Bytef*>(in.get());
         zs.avail_in = static_cast<uInt>(got);
         while (zs.avail_in > 0 && status != Z_STREAM_END) {
-            zs.next_out = reinterpret_cast<Bytef*>(out.data());
-            zs.avail_out = static_cast<uInt>(out.size());
+            zs.next_out = reinterpret_cast<Bytef*>(out.get());
+            zs.avail_out = static_cast<uInt>(kOutSize);
             status = inflate(&zs, Z_NO_FLUSH);
             if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR)
                 throw EZDecompressionError(zs.msg ? zs.msg : zError(status));
-            const size_t produced = out.size() - zs.avail_out;
-            if (produced && options.Inspect) options.Inspect(std::string_view(out.data(), produced));
-            if (produced) target.write(out.data(), produced);
+            const size_t produced = kOutSize - zs.avail_out;
+            if (produced && options.Inspect) options.Inspect(std::string_view(out.get(), produced));
+            if (produced) target.write(out.get(), produced);
             if (status == Z_BUF_ERROR && zs.avail_in > 0 && produced == 0)
                 throw EZDecompressionError(zError(status));
         }
