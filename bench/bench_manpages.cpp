@@ -8,10 +8,11 @@
 //                  articles, output read through a pipe) against
 //                  LC_ALL=C grep -c -F -i WORD on the stripped text of the same
 //                  articles (ratio_text) and on the raw database file (ratio_raw).
-// BM_Open/N        quilldex-tool search DB NOWORD --range caption: open, fill
-//                  both trees, walk every article; against grep -c -F over the
+// BM_Open/N        bench_open_trees DB: open, fill both trees as the viewer
+//                  does, walk every article; against grep -c -F over the
 //                  header part of the file (the bytes opening reads). Also the
-//                  peak memory of the tool.
+//                  peak memory, and search_ms: quilldex-tool search DB NOWORD
+//                  --range caption, which reads the article tree alone.
 // BM_Install/C     quilldex-tool install of 10,000 articles from quilldex-tool serve
 //                  on 127.0.0.1 with C connections, against curl -K fetching
 //                  the same 10,003 addresses over one kept-alive connection.
@@ -41,6 +42,7 @@ using qdbench::ChildRun;
 using qdbench::runChild;
 
 const std::string kTool = QUILLDEX_TOOL_PATH;
+const std::string kOpenTrees = QUILLDEX_OPEN_TREES_PATH;
 const std::vector<std::string> kCLocale = {"LC_ALL=C"};
 
 // The words: frequent in English pages, in German ones, rare, absent, and a
@@ -125,23 +127,26 @@ void BM_Open(benchmark::State& state)
     shape.headerOnly = shape.articles != 50000; // the search corpus is there anyway; more would fill the disk
     const std::string db = qdbench::manPageDatabaseFile(shape);
     const std::string head = headerPart(db);
-    const std::vector<std::string> ours = {kTool, "search", db, "zzqxv", "--range", "caption"};
+    const std::vector<std::string> ours = {kOpenTrees, db};
+    const std::vector<std::string> search = {kTool, "search", db, "zzqxv", "--range", "caption"};
     const std::vector<std::string> reference = {"grep", "-c", "-F", "zzqxv", head};
     runChild(ours);
     runChild(reference, kCLocale);
-    double t = 0, ref = 0, cpu = 0, refCpu = 0;
+    double t = 0, ref = 0, cpu = 0, refCpu = 0, searchOpen = 0;
     for (auto _ : state) {
         const ChildRun r = runChild(ours);
-        if (r.exitCode != 0) state.SkipWithError("search failed");
+        if (r.exitCode != 0) state.SkipWithError("opening failed");
         t += r.seconds;
         cpu += r.cpuSeconds;
         const ChildRun g = runChild(reference, kCLocale);
         ref += g.seconds;
         refCpu += g.cpuSeconds;
+        searchOpen += runChild(search).seconds;
         state.SetIterationTime(r.seconds);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ms"] = t / n * 1e3;
+    state.counters["search_ms"] = searchOpen / n * 1e3;
     state.counters["grep_head_ms"] = ref / n * 1e3;
     state.counters["ratio"] = t / ref;
     state.counters["cpu_ms"] = cpu / n * 1e3;

@@ -5,14 +5,17 @@
 //
 // BM_SearchAll reports per query, each iteration timing both in turn:
 //   all_ms       the search over all databases (default thread count)
-//   singles_ms   the sum of the ten single-database searches, each as
-//                "quilldex-tool search DB" runs it: open, read the tree,
-//                search (fill_ms of it is reading the trees)
+//   singles_ms   the sum of the ten single-database searches, one after the
+//                other, each on one thread: open, read the tree, search
+//                (fill_ms of it is reading the trees). Divided by the cores,
+//                it is the time the ten would take shared out perfectly.
 //   cores        the processor's cores
 //   ratio        all_ms / (singles_ms / cores); the target is <= 1.1
 //   ratio_search all_ms / ((singles_ms - fill_ms) / cores): the same against
 //                searches that find their tree already read, as the open
 //                database's is
+//   singles_mt_ms the same singles as "quilldex-tool search DB" runs them,
+//                matching on every core; ratio_mt = all_ms / singles_mt_ms
 //   cpu_util     processor time / wall time of the search over all databases
 //   found_all, found_singles  results of both (equal when all is well)
 //   load         the system's load average over the last minute
@@ -329,24 +332,27 @@ struct SinglesRun {
     size_t found = 0;
 };
 
-// One database after the other, each as a single search runs it.
-SinglesRun runSingles(const qd::TSearchOptions& options)
+// One database after the other, each as a single search runs it, its
+// matching on this many threads (0: every core). Processor time counts every
+// thread of the process, which does nothing else meanwhile.
+SinglesRun runSingles(const qd::TSearchOptions& options, unsigned threads)
 {
     SinglesRun run;
     const auto start = Clock::now();
     for (const std::string& name : qd::GetDatabaseDirectories()) {
-        const double cpu = cpuSeconds(RUSAGE_THREAD);
+        const double cpu = cpuSeconds();
         const auto fillStart = Clock::now();
-        qd::TVirtualTree articles, keyWords, results;
+        qd::TVirtualTree articles, results; // as the tool, without the keyword tree
         qd::TQDHeaderPart header(qd::ArticlesFile(name), true);
         header.SetArticleTree(&articles);
-        header.SetKeyWordTree(&keyWords);
         header.FillTrees();
         run.fillSeconds += secondsSince(fillStart);
         qd::TQDArticlePart reader(name);
-        qd::TQDSearchDriver(options, &reader).Run(articles, results, qd::TResultMode::Replace);
+        qd::TQDSearchDriver driver(options, &reader);
+        driver.SetThreads(threads);
+        driver.Run(articles, results, qd::TResultMode::Replace);
         run.found += static_cast<size_t>(results.RootCount());
-        const double used = cpuSeconds(RUSAGE_THREAD) - cpu;
+        const double used = cpuSeconds() - cpu;
         run.cpuSeconds += used;
         run.cpuBySize.emplace_back(std::filesystem::file_size(qd::ArticlesFile(name)), used);
     }
@@ -378,14 +384,15 @@ void BM_SearchAll(benchmark::State& state)
     const qd::TSearchOptions options = optionsOf(q);
     uint64_t bytes = 0;
     for (const std::string& name : qd::GetDatabaseDirectories()) bytes += std::filesystem::file_size(qd::ArticlesFile(name));
-    runSingles(options); // the files into the page cache
+    runSingles(options, 1); // the files into the page cache
 
-    std::vector<double> all, singles, fill, util, work, balance;
+    std::vector<double> all, singles, singlesMt, fill, util, work, balance;
     const unsigned threads = qd::TQDMultiSearch(options).Threads(10);
     size_t foundAll = 0, foundSingles = 0, databases = 0;
     for (auto _ : state) {
-        const SinglesRun s = runSingles(options);
+        const SinglesRun s = runSingles(options, 1);
         singles.push_back(s.seconds);
+        singlesMt.push_back(runSingles(options, 0).seconds);
         fill.push_back(s.fillSeconds);
         foundSingles = s.found;
         balance.push_back(longestThread(s.cpuBySize, threads) / (s.cpuSeconds / threads));
@@ -410,6 +417,8 @@ void BM_SearchAll(benchmark::State& state)
     state.counters["cores"] = cores;
     state.counters["ratio"] = a / (s / cores);
     state.counters["ratio_search"] = a / ((s - f) / cores);
+    state.counters["singles_mt_ms"] = median(singlesMt) * 1000;
+    state.counters["ratio_mt"] = a / median(singlesMt);
     state.counters["cpu_util"] = median(util);
     state.counters["work"] = median(work);
     state.counters["balance"] = median(balance);

@@ -83,9 +83,8 @@ int runSearch(const Args& args)
 
     qd::TQDHeaderPart header(fileName, true);
     if (!header.CheckDatabase("")) throw qd::EQDDatabaseException("Die Datei '" + fileName + "' ist nicht vorhanden.");
-    qd::TVirtualTree articles, keyWords;
+    qd::TVirtualTree articles; // the search needs no keyword tree
     header.SetArticleTree(&articles);
-    header.SetKeyWordTree(&keyWords);
     try {
         header.FillTrees();
     } catch (const qd::EAbort&) {

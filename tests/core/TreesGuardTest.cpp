@@ -29,15 +29,16 @@ void dump(std::ostream& out, const TVirtualTree& tree)
     }
 }
 
-// Fills both trees from the bytes; the outcome and the trees as text.
-std::string fillAndDump(const qdtest::TempDir& dir, const std::string& bytes)
+// Fills both trees from the bytes (or the article tree alone); the outcome
+// and the trees as text.
+std::string fillAndDump(const qdtest::TempDir& dir, const std::string& bytes, bool withKeyWords = true)
 {
     const std::string file = dir.file("trees.db");
     qdtest::writeFile(file, bytes);
     TVirtualTree articles, keyWords;
     TQDHeaderPart header(file, false);
     header.SetArticleTree(&articles);
-    header.SetKeyWordTree(&keyWords);
+    if (withKeyWords) header.SetKeyWordTree(&keyWords);
     std::ostringstream out;
     try {
         header.FillTrees();
@@ -49,6 +50,7 @@ std::string fillAndDump(const qdtest::TempDir& dir, const std::string& bytes)
     }
     out << "articles " << articles.TotalCount() << "\n";
     dump(out, articles);
+    if (!withKeyWords) return out.str();
     out << "keywords " << keyWords.TotalCount() << "\n";
     dump(out, keyWords);
 
@@ -83,6 +85,13 @@ TEST(TreesGuard, BothTreesAreTheRecordedOnes)
     const TFileHead head = TQDStream(dir.file("head.db"), false, omReadShared).ReadHead();
     const std::string cut = header.substr(0, static_cast<size_t>(head.TreeStart + (head.DataStart - head.TreeStart) / 2));
     out << "== cut in the middle\n" << fillAndDump(dir, cut);
+
+    // Without a keyword tree (as a search reads it) the outcome and the
+    // article tree are the same.
+    for (const std::string& bytes : {header, buildDatabase(stopping, WriteOptions{true}), cut}) {
+        const std::string both = fillAndDump(dir, bytes);
+        EXPECT_EQ(fillAndDump(dir, bytes, false), both.substr(0, both.find("keywords ")));
+    }
 
     const std::string expected =
         qdtest::readFile(std::string(QUILLDEX_SOURCE_DIR) + "/tests/core/data/trees-guard.txt");

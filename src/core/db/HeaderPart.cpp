@@ -113,7 +113,8 @@ class TreeFiller {
 public:
     // The tree ends at treeEnd: a count that reaches beyond is a tree cut
     // short (EReadError), not a licence to read the data region as records.
-    TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree& keyWords)
+    // keyWords may be null: the keywords are then passed over unread.
+    TreeFiller(TQDStream& stream, int64_t treeEnd, TVirtualTree& articles, TVirtualTree* keyWords)
         : stream_(stream), treeEnd_(treeEnd), treeBytes_(treeBytesFrom(stream.Position(), treeEnd)),
           articles_(articles), keyWords_(keyWords)
     {
@@ -137,11 +138,12 @@ public:
                 addCategory(nullptr, readKategorie(), nkMainCategory);
             }
         } catch (...) {
-            placeKeyWordArticles(false); // as read so far, unsorted
+            if (keyWords_) placeKeyWordArticles(false); // as read so far, unsorted
             throw;
         }
+        if (!keyWords_) return;
         placeKeyWordArticles(true);
-        keyWords_.SortChildren(nullptr, keyWordCaptionLess);
+        keyWords_->SortChildren(nullptr, keyWordCaptionLess);
     }
 
 private:
@@ -219,11 +221,13 @@ private:
         const int32_t keyWordCount = h.KeyWordCount;
         if (keyWordCount > 0) need(int64_t{keyWordCount} * TKeyWord::kSize);
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
-        if (keyWordCount > 0) {
+        if (!keyWords_) {
+            if (keyWordCount > 0) stream_.Seek(int64_t{keyWordCount} * TKeyWord::kSize, soCurrent);
+        } else if (keyWordCount > 0) {
             listed_.push_back(article);
             firstLink_.push_back(static_cast<uint32_t>(links_.size()));
+            for (int32_t i = 0; i < keyWordCount; ++i) addKeyWord(readKeyWord());
         }
-        for (int32_t i = 0; i < keyWordCount; ++i) addKeyWord(readKeyWord());
         articles_.AddBorrowedChild(category, article);
     }
 
@@ -239,7 +243,7 @@ private:
     void addKeyWord(std::string_view caption)
     {
         const uint32_t number = keyWordNodes_.findOrAdd(caption, [&] {
-            return keyWords_.AddChild(nullptr, TNodeObj(std::string(caption), "", nkMainCategory));
+            return keyWords_->AddChild(nullptr, TNodeObj(std::string(caption), "", nkMainCategory));
         });
         links_.push_back(number);
     }
@@ -253,13 +257,13 @@ private:
         const std::vector<TVirtualNode*>& keyWordNodes = keyWordNodes_.nodes();
         std::vector<uint32_t> perKeyWord(keyWordNodes.size(), 0);
         for (uint32_t keyWord : links_) ++perKeyWord[keyWord];
-        for (size_t k = 0; k < keyWordNodes.size(); ++k) keyWords_.ReserveChildren(keyWordNodes[k], perKeyWord[k]);
-        keyWords_.ReserveNodes(links_.size());
+        for (size_t k = 0; k < keyWordNodes.size(); ++k) keyWords_->ReserveChildren(keyWordNodes[k], perKeyWord[k]);
+        keyWords_->ReserveNodes(links_.size());
         firstLink_.push_back(static_cast<uint32_t>(links_.size()));
         const std::vector<uint32_t> order = sorted ? captionOrder() : readingOrder();
         for (uint32_t article : order)
             for (uint32_t link = firstLink_[article]; link < firstLink_[article + 1]; ++link)
-                keyWords_.AddBorrowedChild(keyWordNodes[links_[link]], listed_[article]);
+                keyWords_->AddBorrowedChild(keyWordNodes[links_[link]], listed_[article]);
         links_.clear();
     }
 
@@ -307,7 +311,7 @@ private:
     int64_t treeEnd_;
     int64_t treeBytes_;
     TVirtualTree& articles_;
-    TVirtualTree& keyWords_;
+    TVirtualTree* keyWords_;
     KeyWordIndex keyWordNodes_;
     std::vector<TNodeObj*> listed_;  // articles with keywords, in reading order
     std::vector<uint32_t> firstLink_; // per listed article: its first link
@@ -361,18 +365,20 @@ std::optional<TArticleHeader> TQDCustomHeaderPart::GetArticleHeader(int32_t id) 
 void TQDHeaderPart::FillTrees()
 {
     if (!Exists) return;
-    qdAssert(ArticleTree && KeyWordTree, "Keine Baumansicht gesetzt", "uQDHeader");
+    qdAssert(ArticleTree != nullptr, "Keine Baumansicht gesetzt", "uQDHeader");
     container_->Seek(Head.TreeStart, soBeginning);
-    TreeUpdateGuard keyWordUpdate(*KeyWordTree);
+    std::optional<TreeUpdateGuard> keyWordUpdate;
+    if (KeyWordTree) {
+        keyWordUpdate.emplace(*KeyWordTree);
+        KeyWordTree->Clear();
+    }
     TreeUpdateGuard articleUpdate(*ArticleTree);
-    KeyWordTree->Clear();
     ArticleTree->Clear();
     // The tree region ends where the data begin (or with the file, when the
     // head does not say so sensibly).
     const int64_t size = container_->Size();
     const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
-    // Sorts the keyword tree at every level as it fills it.
-    TreeFiller filler(*container_, treeEnd, *ArticleTree, *KeyWordTree);
+    TreeFiller filler(*container_, treeEnd, *ArticleTree, KeyWordTree);
     filler.setCancelFlag(cancelled_);
     filler.fill(Statistik.KategorieCount, Statistik.ArticleCount);
 }

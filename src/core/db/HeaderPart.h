@@ -44,8 +44,10 @@ class TQDHeaderPart : public TQDCustomHeaderPart {
 public:
     using TQDCustomHeaderPart::TQDCustomHeaderPart;
 
-    // Clears and fills both trees from the category tree. A category with
-    // more than 2000 articles or sub-categories stops the filling with EAbort.
+    // Clears and fills both trees from the category tree; without a keyword
+    // tree (a search needs none) only the article tree, the keywords passed
+    // over. A category with more than 2000 articles or sub-categories stops
+    // the filling with EAbort.
     void FillTrees();
     // A flag another thread may set to stop FillTrees soon (within a few
     // hundred articles), with EAbort; null: no such flag.

@@ -128,10 +128,8 @@ bool TQDMultiSearch::readTree(TDatabaseResults& group, Job& job) const
         job.otherDatabase = true;
         return false;
     }
-    // Only the article tree is kept; the keyword tree goes with the header.
-    TVirtualTree keyWords;
+    // Only the article tree is read: the search needs no keyword tree.
     header.SetArticleTree(&group.Articles);
-    header.SetKeyWordTree(&keyWords);
     // Reading a large tree takes long: a cancel stops it too.
     header.SetCancelFlag(&cancelled_);
     try {
