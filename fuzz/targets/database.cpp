@@ -1,6 +1,7 @@
 // Opening a database file: the header reader with and without index (the
 // discovery opens it without), the version and name check, filling both
-// trees, and the indexed header records.
+// trees and the article tree alone (as a search does), and the indexed
+// header records.
 #include "FuzzSupport.h"
 #include "core/db/HeaderPart.h"
 
@@ -24,6 +25,13 @@ QD_FUZZ_TARGET("database")
         check(articles.TotalCount() + keyWords.TotalCount() <= 2 * (size / 41) + 2, "more nodes than the file holds");
         articles.ForEach([](qd::TVirtualNode* node) { check(node->Data() != nullptr, "node without payload"); });
         keyWords.ForEach([](qd::TVirtualNode* node) { check(node->Data() != nullptr, "node without payload"); });
+
+        // Read alone, the article tree is the one read beside the keywords.
+        qd::TVirtualTree alone;
+        reader.SetArticleTree(&alone);
+        reader.SetKeyWordTree(nullptr);
+        guarded([&] { reader.FillTrees(); });
+        check(alone.TotalCount() == articles.TotalCount(), "the article tree differs without the keyword tree");
 
         qd::TQDStream stream(file, true, qd::omReadShared);
         const qd::TQDIndexList& index = *stream.IndexList;

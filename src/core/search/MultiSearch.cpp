@@ -147,7 +147,7 @@ bool TQDMultiSearch::readTree(TDatabaseResults& group, Job& job) const
     return true;
 }
 
-void TQDMultiSearch::searchGroup(TDatabaseResults& group, TResultMode mode, Job& job) const
+void TQDMultiSearch::searchGroup(TDatabaseResults& group, TResultMode mode, Job& job, unsigned scanThreads) const
 {
     // Narrowing has nothing to do where no tree was read: no results, and a
     // failure of the earlier run stays reported.
@@ -170,6 +170,7 @@ void TQDMultiSearch::searchGroup(TDatabaseResults& group, TResultMode mode, Job&
         std::optional<TQDArticlePart> reader;
         if (options_.Range.Contains(srArticle)) reader.emplace(group.DBName, group.FileName);
         TQDSearchDriver driver(options_, reader ? &*reader : nullptr);
+        driver.SetThreads(scanThreads);
         driver.SetProgress(
             [&](size_t examined) {
                 job.examined.store(examined, std::memory_order_relaxed);
@@ -222,7 +223,11 @@ void TQDMultiSearch::runJobs(TDatabaseResultsList& groups, TResultMode mode, std
     workers.start(threads, [&] {
         for (size_t k; (k = next.fetch_add(1)) < order.size() && !cancelled_.load(std::memory_order_relaxed);) {
             Job& job = jobs[order[k]];
-            searchGroup(*groups[order[k]], mode, job);
+            // The databases share out the cores: each is matched on its
+            // thread alone, but the last one to start (the smallest) on
+            // every core, as the others finish.
+            const unsigned scanThreads = k + 1 < order.size() ? 1 : 0;
+            searchGroup(*groups[order[k]], mode, job, scanThreads);
             groups[order[k]]->Examined = job.examined.load(std::memory_order_relaxed);
             // A group stopped by a cancel counts in the progress with what it matched.
             job.done.store(!job.stopped, std::memory_order_relaxed);

@@ -99,7 +99,8 @@ public:
 private:
     struct Job;
 
-    void searchGroup(TDatabaseResults& group, TResultMode mode, Job& job) const;
+    // scanThreads: the threads that match the group's articles (0: one per core).
+    void searchGroup(TDatabaseResults& group, TResultMode mode, Job& job, unsigned scanThreads) const;
     bool readTree(TDatabaseResults& group, Job& job) const;
     void runJobs(TDatabaseResultsList& groups, TResultMode mode, std::vector<Job>& jobs);
     TMultiSearchProgress progress(const TDatabaseResultsList& groups, const std::vector<Job>& jobs) const;
