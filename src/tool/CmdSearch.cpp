@@ -85,22 +85,21 @@ int runSearch(const Args& args)
     if (!header.CheckDatabase("")) throw qd::EQDDatabaseException("Die Datei '" + fileName + "' ist nicht vorhanden.");
     qd::TVirtualTree articles; // the search needs no keyword tree
     header.SetArticleTree(&articles);
-    try {
-        header.FillTrees();
-    } catch (const qd::EAbort&) {
-        std::cerr << "Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen Artikeln.\n";
-    }
-
     std::optional<qd::TQDArticlePart> articleReader;
     if (options.Range.Contains(qd::srArticle)) articleReader.emplace(header.Info.DBName, fileName);
     qd::TVirtualTree results;
     qd::TQDSearchDriver driver(options, articleReader ? &*articleReader : nullptr);
+    // The articles are matched while the tree is read.
+    qd::TSearchRunResult run;
     try {
-        driver.Run(articles, results, qd::TResultMode::Replace);
+        run = driver.FillAndRun(header, results);
     } catch (const qd::Exception&) {
-        printResults(results); // what was found before the failure, as the viewer keeps it
+        // What was found before a failure of the matching, as the viewer keeps it.
+        if (driver.TreeRead()) printResults(results);
         throw;
     }
+    if (run.TreeIncomplete)
+        std::cerr << "Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen Artikeln.\n";
     printResults(results);
     return 0;
 }

@@ -226,3 +226,90 @@ TEST_F(SearchGuard, OutcomeIsTheRecordedOneForEveryThreadCount)
         expectRecorded(outcome([threads](TQDSearchDriver& d) { d.SetThreads(threads); }),
                        std::to_string(threads) + "-threads");
 }
+
+// Matching while the tree is read finds what matching the read tree finds:
+// every query that replaces the list, on the corpus, on a copy whose tree
+// stops early and on copies cut inside the last body and in front of its
+// lists, on one thread and on several.
+TEST(SearchGuardWhileReading, FindsWhatTheReadTreeFinds)
+{
+    qdtest::TempDir dir;
+    std::vector<std::string> files = {dir.file("whole.db"), dir.file("stopping.db")};
+    const DatabaseSource whole = qdtest::guardCorpus();
+    const std::string bytes = buildDatabase(whole);
+    qdtest::writeFile(files[0], bytes);
+    DatabaseSource stopping = qdtest::guardCorpus();
+    std::get<std::unique_ptr<SourceCategory>>(stopping.Categories.at(2))->ArticlesCount = 2001;
+    qdtest::writeFile(files[1], buildDatabase(stopping));
+    for (const size_t cut : {size_t{200}, size_t{6000}}) {
+        files.push_back(dir.file("cut" + std::to_string(cut) + ".db"));
+        qdtest::writeFile(files.back(), bytes.substr(0, bytes.size() - cut));
+    }
+
+    // The list, its count, the articles examined, and a failure, as text.
+    size_t failures = 0, incomplete = 0;
+    auto describe = [&](const TVirtualTree& results, const TSearchRunResult& r, const std::string& failure) {
+        std::ostringstream out;
+        out << "count " << r.Count << " examined " << r.Examined << ' ';
+        if (failure.empty()) out << "incomplete " << r.TreeIncomplete;
+        out << failure << "\n  ";
+        printResults(out, results, true);
+        failures += !failure.empty();
+        incomplete += failure.empty() && r.TreeIncomplete;
+        return out.str();
+    };
+    for (const std::string& file : files) {
+        for (const GuardQuery& q : kQueries) {
+            if (q.mode != TResultMode::Replace) continue;
+            for (const unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(file + " " + q.name + " threads " + std::to_string(threads));
+                std::string expected, actual;
+                {
+                    TVirtualTree articles, results;
+                    TQDHeaderPart header(file, true);
+                    header.SetArticleTree(&articles);
+                    TSearchRunResult r;
+                    try {
+                        header.FillTrees();
+                    } catch (const EAbort&) {
+                        r.TreeIncomplete = true;
+                    }
+                    TQDArticlePart reader("Waechter", file);
+                    TQDSearchDriver driver(optionsOf(q), &reader);
+                    driver.SetThreads(threads);
+                    std::string failure;
+                    try {
+                        const bool incomplete = r.TreeIncomplete;
+                        r = driver.Run(articles, results, TResultMode::Replace);
+                        r.TreeIncomplete = incomplete;
+                    } catch (const Exception& e) {
+                        failure = errorName(e) + ' ' + e.what();
+                        r.Count = static_cast<size_t>(results.RootCount());
+                    }
+                    expected = describe(results, r, failure);
+                }
+                {
+                    TVirtualTree articles, results;
+                    TQDHeaderPart header(file, true);
+                    header.SetArticleTree(&articles);
+                    TQDArticlePart reader("Waechter", file);
+                    TQDSearchDriver driver(optionsOf(q), &reader);
+                    driver.SetThreads(threads);
+                    TSearchRunResult r;
+                    std::string failure;
+                    try {
+                        r = driver.FillAndRun(header, results);
+                    } catch (const Exception& e) {
+                        failure = errorName(e) + ' ' + e.what();
+                        r.Count = static_cast<size_t>(results.RootCount());
+                    }
+                    actual = describe(results, r, failure);
+                }
+                EXPECT_EQ(actual, expected);
+            }
+        }
+    }
+    // The damaged copies did fail, and the stopping tree did stop.
+    EXPECT_GT(failures, 0u);
+    EXPECT_GT(incomplete, 0u);
+}

@@ -121,6 +121,7 @@ public:
     }
 
     void setCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
+    void setListener(const TQDHeaderPart::ArticleListener* listener) { listener_ = listener; }
 
     void fill(int32_t topLevelCount, int32_t articleCount)
     {
@@ -229,6 +230,7 @@ private:
             for (int32_t i = 0; i < keyWordCount; ++i) addKeyWord(readKeyWord());
         }
         articles_.AddBorrowedChild(category, article);
+        if (listener_ && *listener_) (*listener_)(article);
     }
 
     // The keyword as it is stored (string[40]), without making a string of it.
@@ -307,6 +309,7 @@ private:
 
     TQDStream& stream_;
     const std::atomic<bool>* cancelled_ = nullptr;
+    const TQDHeaderPart::ArticleListener* listener_ = nullptr;
     uint32_t articlesRead_ = 0;
     int64_t treeEnd_;
     int64_t treeBytes_;
@@ -380,6 +383,7 @@ void TQDHeaderPart::FillTrees()
     const int64_t treeEnd = Head.DataStart > Head.TreeStart && Head.DataStart <= size ? Head.DataStart : size;
     TreeFiller filler(*container_, treeEnd, *ArticleTree, KeyWordTree);
     filler.setCancelFlag(cancelled_);
+    filler.setListener(&listener_);
     filler.fill(Statistik.KategorieCount, Statistik.ArticleCount);
 }
 

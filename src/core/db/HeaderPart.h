@@ -2,6 +2,7 @@
 // The header reader: identifies a database file, hands out article header
 // records by id, and fills the article and keyword trees.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,9 +53,14 @@ public:
     // A flag another thread may set to stop FillTrees soon (within a few
     // hundred articles), with EAbort; null: no such flag.
     void SetCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
+    // Told of every article node FillTrees places in the article tree, as
+    // it places it: in the order of a depth-first walk of the finished tree.
+    using ArticleListener = std::function<void(TNodeObj* article)>;
+    void SetArticleListener(ArticleListener listener) { listener_ = std::move(listener); }
 
 private:
     const std::atomic<bool>* cancelled_ = nullptr;
+    ArticleListener listener_;
 };
 
 // Ascending byte order of captions; the keyword tree's sort order.

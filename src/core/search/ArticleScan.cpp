@@ -27,64 +27,123 @@ unsigned TArticleScan::DefaultThreads()
     return n ? n : 1;
 }
 
-TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies,
-                           std::vector<const TNodeObj*> articles, unsigned threads, size_t chunk)
-    : options_(options), bodies_(bodies), searchBody_(options.Range.Contains(srArticle)), articles_(std::move(articles))
+TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, size_t chunk)
+    : options_(options), bodies_(bodies), searchBody_(options.Range.Contains(srArticle))
 {
     qdAssert(!searchBody_ || bodies_ != nullptr, "Keine Datenbank angegeben", "uQDSearch");
     chunkSize_ = chunk ? chunk : searchBody_ ? kChunkWithBodies : kChunkWithoutBodies;
-    outcomes_.resize(articles_.size());
-    chunkCount_ = (articles_.size() + chunkSize_ - 1) / chunkSize_;
-    chunks_ = std::make_unique<Chunk[]>(chunkCount_);
     own_ = std::make_unique<Matcher>(options_);
+}
+
+TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies,
+                           std::vector<const TNodeObj*> articles, unsigned threads, size_t chunk)
+    : TArticleScan(options, bodies, chunk)
+{
+    for (const TNodeObj* article : articles) Add(article);
+    Close();
     // The calling thread matches too while it waits for an outcome.
-    const size_t helpers = std::min<size_t>(threads ? threads : DefaultThreads(), chunkCount_);
-    for (size_t i = 1; i < helpers; ++i) threads_.emplace_back([this] { work(); });
+    const size_t helpers = std::min<size_t>(threads ? threads : DefaultThreads(), chunks_.size());
+    startThreads(helpers > 1 ? helpers - 1 : 0);
+}
+
+TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, unsigned threads,
+                           size_t chunk)
+    : TArticleScan(options, bodies, chunk)
+{
+    // While the calling thread adds articles, the others match; then it
+    // joins them, waiting for its outcomes.
+    const unsigned all = threads ? threads : DefaultThreads();
+    startThreads(all > 1 ? all - 1 : 0);
 }
 
 TArticleScan::~TArticleScan()
 {
-    stop_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    chunkSealed_.notify_all();
     for (std::thread& t : threads_) t.join();
+}
+
+void TArticleScan::startThreads(size_t count)
+{
+    for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+}
+
+void TArticleScan::Add(const TNodeObj* article)
+{
+    qdAssert(!closed_, "Die Artikelliste ist abgeschlossen", "uQDSearch");
+    if (chunks_.size() == sealed_) { // every chunk is full: a new one
+        const std::lock_guard lock(mutex_);
+        chunks_.emplace_back().articles.reserve(chunkSize_);
+    }
+    // The chunk at the back is not sealed: no other thread looks at it.
+    Chunk& chunk = chunks_.back();
+    chunk.articles.push_back(article);
+    ++size_;
+    if (chunk.articles.size() < chunkSize_) return;
+    {
+        const std::lock_guard lock(mutex_);
+        ++sealed_;
+    }
+    chunkSealed_.notify_one();
+}
+
+void TArticleScan::Close()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_) return;
+        if (chunks_.size() > sealed_) ++sealed_; // the last chunk, as full as it got
+        closed_ = true;
+    }
+    chunkSealed_.notify_all();
 }
 
 void TArticleScan::work()
 {
     Matcher matcher(options_);
-    while (claimAndMatch(matcher)) {
+    while (Chunk* chunk = claim(true)) {
+        matchChunk(*chunk, matcher);
+        finish(*chunk);
     }
 }
 
-// Takes the next chunk nobody has taken; false when there is none left.
-bool TArticleScan::claimAndMatch(Matcher& matcher)
+// The next sealed chunk nobody has taken; waiting for one while more may
+// come. Null when there is none (left) or the scan stops.
+TArticleScan::Chunk* TArticleScan::claim(bool wait)
 {
-    if (stop_) return false;
-    const size_t chunk = nextChunk_.fetch_add(1);
-    if (chunk >= chunkCount_) return false;
-    matchChunk(chunk, matcher);
-    {
-        std::lock_guard lock(mutex_);
-        chunks_[chunk].done = true;
-    }
-    chunkDone_.notify_all();
-    return true;
+    std::unique_lock lock(mutex_);
+    if (wait) chunkSealed_.wait(lock, [&] { return stop_ || claimed_ < sealed_ || closed_; });
+    if (stop_ || claimed_ >= sealed_) return nullptr;
+    return &chunks_[claimed_++];
 }
 
-void TArticleScan::matchChunk(size_t chunk, Matcher& matcher)
+void TArticleScan::matchChunk(Chunk& chunk, Matcher& matcher)
 {
-    const size_t begin = chunk * chunkSize_;
-    const size_t end = std::min(articles_.size(), begin + chunkSize_);
-    if (searchBody_) bodies_->Prepare(articles_.data() + begin, end - begin, matcher.buffer);
-    for (size_t i = begin; i < end; ++i) {
+    const size_t count = chunk.articles.size();
+    chunk.outcomes.resize(count);
+    if (searchBody_) bodies_->Prepare(chunk.articles.data(), count, matcher.buffer);
+    for (size_t i = 0; i < count; ++i) {
         if (stop_) return; // nobody will ask for the rest
         try {
-            outcomes_[i] = matchOne(*articles_[i], matcher);
+            chunk.outcomes[i] = matchOne(*chunk.articles[i], matcher);
         } catch (...) {
-            chunks_[chunk].failedAt = i;
-            chunks_[chunk].error = std::current_exception();
+            chunk.failedAt = i;
+            chunk.error = std::current_exception();
             return;
         }
     }
+}
+
+void TArticleScan::finish(Chunk& chunk)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        chunk.done = true;
+    }
+    chunkDone_.notify_all();
 }
 
 TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) const
@@ -101,18 +160,26 @@ TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) c
 
 TScanOutcome TArticleScan::Next()
 {
-    qdAssert(next_ < articles_.size(), "Keine weiteren Artikel", "uQDSearch");
+    qdAssert(closed_ && next_ < size_, "Keine weiteren Artikel", "uQDSearch");
+    // Closed: the chunks no longer change places, and every one but the
+    // last is full.
     Chunk& chunk = chunks_[next_ / chunkSize_];
     while (!chunk.done) {
-        if (claimAndMatch(*own_)) continue;
+        if (Chunk* other = claim(false)) {
+            matchChunk(*other, *own_);
+            finish(*other);
+            continue;
+        }
         std::unique_lock lock(mutex_);
         chunkDone_.wait(lock, [&] { return chunk.done.load(); });
     }
-    if (chunk.error && chunk.failedAt <= next_) { // again on every later call
+    const size_t at = next_ % chunkSize_;
+    if (chunk.error && chunk.failedAt <= at) { // again on every later call
         stop_ = true;
         std::rethrow_exception(chunk.error);
     }
-    return outcomes_[next_++];
+    ++next_;
+    return chunk.outcomes[at];
 }
 
 } // namespace qd

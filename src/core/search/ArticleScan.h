@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -39,18 +40,28 @@ public:
     // per chunk, 0 for a size that suits the options.
     TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, std::vector<const TNodeObj*> articles,
                  unsigned threads = 0, size_t chunk = 0);
+    // A scan whose articles are handed in one at a time (Add) while other
+    // threads already match the chunks that are full, until Close. The
+    // calling thread is taken to be busy meanwhile: all threads match.
+    TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, unsigned threads = 0, size_t chunk = 0);
     // Stops the threads; chunks under way are abandoned after the article
     // they are at.
     ~TArticleScan();
     TArticleScan(const TArticleScan&) = delete;
     TArticleScan& operator=(const TArticleScan&) = delete;
 
-    size_t Size() const { return articles_.size(); }
-    bool AtEnd() const { return next_ >= articles_.size(); }
+    // The next article of the list (not after Close).
+    void Add(const TNodeObj* article);
+    // No more articles: the last chunk is matched as it is.
+    void Close();
 
-    // The outcome of the next article of the list. Rethrows what matching
-    // that article raised (a damaged body: EReadError, EQDArticleException),
-    // then at every later call: the articles after it are never handed out.
+    size_t Size() const { return size_; }
+    bool AtEnd() const { return next_ >= size_; }
+
+    // The outcome of the next article of the list (after Close). Rethrows
+    // what matching that article raised (a damaged body: EReadError,
+    // EQDArticleException), then at every later call: the articles after it
+    // are never handed out.
     TScanOutcome Next();
 
     // The number of threads a scan uses when asked for 0.
@@ -64,29 +75,38 @@ private:
         TBodyBuffer buffer;
         std::string text;
     };
+    // A run of articles matched by one thread. Its articles are complete
+    // once it is sealed; its outcomes once it is done.
     struct Chunk {
+        std::vector<const TNodeObj*> articles;
+        std::vector<TScanOutcome> outcomes;
         std::atomic<bool> done{false};
-        size_t failedAt = 0; // index of the failed article when error is set
+        size_t failedAt = 0; // index in the chunk of the failed article when error is set
         std::exception_ptr error;
     };
 
+    TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, size_t chunk);
+    void startThreads(size_t count);
     void work();
-    bool claimAndMatch(Matcher& matcher);
-    void matchChunk(size_t chunk, Matcher& matcher);
+    Chunk* claim(bool wait);
+    void matchChunk(Chunk& chunk, Matcher& matcher);
+    void finish(Chunk& chunk);
     TScanOutcome matchOne(const TNodeObj& article, Matcher& matcher) const;
 
     TSearchOptions options_;
     const TArticleBodies* bodies_;
     bool searchBody_;
-    std::vector<const TNodeObj*> articles_;
     size_t chunkSize_;
-    std::vector<TScanOutcome> outcomes_;
-    std::unique_ptr<Chunk[]> chunks_;
-    size_t chunkCount_ = 0;
-    std::atomic<size_t> nextChunk_{0};
+    // Chunks are added at the back under the mutex and never move; a thread
+    // holds on to the one it claimed.
+    std::deque<Chunk> chunks_;
+    size_t sealed_ = 0;  // chunks whose articles are complete
+    size_t claimed_ = 0; // chunks taken by a thread
+    bool closed_ = false;
+    size_t size_ = 0;    // articles added
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
-    std::condition_variable chunkDone_;
+    std::condition_variable chunkSealed_, chunkDone_;
     size_t next_ = 0;
     std::unique_ptr<Matcher> own_; // the calling thread's
     std::vector<std::thread> threads_;

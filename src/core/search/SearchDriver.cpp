@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/Exceptions.h"
+#include "core/ScopeExit.h"
 
 namespace qd {
 namespace {
@@ -52,11 +53,15 @@ bool TQDSearchDriver::examined()
     return !cancelled_;
 }
 
-TArticleScan TQDSearchDriver::scanOf(const std::vector<TNodeObj*>& articles)
+const TArticleBodies* TQDSearchDriver::bodies()
 {
     if (searchBody_ && !bodies_) bodies_ = std::make_unique<TArticleBodies>(reader_->DBName, reader_->FileName());
-    return TArticleScan(options_, bodies_.get(), std::vector<const TNodeObj*>(articles.begin(), articles.end()),
-                        threads_);
+    return bodies_.get();
+}
+
+TArticleScan TQDSearchDriver::scanOf(const std::vector<TNodeObj*>& articles)
+{
+    return TArticleScan(options_, bodies(), std::vector<const TNodeObj*>(articles.begin(), articles.end()), threads_);
 }
 
 void TQDSearchDriver::appendMatches(const TVirtualTree& articles, TVirtualTree& results)
@@ -65,7 +70,14 @@ void TQDSearchDriver::appendMatches(const TVirtualTree& articles, TVirtualTree& 
     for (TVirtualNode* node = articles.GetFirst(); node; node = articles.GetNext(node))
         if (node->Data() && node->Data()->Kind == nkArticle) list.push_back(node->Data());
     TArticleScan scan = scanOf(list);
-    for (TNodeObj* article : list) {
+    collect(list, scan, results);
+}
+
+// The outcomes of the scan over articles, in their order: each match
+// appended to the results, until the caller cancels.
+void TQDSearchDriver::collect(const std::vector<TNodeObj*>& articles, TArticleScan& scan, TVirtualTree& results)
+{
+    for (TNodeObj* article : articles) {
         const TScanOutcome outcome = scan.Next();
         if (outcome.Match) {
             article->SetHits(outcome.Hits);
@@ -105,6 +117,39 @@ TSearchRunResult TQDSearchDriver::Run(const TVirtualTree& articles, TVirtualTree
         if (options_.OrderByHits) OrderResultsByHits(results);
     }
     return {examined_, static_cast<size_t>(results.RootCount()), cancelled_};
+}
+
+TSearchRunResult TQDSearchDriver::FillAndRun(TQDHeaderPart& header, TVirtualTree& results)
+{
+    examined_ = 0;
+    cancelled_ = false;
+    treeRead_ = false;
+    TSearchRunResult result;
+    {
+        TreeUpdateGuard update(results);
+        results.Clear(); // before the tree its nodes borrow from is read anew
+        TArticleScan scan(options_, bodies(), threads_);
+        std::vector<TNodeObj*> list;
+        header.SetArticleListener([&](TNodeObj* article) {
+            if (article->Kind != nkArticle) return;
+            list.push_back(article);
+            scan.Add(article);
+        });
+        const ScopeExit forget([&] { header.SetArticleListener(nullptr); });
+        try {
+            header.FillTrees();
+        } catch (const EAbort&) {
+            result.TreeIncomplete = true;
+        }
+        scan.Close();
+        treeRead_ = true;
+        collect(list, scan, results);
+        if (options_.OrderByHits) OrderResultsByHits(results);
+    }
+    result.Examined = examined_;
+    result.Count = static_cast<size_t>(results.RootCount());
+    result.Cancelled = cancelled_;
+    return result;
 }
 
 void TQDSearchDriver::OrderResultsByHits(TVirtualTree& results)

@@ -15,6 +15,7 @@
 
 #include "core/db/ArticlePart.h"
 #include "core/db/ArticleBodies.h"
+#include "core/db/HeaderPart.h"
 #include "core/db/VirtualTree.h"
 #include "core/search/ArticleScan.h"
 #include "core/search/Search.h"
@@ -37,6 +38,7 @@ struct TSearchRunResult {
     size_t Examined = 0;  // articles matched against the query
     size_t Count = 0;     // entries of the result list afterwards
     bool Cancelled = false;
+    bool TreeIncomplete = false; // FillAndRun: the tree stopped early (EAbort)
 };
 
 class TQDSearchDriver {
@@ -66,14 +68,27 @@ public:
     // article ends the run with the results found so far left in place.
     TSearchRunResult Run(const TVirtualTree& articles, TVirtualTree& results, TResultMode mode);
 
+    // A Replace run while header fills its article tree (and its keyword
+    // tree, if one is set): each article is matched as soon as it is read,
+    // on the other processors, while this thread reads on. Finds what
+    // FillTrees followed by Run(articles, results, Replace) finds. A tree
+    // that stops early (EAbort) is searched as far as it was read; other
+    // failures of the filling propagate.
+    TSearchRunResult FillAndRun(TQDHeaderPart& header, TVirtualTree& results);
+    // Whether FillAndRun got past the filling: a failure after it is one of
+    // the matching, with the results found before it listed.
+    bool TreeRead() const { return treeRead_; }
+
     // The stable ordering of the result list: most hits first.
     static void OrderResultsByHits(TVirtualTree& results);
 
 private:
     std::string_view bodyText(const TNodeObj& article);
     bool examined(); // counts one article; false when the caller cancels
+    const TArticleBodies* bodies();
     TArticleScan scanOf(const std::vector<TNodeObj*>& articles);
     void appendMatches(const TVirtualTree& articles, TVirtualTree& results);
+    void collect(const std::vector<TNodeObj*>& articles, TArticleScan& scan, TVirtualTree& results);
     void narrow(TVirtualTree& results);
 
     TSearchOptions options_; // as given, SearchText not upper-cased
@@ -87,6 +102,7 @@ private:
     size_t interval_ = 256;
     size_t examined_ = 0;
     bool cancelled_ = false;
+    bool treeRead_ = false;
 };
 
 } // namespace qd
