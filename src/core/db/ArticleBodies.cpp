@@ -162,9 +162,10 @@ std::string_view TArticleBodies::view(int64_t offset, size_t length, TBodyBuffer
     const auto n = static_cast<int64_t>(length);
     for (const TBodyBuffer::Window* w : {&buffer.data_, &buffer.records_})
         if (w->holds(offset, n)) return std::string_view(w->bytes).substr(static_cast<size_t>(offset - w->start), length);
-    buffer.scratch_.resize(length);
+    // The scratch only grows: shrinking it would zero the bytes again on the next larger body.
+    if (buffer.scratch_.size() < length) buffer.scratch_.resize(length);
     readAt(offset, length, buffer.scratch_.data());
-    return buffer.scratch_;
+    return std::string_view(buffer.scratch_.data(), length);
 }
 
 int32_t TArticleBodies::int32At(int64_t offset, const TBodyBuffer& buffer) const
