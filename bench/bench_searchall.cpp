@@ -430,7 +430,7 @@ void BM_SearchAll(benchmark::State& state)
     state.counters["databases"] = static_cast<double>(databases);
     state.counters["file_GB"] = static_cast<double>(bytes) / 1e9;
 }
-BENCHMARK(BM_SearchAll)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAll)->DenseRange(0, 1)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
