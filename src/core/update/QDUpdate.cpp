@@ -207,8 +207,9 @@ constexpr int64_t kCountsBytes = 12;
 // without data) fit the sizes it and the copied blocks imply: in the order
 // of their offsets, the first lies near the data start, each block has the
 // room it needs before the next one, no more room than its content can fill,
-// and the last one ends within a database file's 32-bit positions. copied[i] is the length of the block
-// copied for records[i], when it is copied.
+// and the last one ends within a database file's 32-bit positions.
+// copied[i] is the length of the block copied for records[i], when it is
+// copied.
 bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vector<std::optional<int64_t>>& copied,
                     int64_t dataStart, int64_t maxBodyBytes)
 {
