@@ -89,7 +89,9 @@ void RediscoverDatabases(TDatabaseResultsList& groups)
 }
 
 // What a thread reports of its database while the caller's thread reads it.
-struct TQDMultiSearch::Job {
+// A cache line of its own: each thread writes its count after every article,
+// and neighbours sharing a line would make the cores pass it back and forth.
+struct alignas(64) TQDMultiSearch::Job {
     std::atomic<size_t> examined{0}; // articles (or listed results) matched so far
     std::atomic<size_t> units{0};    // articles (or listed results) the run will match
     std::atomic<bool> done{false};
