@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/db/Paths.h"
+#include "core/db/QDStream.h"
 #include "core/text/Cp1252.h"
 #include "support/TestSupport.h"
 #include "tool/ToolRunner.h"
@@ -117,6 +118,25 @@ TEST_F(ToolSearchTest, WrongUseAndMissingDataAreReported)
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << c.args.back() << ": " << r.err;
         EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
     }
+}
+
+TEST_F(ToolSearchTest, ATreeCutShortIsAnErrorWithNoResultsListed)
+{
+    // Matching starts while the tree is read: a tree that fails must still
+    // end the search before anything is listed.
+    const std::string bytes = qdtest::readFile(db_);
+    std::string head;
+    {
+        qd::TQDStream stream(db_, false, qd::omReadShared);
+        const qd::TFileHead h = stream.ReadHead();
+        head = bytes.substr(0, static_cast<size_t>(h.TreeStart + (h.DataStart - h.TreeStart) / 2));
+    }
+    const std::string cut = dir_.file("cut.db");
+    qdtest::writeFile(cut, head);
+    const auto r = runTool({"search", cut, "Hafen"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.err.empty());
 }
 
 namespace {

@@ -40,9 +40,9 @@ public:
     // per chunk, 0 for a size that suits the options.
     TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, std::vector<const TNodeObj*> articles,
                  unsigned threads = 0, size_t chunk = 0);
-    // A scan whose articles are handed in one at a time (Add) while other
-    // threads already match the chunks that are full, until Close. The
-    // calling thread is taken to be busy meanwhile: all threads match.
+    // A scan whose articles are handed in one at a time (Add) while the
+    // other threads (threads - 1 of them) already match the chunks that are
+    // full, until Close; the calling thread then joins them in Next.
     TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, unsigned threads = 0, size_t chunk = 0);
     // Stops the threads; chunks under way are abandoned after the article
     // they are at.

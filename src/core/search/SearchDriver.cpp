@@ -131,7 +131,6 @@ TSearchRunResult TQDSearchDriver::FillAndRun(TQDHeaderPart& header, TVirtualTree
         TArticleScan scan(options_, bodies(), threads_);
         std::vector<TNodeObj*> list;
         header.SetArticleListener([&](TNodeObj* article) {
-            if (article->Kind != nkArticle) return;
             list.push_back(article);
             scan.Add(article);
         });
