@@ -111,17 +111,23 @@ TEST(StripHTMLTags, SourceStaysAndObjectIsReusable)
     EXPECT_EQ(stripper.Strip(), "");
 }
 
-TEST(StripHTMLTags, StripToLeavesThePlainTextAtTheStartOfAGrowingBuffer)
+TEST(StripHTMLTags, StripToStripsBodyAfterBodyIntoOneBuffer)
 {
-    std::string buffer;
-    const std::pair<std::string, std::string> cases[] = {
-        {"<p>lange Zeile mit Text</p>", "lange Zeile mit Text"}, {"<b>x</b>", "x"}, {"", ""}, {"&lt;a&gt;", "<a>"}};
-    size_t largest = 0;
+    // Short, long (the buffer grows), short again and empty: each result is
+    // whole although the buffer kept what the longer one left.
+    const std::string longText(5000, 'w');
+    const std::pair<std::string, std::string> cases[] = {{"<b>x</b>", "x"},
+                                                         {"<p>" + longText + "</p><i>&amp;</i>", longText + "&"},
+                                                         {"&lt;a&gt;", "<a>"},
+                                                         {"", ""},
+                                                         {"<p>lange Zeile mit Text</p>", "lange Zeile mit Text"}};
+    ScratchBuffer buffer;
     for (const auto& [html, text] : cases) {
-        const size_t length = TStripHTMLTags::StripTo(html, buffer);
-        largest = std::max(largest, html.size());
-        EXPECT_EQ(buffer.substr(0, length), text) << html;
-        EXPECT_EQ(buffer.size(), largest) << html;
+        const std::string_view stripped = TStripHTMLTags::StripTo(html, buffer);
+        EXPECT_EQ(stripped, text) << html;
+        if (!stripped.empty()) {
+            EXPECT_EQ(stripped.data(), buffer.data()) << html;
+        }
     }
 }
 
@@ -158,12 +164,14 @@ TEST(StripHTMLTags, EqualsTheCharacterByCharacterRulesOnRandomTexts)
 // Texts like real bodies (tags every few bytes, entities and NULs rare), long
 // enough for the 64-byte fast lanes: every lane this processor has must give
 // the character-by-character result, also where tags, "< " and the blank
-// after a '<' fall on a block's edge.
+// after a '<' fall on a block's edge, and where a tag spans whole blocks.
 TEST(StripHTMLTags, EveryLaneEqualsTheRules)
 {
     std::mt19937 rng(15);
     const std::string common[] = {"<p class=\"Pp\">", "</p>", "<b>", "</b>", "Text ", "ein Wort ", "a < b", "<",
-                                  ">", " ", "x", "\r\n", "<a href=\"#x\">", "</a>", "<!-- > -->", "<<", ">>"};
+                                  ">", " ", "x", "\r\n", "<a href=\"#x\">", "</a>", "<!-- > -->", "<<", ">>",
+                                  // a tag longer than a block: a whole block lies inside it
+                                  "<a href=\"https://example.org/ein/langer/pfad/der/mehr/als/einen/block/fuellt\">"};
     const std::string rare[] = {"&lt;", "&amp;", "&gt ", "&nbsp;", std::string(1, '\0'), "&"};
     using qd::strip::Lane;
     for (Lane lane : {Lane::ByteWise, Lane::Avx2, Lane::Avx512}) {

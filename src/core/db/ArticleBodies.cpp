@@ -102,10 +102,10 @@ void TArticleBodies::fill(TBodyBuffer::Window& window, int64_t start, int64_t en
     if (end <= start || end - start > kMaxWindow) return;
     window.start = start;
     const auto wanted = static_cast<size_t>(end - start);
-    if (window.bytes.size() < wanted) window.bytes.resize(wanted);
+    char* into = window.bytes.Reserve(wanted);
     size_t done = 0;
     while (done < wanted) {
-        const ssize_t got = ::pread(fd_, window.bytes.data() + done, wanted - done, start + static_cast<int64_t>(done));
+        const ssize_t got = ::pread(fd_, into + done, wanted - done, start + static_cast<int64_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<size_t>(got);
@@ -161,11 +161,10 @@ std::string_view TArticleBodies::view(int64_t offset, size_t length, TBodyBuffer
 {
     const auto n = static_cast<int64_t>(length);
     for (const TBodyBuffer::Window* w : {&buffer.data_, &buffer.records_})
-        if (w->holds(offset, n)) return std::string_view(w->bytes).substr(static_cast<size_t>(offset - w->start), length);
-    // The scratch only grows: shrinking it would zero the bytes again on the next larger body.
-    if (buffer.scratch_.size() < length) buffer.scratch_.resize(length);
-    readAt(offset, length, buffer.scratch_.data());
-    return std::string_view(buffer.scratch_.data(), length);
+        if (w->holds(offset, n)) return std::string_view(w->bytes.data() + (offset - w->start), length);
+    char* into = buffer.scratch_.Reserve(length);
+    readAt(offset, length, into);
+    return std::string_view(into, length);
 }
 
 int32_t TArticleBodies::int32At(int64_t offset, const TBodyBuffer& buffer) const

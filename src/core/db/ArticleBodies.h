@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ScratchBuffer.h"
 #include "core/db/NodeObj.h"
 #include "core/db/QDStream.h"
 
@@ -28,15 +29,15 @@ private:
     friend class TArticleBodies;
     struct Window {
         int64_t start = 0;
-        size_t length = 0; // bytes read; the storage only grows, so it is not cleared each time
-        std::string bytes;
+        size_t length = 0; // bytes read into the storage
+        ScratchBuffer bytes;
         bool holds(int64_t offset, int64_t n) const
         {
             return offset >= start && offset - start + n <= static_cast<int64_t>(length);
         }
     };
     Window records_, data_;
-    std::string scratch_;
+    ScratchBuffer scratch_;
 };
 
 class TArticleBodies {

@@ -149,10 +149,7 @@ void TArticleScan::finish(Chunk& chunk)
 TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) const
 {
     std::string_view body;
-    if (searchBody_ && article.Loaded) {
-        const size_t length = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffer), matcher.text);
-        body = std::string_view(matcher.text.data(), length);
-    }
+    if (searchBody_ && article.Loaded) body = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffer), matcher.text);
     TScanOutcome outcome;
     outcome.Match = matcher.engine.SearchArticle(article.Caption, article.Description, body, outcome.Hits);
     return outcome;

@@ -73,7 +73,7 @@ private:
         explicit Matcher(const TSearchOptions& options);
         TQDSearch engine;
         TBodyBuffer buffer;
-        std::string text;
+        ScratchBuffer text;
     };
     // A run of articles matched by one thread. Its articles are complete
     // once it is sealed; its outcomes once it is done.

@@ -34,33 +34,25 @@ struct Masks {
 // '<' that is not followed by a blank and takes everything up to and with
 // the next '>'; blankAfterBlock tells whether the byte after the block is a
 // blank (for a '<' in the last place). inTag enters and leaves the block.
+//
+// Worked out without a loop over the tags, by one addition: a byte lies in
+// a tag when the last tag start or '>' before it was a start (or it is a
+// start itself). That is the carry of x + y where a start generates a carry
+// (both bits set), a '>' kills it (neither set) and every other byte passes
+// it on (one set): x is every byte but the '>', y the starts, and inTag is
+// the carry coming in and going out.
 inline unsigned long long textMask(const Masks& m, bool blankAfterBlock, bool& inTag)
 {
     using u64 = unsigned long long;
     const u64 blankAfter = (m.blank >> 1) | (static_cast<u64>(blankAfterBlock) << 63);
-    u64 starts = m.lt & ~blankAfter;
-    u64 tags = 0;
-    if (inTag) {
-        if (!m.gt) return 0; // the whole block lies inside the tag
-        const u64 close = m.gt & (0 - m.gt);
-        tags = (close << 1) - 1; // up to and with the '>' (all bits when it is the last one)
-        starts &= ~tags;
-        inTag = false;
-    }
-    while (starts) {
-        const u64 start = starts & (0 - starts);
-        const u64 closes = m.gt & ~((start << 1) - 1) & ~start; // the '>' after the '<'
-        if (!closes) {
-            tags |= ~(start - 1); // the tag goes on into the next block
-            inTag = true;
-            break;
-        }
-        const u64 close = closes & (0 - closes);
-        const u64 upToClose = (close << 1) - 1;
-        tags |= upToClose & ~(start - 1);
-        starts &= ~upToClose;
-    }
-    return ~tags;
+    const u64 starts = m.lt & ~blankAfter;
+    const u64 x = ~m.gt;
+    u64 sum = 0;
+    const bool carryA = __builtin_uaddll_overflow(x, starts, &sum);
+    const bool carryB = __builtin_uaddll_overflow(sum, static_cast<u64>(inTag), &sum);
+    const u64 carries = sum ^ x ^ starts; // the carry into each byte
+    inTag = carryA || carryB;
+    return ~(starts | carries);
 }
 
 // How far ahead the loop asks for the bytes it will need: the processor's

@@ -167,10 +167,10 @@ void TStripHTMLTags::StripInto(std::string_view source, std::string& out)
     strip::stripWith(strip::blockRun(), source, out);
 }
 
-size_t TStripHTMLTags::StripTo(std::string_view source, std::string& buffer)
+std::string_view TStripHTMLTags::StripTo(std::string_view source, ScratchBuffer& buffer)
 {
-    if (buffer.size() < source.size()) buffer.resize(source.size());
-    return Stripper(source, buffer.data(), strip::blockRun()).run();
+    char* out = buffer.Reserve(source.size());
+    return std::string_view(out, Stripper(source, out, strip::blockRun()).run());
 }
 
 std::string TStripHTMLTags::Strip() const

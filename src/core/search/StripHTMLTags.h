@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ScratchBuffer.h"
+
 namespace qd {
 
 class TStripHTMLTags {
@@ -19,11 +21,10 @@ public:
     // none once out is large enough), so a search run strips every body
     // without allocating per article.
     static void StripInto(std::string_view source, std::string& out);
-    // The same into the start of buffer, which only grows (to the size of
-    // the largest source so far) and is never filled anew: the plain text
-    // is the returned length of bytes at its start. For a run that strips
-    // body after body.
-    static size_t StripTo(std::string_view source, std::string& buffer);
+    // The same into buffer, for a run that strips body after body: the
+    // plain text is the returned view, which holds until the buffer's
+    // next use.
+    static std::string_view StripTo(std::string_view source, ScratchBuffer& buffer);
 
 private:
     std::string source_;
