@@ -168,8 +168,8 @@ TEST(StripHTMLTags, EqualsTheCharacterByCharacterRulesOnRandomTexts)
 TEST(StripHTMLTags, EveryLaneEqualsTheRules)
 {
     std::mt19937 rng(15);
-    const std::string common[] = {"<p class=\"Pp\">", "</p>", "<b>", "</b>", "Text ", "ein Wort ", "a < b", "<",
-                                  ">", " ", "x", "\r\n", "<a href=\"#x\">", "</a>", "<!-- > -->", "<<", ">>",
+    const std::string common[] = {"<p class=\"Pp\">", "</p>", "<b>", "</b>", "Text ", "ein Wort ", "a < b", "<", ">",
+                                  " ", "x", "\r\n", "<a href=\"#x\">", "</a>", "<!-- > -->", "<<", ">>",
                                   // a tag longer than a block: a whole block lies inside it
                                   "<a href=\"https://example.org/ein/langer/pfad/der/mehr/als/einen/block/fuellt\">"};
     const std::string rare[] = {"&lt;", "&amp;", "&gt ", "&nbsp;", std::string(1, '\0'), "&"};
