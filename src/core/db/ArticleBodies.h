@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ScratchBuffer.h"
 #include "core/db/NodeObj.h"
 #include "core/db/QDStream.h"
+#include "core/db/ScratchBuffer.h"
 
 namespace qd {
 

@@ -1,10 +1,11 @@
 #pragma once
-// Memory for the large pools of the trees. Opening a database of 100,000
-// articles fills some tens of megabytes of nodes at once; taken in 4 KB
-// pages, each first touch of a page is a fault, and faults are dear (on a
-// virtual machine especially). Blocks of 2 MB and more therefore come
-// straight from the kernel with transparent huge pages asked for, which
-// makes one fault of 512; smaller blocks come from the heap.
+// Memory for the large pools of the trees and the scratch buffers of a
+// search (ScratchBuffer.h). Opening a database of 100,000 articles fills
+// some tens of megabytes of nodes at once; taken in 4 KB pages, each first
+// touch of a page is a fault, and faults are dear (on a virtual machine
+// especially). Blocks of 2 MB and more therefore come straight from the
+// kernel with transparent huge pages asked for, which makes one fault of
+// 512; smaller blocks come from the heap.
 #include <cstddef>
 
 namespace qd {

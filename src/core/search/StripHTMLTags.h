@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/ScratchBuffer.h"
+#include "core/db/ScratchBuffer.h"
 
 namespace qd {
 
