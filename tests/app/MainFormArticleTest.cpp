@@ -247,8 +247,9 @@ private slots:
         QVERIFY(apptest::clickElement(wbArticle, QStringLiteral("octal")));
         QVERIFY(apptest::waitUntil([&] { return form.History().Count() == 4; }));
         QVERIFY(f.waitForPage());
-        QVERIFY(f.pageText().contains(utf8("Artikel einhundertdreiundzwanzig")));
         QCOMPARE(form.History().Items(3).ArticleID, 123);
+        const QString octalPage = f.pageText();
+        QVERIFY2(octalPage.contains(utf8("Artikel einhundertdreiundzwanzig")), qPrintable(octalPage));
 
         // A link without a number ends in an error box; the page stays.
         f.showByClick(vstArticles, 7);

@@ -53,11 +53,22 @@ QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs)
 
 QPoint elementCentre(TBrowserView* view, const QString& elementId)
 {
-    const QVariant box = runScript(view, QStringLiteral("(function(){var e=document.getElementById('%1');"
-                                                        "if(!e)return null;e.scrollIntoView();var r=e.getBoundingClientRect();"
-                                                        "return [r.left+r.width/2, r.top+r.height/2];})()")
-                                             .arg(elementId));
-    const QVariantList xy = box.toList();
+    // Only a centre where the element itself is hit: while the page is
+    // still being laid out, another element may lie there for a moment.
+    const QString script = QStringLiteral("(function(){var e=document.getElementById('%1');"
+                                          "if(!e)return null;e.scrollIntoView();var r=e.getBoundingClientRect();"
+                                          "var x=r.left+r.width/2,y=r.top+r.height/2;var hit=document.elementFromPoint(x,y);"
+                                          "return hit&&e.contains(hit)?[x,y]:[];})()")
+                               .arg(elementId);
+    QVariantList xy;
+    waitUntil(
+        [&] {
+            const QVariant box = runScript(view, script);
+            if (box.isNull()) return true; // no such element: no use waiting
+            xy = box.toList();
+            return xy.size() == 2;
+        },
+        2000);
     if (xy.size() != 2) return {-1, -1};
     return {qRound(xy[0].toDouble()), qRound(xy[1].toDouble())};
 }

@@ -27,7 +27,8 @@ QString text(TBrowserView* view);
 // Runs a script in the application world (page JavaScript may be off) and
 // returns its result.
 QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs = 10000);
-// The centre of the element with the id, in view coordinates; (-1,-1) if absent.
+// The centre of the element with the id, in view coordinates, once the element
+// is what lies there; (-1,-1) if it is absent or not hit there within 2 s.
 QPoint elementCentre(TBrowserView* view, const QString& elementId);
 // A real mouse click on the element, through the render widget.
 bool clickElement(TBrowserView* view, const QString& elementId);
