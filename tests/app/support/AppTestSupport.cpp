@@ -55,11 +55,12 @@ QPoint elementCentre(TBrowserView* view, const QString& elementId)
 {
     // Only a centre where the element itself is hit: while the page is
     // still being laid out, another element may lie there for a moment.
-    const QString script = QStringLiteral("(function(){var e=document.getElementById('%1');"
-                                          "if(!e)return null;e.scrollIntoView();var r=e.getBoundingClientRect();"
-                                          "var x=r.left+r.width/2,y=r.top+r.height/2;var hit=document.elementFromPoint(x,y);"
-                                          "return hit&&e.contains(hit)?[x,y]:[];})()")
-                               .arg(elementId);
+    const QString script =
+        QStringLiteral("(function(){var e=document.getElementById('%1');"
+                       "if(!e)return null;e.scrollIntoView();var r=e.getBoundingClientRect();"
+                       "var x=r.left+r.width/2,y=r.top+r.height/2;var hit=document.elementFromPoint(x,y);"
+                       "return hit&&e.contains(hit)?[x,y]:[];})()")
+            .arg(elementId);
     QVariantList xy;
     waitUntil(
         [&] {
