@@ -10,6 +10,9 @@
 
 namespace qd {
 
+// Blocks of this size and more are mapped as huge pages.
+constexpr size_t kPoolHugePage = size_t{2} << 20;
+
 // At least bytes of memory aligned for any object; throws std::bad_alloc.
 void* allocatePoolBlock(size_t bytes);
 // Returns a block; bytes as given to allocatePoolBlock.

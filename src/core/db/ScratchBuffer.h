@@ -11,7 +11,6 @@
 // reading on a virtual machine.
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 
 #include "core/db/PoolMemory.h"
 
@@ -21,16 +20,8 @@ class ScratchBuffer {
 public:
     ScratchBuffer() = default;
     ~ScratchBuffer() { freePoolBlock(data_, capacity_); }
-    ScratchBuffer(ScratchBuffer&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0))
-    {
-    }
-    ScratchBuffer& operator=(ScratchBuffer&& other) noexcept
-    {
-        std::swap(data_, other.data_);
-        std::swap(capacity_, other.capacity_);
-        return *this;
-    }
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
 
     // At least n bytes; what they held before is lost when they grow.
     char* Reserve(size_t n)
@@ -43,14 +34,13 @@ public:
 
 private:
     static constexpr size_t kSmall = size_t{64} << 10;
-    static constexpr size_t kHugePage = size_t{2} << 20;
 
     void grow(size_t n)
     {
         freePoolBlock(data_, capacity_);
         data_ = nullptr;
         capacity_ = 0;
-        const size_t bytes = n < kSmall ? n : std::max(n, kHugePage);
+        const size_t bytes = n < kSmall ? n : std::max(n, kPoolHugePage);
         data_ = static_cast<char*>(allocatePoolBlock(bytes));
         capacity_ = bytes;
     }
