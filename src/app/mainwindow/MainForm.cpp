@@ -189,6 +189,7 @@ void TMainForm::connectPanes()
             [this](const qd::TSearchOptions& options) { lastSearchOptions_ = options; });
     connect(tsSearch, &SearchTab::showInArticleTree, this, &TMainForm::ShowInArticleTree);
     connect(tsSearch, &SearchTab::showResultOfDatabase, this, &TMainForm::ShowResultOfDatabase);
+    connect(tsArticle, &ArticleTab::linkFollowed, this, [this] { SetCurrentArticle(0); });
     connect(tsArticle, &ArticleTab::articleLinkClicked, this, &TMainForm::ShowLinkedArticle);
     connect(tsInfos, &InfoTab::referenceChosen, this, &TMainForm::ShowReference);
 

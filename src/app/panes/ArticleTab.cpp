@@ -60,7 +60,10 @@ ArticleTab::ArticleTab(QWidget* parent) : QWidget(parent)
     wbArticle = named(new TBrowserView(this), "wbArticle");
     // The browser host calls back from the event loop, not from inside the
     // browser's navigation, so the article can be shown from here.
-    wbArticle->qdLinkClicked = [this](const QString& url) { emit articleLinkClicked(qdLinkId(url)); };
+    wbArticle->qdLinkClicked = [this](const QString& url) {
+        emit linkFollowed();
+        emit articleLinkClicked(qdLinkId(url));
+    };
     layout->addWidget(wbArticle);
 }
 

@@ -27,6 +27,8 @@ public:
     void Print();
 
 signals:
+    // A qd:// link was clicked: what it shows is no longer the article chosen.
+    void linkFollowed();
     // A qd:// link to the article id was clicked (it navigates nowhere).
     void articleLinkClicked(int32_t id);
 
