@@ -261,7 +261,8 @@ private slots:
         QTest::newRow("http, new window") << local << "_blank" << local;
         QTest::newRow("mailto") << "mailto:a@example.org?attach=/etc/passwd" << QString() << "mailto:a@example.org";
         QTest::newRow("smb") << "smb://server/freigabe" << QString() << QString();
-        QTest::newRow("smb, new window") << "smb://server/freigabe" << "_blank" << QString();
+        QTest::newRow("smb, new window") << "smb://server/freigabe"
+                                         << "_blank" << QString();
         QTest::newRow("ssh") << "ssh://root@server/" << QString() << QString();
         QTest::newRow("vnc") << "vnc://server:5900" << QString() << QString();
         QTest::newRow("tel") << "tel:+4930123456" << QString() << QString();
@@ -277,8 +278,8 @@ private slots:
         QFETCH(QString, opened);
         ScopedScriptedPrompt prompt;
         const std::string targetAttribute = target.isEmpty() ? "" : " target=\"" + fromQt(target) + "\"";
-        showAndWait(framed("<p>Artikel</p><a id=\"link\"" + targetAttribute + " href=\"" + fromQt(href) +
-                           "\">Verweis</a>"));
+        showAndWait(
+            framed("<p>Artikel</p><a id=\"link\"" + targetAttribute + " href=\"" + fromQt(href) + "\">Verweis</a>"));
         const QUrl shown = view_->url();
         const int windows = int(QApplication::topLevelWidgets().size());
         http_->requested.clear();
@@ -315,11 +316,13 @@ private slots:
         QTest::addColumn<QString>("body"); // SRV stands for the test server
         QTest::newRow("refresh to a server") << "<meta http-equiv=\"refresh\" content=\"0;url=SRV/weiter.html\">";
         QTest::newRow("refresh to itself") << "<meta http-equiv=\"refresh\" content=\"0\">";
-        QTest::newRow("refresh to an earlier page") << "<meta http-equiv=\"refresh\" content=\"0;url=qdpage://page/1\">";
+        QTest::newRow("refresh to an earlier page")
+            << "<meta http-equiv=\"refresh\" content=\"0;url=qdpage://page/1\">";
         QTest::newRow("refresh to a data page")
             << "<meta http-equiv=\"refresh\" content=\"0;url=data:text/html,<p>fremd</p>\">";
         QTest::newRow("refresh to a redirect") << "<meta http-equiv=\"refresh\" content=\"0;url=SRV/umleitung\">";
-        QTest::newRow("refresh through base") << "<base href=\"SRV/\"><meta http-equiv=\"refresh\" content=\"0;url=weiter.html\">";
+        QTest::newRow("refresh through base")
+            << "<base href=\"SRV/\"><meta http-equiv=\"refresh\" content=\"0;url=weiter.html\">";
         QTest::newRow("refresh in a frame")
             << "<iframe srcdoc=\"<meta http-equiv='refresh' content='0;url=SRV/weiter.html'>\"></iframe>";
         QTest::newRow("form sent by script")
@@ -354,28 +357,64 @@ private slots:
     {
         const std::string srv = fromQt(http_->url(QString()));
         const std::string page =
-            "<img src=\"" + srv + "/bild.png\"><img srcset=\"" + srv + "/srcset.png 2x\">"
-            "<picture><source srcset=\"" + srv + "/picture.png\"><img></picture>"
-            "<link rel=\"stylesheet\" href=\"" + srv + "/stil.css\">"
-            "<style>@import url(" + srv + "/import.css); body { background: url(" + srv + "/hintergrund.png); }"
-            "@font-face { font-family: Fremd; src: url(" + srv + "/schrift.woff); } p { font-family: Fremd; }</style>"
-            "<div style=\"background-image: url(" + srv + "/inline.png)\">x</div>"
-            "<table background=\"" + srv + "/tabelle.png\"><tr><td>y</td></tr></table>"
-            "<iframe src=\"" + srv + "/rahmen.html\"></iframe>"
-            "<video src=\"" + srv + "/film.mp4\" poster=\"" + srv + "/poster.png\" autoplay>"
-            "<track src=\"" + srv + "/spur.vtt\" default></video>"
-            "<audio src=\"" + srv + "/ton.mp3\" autoplay preload=\"auto\"></audio>"
-            "<object data=\"" + srv + "/objekt.swf\"></object><embed src=\"" + srv + "/einbettung.swf\">"
-            "<link rel=\"prefetch\" href=\"" + srv + "/prefetch.html\">"
-            "<link rel=\"preload\" as=\"style\" href=\"" + srv + "/preload.css\">"
-            "<link rel=\"preconnect\" href=\"" + srv + "\"><link rel=\"dns-prefetch\" href=\"" + srv + "\">"
-            "<link rel=\"icon\" href=\"" + srv + "/favicon.ico\">"
-            "<input type=\"image\" src=\"" + srv + "/knopf.png\">"
-            "<svg><image href=\"" + srv + "/svg.png\" width=\"4\" height=\"4\"/></svg>"
+            "<img src=\"" + srv + "/bild.png\"><img srcset=\"" + srv +
+            "/srcset.png 2x\">"
+            "<picture><source srcset=\"" +
+            srv +
+            "/picture.png\"><img></picture>"
+            "<link rel=\"stylesheet\" href=\"" +
+            srv +
+            "/stil.css\">"
+            "<style>@import url(" +
+            srv + "/import.css); body { background: url(" + srv +
+            "/hintergrund.png); }"
+            "@font-face { font-family: Fremd; src: url(" +
+            srv +
+            "/schrift.woff); } p { font-family: Fremd; }</style>"
+            "<div style=\"background-image: url(" +
+            srv +
+            "/inline.png)\">x</div>"
+            "<table background=\"" +
+            srv +
+            "/tabelle.png\"><tr><td>y</td></tr></table>"
+            "<iframe src=\"" +
+            srv +
+            "/rahmen.html\"></iframe>"
+            "<video src=\"" +
+            srv + "/film.mp4\" poster=\"" + srv +
+            "/poster.png\" autoplay>"
+            "<track src=\"" +
+            srv +
+            "/spur.vtt\" default></video>"
+            "<audio src=\"" +
+            srv +
+            "/ton.mp3\" autoplay preload=\"auto\"></audio>"
+            "<object data=\"" +
+            srv + "/objekt.swf\"></object><embed src=\"" + srv +
+            "/einbettung.swf\">"
+            "<link rel=\"prefetch\" href=\"" +
+            srv +
+            "/prefetch.html\">"
+            "<link rel=\"preload\" as=\"style\" href=\"" +
+            srv +
+            "/preload.css\">"
+            "<link rel=\"preconnect\" href=\"" +
+            srv + "\"><link rel=\"dns-prefetch\" href=\"" + srv +
+            "\">"
+            "<link rel=\"icon\" href=\"" +
+            srv +
+            "/favicon.ico\">"
+            "<input type=\"image\" src=\"" +
+            srv +
+            "/knopf.png\">"
+            "<svg><image href=\"" +
+            srv +
+            "/svg.png\" width=\"4\" height=\"4\"/></svg>"
             "<img id=\"own\" src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
             "+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==\">"
             "<script>document.title = 'Skript lief';</script><img src=\"x\" onerror=\"document.title = 'Skript lief'\">"
-            "<base href=\"" + srv + "/basis/\"><img src=\"relativ.png\"><p>Artikel</p>";
+            "<base href=\"" +
+            srv + "/basis/\"><img src=\"relativ.png\"><p>Artikel</p>";
         const auto scriptRan = [this] {
             return apptest::runScript(view_.get(), QStringLiteral("document.title")).toString() ==
                    QLatin1String("Skript lief");
@@ -386,7 +425,8 @@ private slots:
         apptest::waitUntil([] { return false; }, 2000);
         QCOMPARE(http_->requested, QStringList());
         QCOMPARE(http_->connections, 0);
-        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.getElementById('own').naturalWidth")).toInt(), 1);
+        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.getElementById('own').naturalWidth")).toInt(),
+                 1);
         QVERIFY(!scriptRan());
 
         // Allowed: images and style sheets come, nothing else does, and still no script runs.

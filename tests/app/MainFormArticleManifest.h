@@ -67,10 +67,10 @@ inline std::string articleManifest(const std::string& name, const std::string& e
 // The links of the hostile article (hostileManifest): id and href.
 inline std::vector<std::pair<std::string, std::string>> hostileLinks(const std::string& srv)
 {
-    return {{"http", srv + "/extern.html"},         {"mailto", "mailto:verlag@example.org?attach=/etc/passwd"},
-            {"smb", "smb://server/freigabe"},       {"ssh", "ssh://root@server/"},
-            {"vnc", "vnc://server:5900"},           {"tel", "tel:+4930123456"},
-            {"ftp", "ftp://example.org/datei"},     {"file", "file:///etc/passwd"},
+    return {{"http", srv + "/extern.html"},      {"mailto", "mailto:verlag@example.org?attach=/etc/passwd"},
+            {"smb", "smb://server/freigabe"},    {"ssh", "ssh://root@server/"},
+            {"vnc", "vnc://server:5900"},        {"tel", "tel:+4930123456"},
+            {"ftp", "ftp://example.org/datei"},  {"file", "file:///etc/passwd"},
             {"fremd", "quilldex-fremd:tu-etwas"}};
 }
 
@@ -80,30 +80,50 @@ inline std::vector<std::pair<std::string, std::string>> hostileLinks(const std::
 inline std::string hostileManifest(const std::string& srv)
 {
     const std::string resources =
-        "<meta http-equiv='refresh' content='0;url=" + srv + "/weiter.html'>"
-        "<img src='" + srv + "/bild.png'><img srcset='" + srv + "/srcset.png 2x'>"
-        "<picture><source srcset='" + srv + "/picture.png'><img></picture>"
-        "<link rel='stylesheet' href='" + srv + "/stil.css'><style>@import url(" + srv + "/import.css);"
-        "body { background: url(" + srv + "/hintergrund.png); } @font-face { font-family: F; src: url(" + srv +
-        "/schrift.woff); } p { font-family: F; }</style><iframe src='" + srv + "/rahmen.html'></iframe>"
-        "<video src='" + srv + "/film.mp4' poster='" + srv + "/poster.png' autoplay><track src='" + srv +
-        "/spur.vtt' default></video><audio src='" + srv + "/ton.mp3' autoplay></audio>"
-        "<object data='" + srv + "/objekt.swf'></object><embed src='" + srv + "/einbettung.swf'>"
-        "<link rel='prefetch' href='" + srv + "/prefetch.html'><link rel='preload' as='image' href='" + srv +
-        "/preload.png'><link rel='preconnect' href='" + srv + "'><link rel='icon' href='" + srv + "/favicon.ico'>"
-        "<input type='image' src='" + srv + "/knopf.png'><table background='" + srv +
+        "<meta http-equiv='refresh' content='0;url=" + srv +
+        "/weiter.html'>"
+        "<img src='" +
+        srv + "/bild.png'><img srcset='" + srv +
+        "/srcset.png 2x'>"
+        "<picture><source srcset='" +
+        srv +
+        "/picture.png'><img></picture>"
+        "<link rel='stylesheet' href='" +
+        srv + "/stil.css'><style>@import url(" + srv +
+        "/import.css);"
+        "body { background: url(" +
+        srv + "/hintergrund.png); } @font-face { font-family: F; src: url(" + srv +
+        "/schrift.woff); } p { font-family: F; }</style><iframe src='" + srv +
+        "/rahmen.html'></iframe>"
+        "<video src='" +
+        srv + "/film.mp4' poster='" + srv + "/poster.png' autoplay><track src='" + srv +
+        "/spur.vtt' default></video><audio src='" + srv +
+        "/ton.mp3' autoplay></audio>"
+        "<object data='" +
+        srv + "/objekt.swf'></object><embed src='" + srv +
+        "/einbettung.swf'>"
+        "<link rel='prefetch' href='" +
+        srv + "/prefetch.html'><link rel='preload' as='image' href='" + srv +
+        "/preload.png'><link rel='preconnect' href='" + srv + "'><link rel='icon' href='" + srv +
+        "/favicon.ico'>"
+        "<input type='image' src='" +
+        srv + "/knopf.png'><table background='" + srv +
         "/tabelle.png'><tr><td>t</td></tr></table><div style='background-image: url(" + srv +
-        "/inline.png)'>d</div><svg><image href='" + srv + "/svg.png' width='4' height='4'/></svg>"
+        "/inline.png)'>d</div><svg><image href='" + srv +
+        "/svg.png' width='4' height='4'/></svg>"
         "<script>document.title = 'Skript lief';</script><img src='x' onerror=\\\"document.title = 'Skript lief'\\\">";
     std::string body = resources + "<p>Feindlicher Artikel</p>";
-    for (const auto& [id, href] : hostileLinks(srv)) body += "<p><a id='" + id + "' href='" + href + "'>" + id + "</a></p>";
+    for (const auto& [id, href] : hostileLinks(srv))
+        body += "<p><a id='" + id + "' href='" + href + "'>" + id + "</a></p>";
     body += "<base href='" + srv + "/basis/'><img src='relativ.png'>";
     return R"({
   "info": {"DBName": "Feind", "UpdateURL": "http://127.0.0.1:1/update.php", "OnlineURL": ""},
   "stand": "2004-03-01T00:00:00",
-  "editorial": ")" + resources + R"(<p>Feindliches Editorial</p>",
+  "editorial": ")" +
+           resources + R"(<p>Feindliches Editorial</p>",
   "categories": [{"category": {"number": 1, "name": "Alles", "description": "", "items": [
-    {"article": {"id": 7, "title": "Falle", "description": "", "loaded": true, "body": ")" + body + R"("}}]}}]
+    {"article": {"id": 7, "title": "Falle", "description": "", "loaded": true, "body": ")" +
+           body + R"("}}]}}]
 })";
 }
 

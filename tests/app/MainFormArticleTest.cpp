@@ -291,7 +291,8 @@ private slots:
         TBrowserView* wbArticle = f.browser();
         const auto settle = [] { apptest::waitUntil([] { return false; }, 1500); };
         const auto scriptRan = [&] {
-            return apptest::runScript(wbArticle, QStringLiteral("document.title")).toString() == QLatin1String("Skript lief");
+            return apptest::runScript(wbArticle, QStringLiteral("document.title")).toString() ==
+                   QLatin1String("Skript lief");
         };
 
         f.trigger(child<QAction>(&form, "acEditorial"));
@@ -308,9 +309,10 @@ private slots:
         for (const auto& link : links) {
             const size_t said = f.prompt->calls.size();
             const qsizetype opened = desktop.opened.size();
-            QVERIFY2(apptest::clickUntil(wbArticle, QString::fromStdString(link.first),
-                                         [&] { return f.prompt->calls.size() > said || desktop.opened.size() > opened; }),
-                     link.first.c_str());
+            QVERIFY2(
+                apptest::clickUntil(wbArticle, QString::fromStdString(link.first),
+                                    [&] { return f.prompt->calls.size() > said || desktop.opened.size() > opened; }),
+                link.first.c_str());
         }
         settle();
         QCOMPARE(desktop.opened, QList<QUrl>({QUrl(server.url("/extern.html")), QUrl("mailto:verlag@example.org")}));

@@ -197,11 +197,19 @@ void TBrowserView::contextMenuEvent(QContextMenuEvent* event)
     // no sense for them, and developer tools none for the user.
     QMenu* menu = createStandardContextMenu();
     const QWebEnginePage::WebAction hidden[] = {
-        QWebEnginePage::Back,         QWebEnginePage::Forward,          QWebEnginePage::Reload,
-        QWebEnginePage::ViewSource,   QWebEnginePage::SavePage,         QWebEnginePage::InspectElement,
-        QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewWindow,
-        QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewBackgroundTab,
-        QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+        QWebEnginePage::Back,
+        QWebEnginePage::Forward,
+        QWebEnginePage::Reload,
+        QWebEnginePage::ViewSource,
+        QWebEnginePage::SavePage,
+        QWebEnginePage::InspectElement,
+        QWebEnginePage::OpenLinkInThisWindow,
+        QWebEnginePage::OpenLinkInNewWindow,
+        QWebEnginePage::OpenLinkInNewTab,
+        QWebEnginePage::OpenLinkInNewBackgroundTab,
+        QWebEnginePage::DownloadLinkToDisk,
+        QWebEnginePage::DownloadImageToDisk,
+        QWebEnginePage::DownloadMediaToDisk,
     };
     for (QWebEnginePage::WebAction action : hidden) menu->removeAction(pageAction(action));
     if (menu->actions().isEmpty()) {

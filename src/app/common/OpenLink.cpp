@@ -7,10 +7,7 @@
 
 namespace {
 
-void openOnDesktop(const QUrl& url)
-{
-    QDesktopServices::openUrl(url);
-}
+void openOnDesktop(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 DesktopOpener& opener()
 {
@@ -62,10 +59,7 @@ bool OpenMailTo(const QString& address)
     return OpenAddress(QStringLiteral("mailto:") + trimmed);
 }
 
-void OpenLocalFile(const QString& fileName)
-{
-    opener()(QUrl::fromLocalFile(fileName));
-}
+void OpenLocalFile(const QString& fileName) { opener()(QUrl::fromLocalFile(fileName)); }
 
 DesktopOpener setDesktopOpener(DesktopOpener replacement)
 {

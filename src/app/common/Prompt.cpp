@@ -16,10 +16,7 @@ std::unique_ptr<IPrompt>& current()
 
 // Texts of the boxes often carry what a database or a server said: they
 // are shown as written, never as markup.
-void plainBox(QMessageBox& box)
-{
-    box.setTextFormat(Qt::PlainText);
-}
+void plainBox(QMessageBox& box) { box.setTextFormat(Qt::PlainText); }
 
 void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {

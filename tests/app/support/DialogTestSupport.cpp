@@ -104,10 +104,7 @@ void verifyNothingClipped(QWidget* widget, const QString& what)
 
 UrlRecorder::UrlRecorder() : previous_(setDesktopOpener([this](const QUrl& url) { opened << url; })) {}
 
-UrlRecorder::~UrlRecorder()
-{
-    setDesktopOpener(std::move(previous_));
-}
+UrlRecorder::~UrlRecorder() { setDesktopOpener(std::move(previous_)); }
 
 } // namespace apptest
 
