@@ -12,6 +12,7 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
+private:
     // Whether a request of that type for url may go out.
     static bool allowed(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type, bool externalContent);
 };
