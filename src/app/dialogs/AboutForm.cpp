@@ -15,6 +15,7 @@
 
 #include "common/Application.h"
 #include "common/ImageList.h"
+#include "common/OpenLink.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
 #include "core/Version.h"

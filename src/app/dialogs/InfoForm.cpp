@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/OpenLink.h"
 #include "common/QtText.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"

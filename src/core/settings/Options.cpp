@@ -65,6 +65,7 @@ void TQDOptionen::Load()
     }
     JumpToArticle_ = ini.ReadBool(kArtikel, "JumpToArticle", true);
     OpenNewWindow_ = ini.ReadBool(kArtikel, "OpenNewWindow", false);
+    ExterneInhalteLaden_ = ini.ReadBool(kArtikel, "ExterneInhalteLaden", false);
 
     UseProxy_ = ini.ReadBool(kUpdate, "UseProxy", false);
     ProxyServer_ = ini.ReadString(kUpdate, "ProxyServer", "");
@@ -101,6 +102,7 @@ bool TQDOptionen::Save()
         ini.WriteBool(kArtikel, "UseCSSInDBDir", UseCSSInDBDir_);
         ini.WriteBool(kArtikel, "JumpToArticle", JumpToArticle_);
         ini.WriteBool(kArtikel, "OpenNewWindow", OpenNewWindow_);
+        ini.WriteBool(kArtikel, "ExterneInhalteLaden", ExterneInhalteLaden_);
 
         ini.WriteBool(kUpdate, "UseProxy", UseProxy_);
         ini.WriteString(kUpdate, "ProxyServer", ProxyServer_);

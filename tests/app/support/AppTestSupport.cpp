@@ -7,6 +7,8 @@
 #include <QWebEngineScript>
 #include <memory>
 
+#include "common/OpenLink.h"
+
 namespace apptest {
 
 void initEnvironment()
@@ -17,6 +19,8 @@ void initEnvironment()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
     registerQdScheme();
+    // No test starts a browser, mail program or anything else of the desktop.
+    setDesktopOpener([](const QUrl& url) { qInfo("Nicht geöffnet: %s", qPrintable(url.toString())); });
 }
 
 bool waitForPage(TBrowserView* view, int timeoutMs)
