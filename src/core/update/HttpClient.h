@@ -28,6 +28,11 @@ struct HttpSettings {
     // byte for IdleTimeout, fails at the socket level.
     std::chrono::milliseconds ConnectTimeout{30000};
     std::chrono::milliseconds IdleTimeout{60000};
+    // A transfer that moves fewer than LowSpeedBytes per second on average
+    // over LowSpeedTime (a server dripping its answer) fails at the socket
+    // level; 0 bytes: no such limit.
+    int64_t LowSpeedBytes = 1024;
+    std::chrono::milliseconds LowSpeedTime{30000};
     // Upper bounds of an answer; a larger one fails at the socket level.
     int64_t MaxTextBytes = int64_t{64} << 20; // answers kept in memory
     int64_t MaxFileBytes = int64_t{1} << 30;  // answers written to a file
