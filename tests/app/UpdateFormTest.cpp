@@ -113,6 +113,8 @@ private slots:
             QCOMPARE(netz->checkState(), Qt::Checked);
 
             QTest::mouseClick(start, Qt::LeftButton);
+
+            QTRY_VERIFY(!d.Running());
             QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::YesNo),
                      QStringList{utf8("Für die Datenbank 'Netz' sind neue Updates vom 01.04.2004 12:30:00 verfügbar. "
                                       "Möchten Sie Ihre Datenbank nun aktualisieren?")});
@@ -171,7 +173,7 @@ private slots:
             QCOMPARE(lbLog->HorizontalExtent(), 0);
             QVERIFY(!clear->isEnabled());
         });
-        result = dialog.Execute(false);
+        result = dialog.Execute();
         QVERIFY(watch->ran());
         QVERIFY(result);
         QCOMPARE(installedStand("Netz"), *qd::parseIsoDateTime("2004-04-01T12:30:00"));
@@ -206,6 +208,8 @@ private slots:
             QVERIFY(start->isEnabled());
 
             QTest::mouseClick(start, Qt::LeftButton);
+
+            QTRY_VERIFY(!d.Running());
             const QString missing = "[Lokal] Die Internet-Adresse konnte nicht gefunden werden";
             QCOMPARE(rowsOf(lbLog), (QStringList{"Verwende Proxy: Nein", missing}));
             QCOMPARE(rowsOf(lbLogError), QStringList{missing});
@@ -219,9 +223,10 @@ private slots:
 
             // With a typed address the database is updated from there.
             QTest::mouseClick(start, Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
             QVERIFY(rowsOf(lbLog).contains(utf8("[Lokal] 0 neue Artikel hinzugefügt oder aktualisiert.")));
         });
-        dialog.Execute(false);
+        dialog.Execute();
         QVERIFY(watch->ran());
         QCOMPARE(installedStand("Lokal"), *qd::parseIsoDateTime("2004-04-01"));
     }
@@ -313,6 +318,7 @@ private slots:
             TUpdateForm dialog(&f.owner);
             const auto watch = ModalWatch::of<TUpdateForm>([&](TUpdateForm& d) {
                 QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
+                QTRY_VERIFY(!d.Running());
                 auto* lbLogError = child<TLogListBox>(d, "lbLogError");
                 const QStringList errors = rowsOf(lbLogError);
                 QCOMPARE(errors.size(), c.expectedErrors.size());
@@ -329,7 +335,7 @@ private slots:
                 QVERIFY(child<QPushButton>(d, "btnSearchForUpdates")->isEnabled());
                 QVERIFY(child<QPushButton>(d, "btnClose")->isEnabled());
             });
-            QVERIFY2(!dialog.Execute(false), c.name);
+            QVERIFY2(!dialog.Execute(), c.name);
             QVERIFY2(watch->ran(), c.name);
             if (QTest::currentTestFailed()) return;
             QVERIFY2(databases(f) == before, c.name);
@@ -347,7 +353,7 @@ private slots:
             // Nothing new anywhere: the dialog does not show, the settings are saved.
             TUpdateForm dialog(&f.owner);
             const auto watch = ModalWatch::of<TUpdateForm>([](TUpdateForm&) {});
-            QVERIFY(!dialog.Execute(true));
+            QVERIFY(!dialog.ExecuteAutomatic({}));
             QVERIFY(!watch->ran());
             QVERIFY(QFile::exists(QString::fromStdString(f.dir.path() + "Optionen.ini")));
         }
@@ -364,7 +370,7 @@ private slots:
             QCOMPARE(d.CheckedCount, 1);
             QVERIFY(child<QPushButton>(d, "btnSearchForUpdates")->isEnabled());
         });
-        QVERIFY(!dialog.Execute(true));
+        QVERIFY(!dialog.ExecuteAutomatic({"Netz"}));
         QVERIFY(watch->ran());
     }
 
@@ -462,6 +468,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.03.2004"));
         const auto watch = ModalWatch::of<TUpdateForm>([](TUpdateForm& d) {
             QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
         });
         dispatch([&] { acWebUpdate->trigger(); });
         QVERIFY(watch->ran());

@@ -77,7 +77,7 @@ void TMainForm::acWebUpdateExecute()
     bool added = false;
     {
         TUpdateForm dialog(this);
-        added = dialog.Execute(false);
+        added = dialog.Execute();
     }
     if (added && !currentDB_.empty()) OpenDatabase(currentDB_);
 }

@@ -44,6 +44,8 @@ public:
     // Asks the work to end; finished() follows as usual.
     void Cancel() { cancel_ = true; }
     bool CancelRequested() const { return cancel_.load(); }
+    // The flag the work's helpers (an HTTP client) watch; lives as long as the job.
+    const std::atomic<bool>& CancelFlag() const { return cancel_; }
     // Cancels and blocks until the work has returned (closing, destruction).
     void CancelAndWait();
     // After finished(): what the work threw, or null.

@@ -50,6 +50,7 @@ struct THttpClient::Transfer {
     bool slow = false;
     bool cancelled = false;
     const std::atomic<bool>* cancel = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUploaded = 0;
     std::chrono::milliseconds idleTimeout{0};
@@ -98,7 +99,7 @@ struct THttpClient::Transfer {
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         auto& t = *static_cast<Transfer*>(self);
-        if (t.cancel && *t.cancel) {
+        if ((t.cancel && *t.cancel) || (t.stop && *t.stop)) {
             t.cancelled = true;
             return 1;
         }
@@ -182,6 +183,7 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     transfer.idleTimeout = settings_.IdleTimeout;
     transfer.cancel = cancel_;
+    transfer.stop = stop_;
     transfer.lastActivity = Clock::now();
     transfer.lowSpeedBytes = settings_.LowSpeedBytes;
     transfer.lowSpeedTime = settings_.LowSpeedTime;

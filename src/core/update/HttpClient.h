@@ -77,6 +77,10 @@ public:
     // While *cancel is true, a request under way ends soon (within about a
     // second) with ESocketError; null: requests are never cancelled.
     void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+    const std::atomic<bool>* CancelFlag() const { return cancel_; }
+    // A second flag with the same effect, for a helper that stops its own
+    // requests while the caller's cancel stays in force.
+    void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
     // GET; the whole body as bytes (at most MaxTextBytes).
     std::string Get(const std::string& url);
@@ -98,6 +102,7 @@ private:
 
     HttpSettings settings_;
     const std::atomic<bool>* cancel_ = nullptr;
+    const std::atomic<bool>* stop_ = nullptr;
     std::unique_ptr<void, void (*)(void*)> curl_;
     std::unique_ptr<void, void (*)(void*)> headers_;
 };
