@@ -1,6 +1,7 @@
 // The update dialog against the publisher's update service on 127.0.0.1:
 // the list, the run, its log, faults that leave everything as it was, the
 // automatic mode, and the main window's command and start-up check.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -340,6 +341,77 @@ private slots:
             if (QTest::currentTestFailed()) return;
             QVERIFY2(databases(f) == before, c.name);
         }
+    }
+
+    // A run that hangs in the articles: nothing the user ticks or clicks
+    // starts a second one; "Abbrechen" ends it, and so does closing the
+    // dialog, each leaving the program directory byte for byte as before.
+    void runCannotStartTwiceAndCancelKeepsTheFiles()
+    {
+        Fixture f;
+        qdtool::UpdateServer& server = f.serve(netzV2);
+        f.install("Netz", netzV1(server.UpdateURL()));
+        f.install("Lokal", databaseManifest("Lokal", "", "2004-03-01T00:00:00"));
+        f.writeSettings("[Update]\r\nLoadArticlesDirectly=1\r\n");
+        server.SetHook([](const ServedRequest& r, ServerReply& reply) {
+            if (r.Kind != RequestKind::Article) return;
+            reply.Kind = ServerReply::Fault::Silence;
+            reply.SilenceFor = std::chrono::seconds(30);
+        });
+        f.prompt->yesNoAnswers = {true, true};
+        const auto before = databases(f);
+        const auto articleRequested = [&server] {
+            for (const ServedRequest& r : server.Requests())
+                if (r.Kind == RequestKind::Article) return true;
+            return false;
+        };
+
+        TUpdateForm dialog(&f.owner);
+        const auto watch = ModalWatch::of<TUpdateForm>([&](TUpdateForm& d) {
+            auto* list = child<QListWidget>(d, "clbDBs");
+            auto* start = child<QPushButton>(d, "btnSearchForUpdates");
+            auto* cancel = child<QPushButton>(d, "btnCancel");
+            QVERIFY(!cancel->isEnabled());
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(apptest::waitUntil(articleRequested, 10000));
+            QVERIFY(d.Running());
+            QVERIFY(cancel->isEnabled());
+            QVERIFY(!list->isEnabled());
+            QVERIFY(!child<QCheckBox>(d, "cbLoadArticlesDirectly")->isEnabled());
+            QVERIFY(!child<QPushButton>(d, "btnClose")->isEnabled());
+            for (Qt::CheckState state : {Qt::Unchecked, Qt::Checked}) {
+                rowNamed(list, "Lokal")->setCheckState(state);
+                rowNamed(list, "Netz")->setCheckState(state);
+                QVERIFY(!start->isEnabled());
+            }
+            QTest::mouseClick(start, Qt::LeftButton);
+            apptest::saveShot(d, "UpdateForm-running");
+            const size_t checks = server.RequestCount();
+
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 5000);
+            apptest::saveShot(d, "UpdateForm-cancelled");
+            QVERIFY(rowsOf(child<TLogListBox>(d, "lbLog"))
+                        .contains(utf8("[Netz] Aktualisierung abgebrochen. Die installierte Datenbank bleibt "
+                                       "unverändert.")));
+            QVERIFY(start->isEnabled());
+            QVERIFY(list->isEnabled());
+            QVERIFY(!cancel->isEnabled());
+            QVERIFY(server.RequestCount() >= checks);
+            QVERIFY(databases(f) == before);
+
+            // Closing the dialog during the next run cancels it, and the
+            // dialog goes once the run has ended.
+            server.ClearRequests();
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(apptest::waitUntil(articleRequested, 10000));
+            d.reject();
+            QVERIFY(d.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 5000);
+        });
+        QVERIFY(!dialog.Execute());
+        QVERIFY(watch->ran());
+        QVERIFY(databases(f) == before);
     }
 
     void automaticModeShowsOnlyDatabasesWithUpdates()

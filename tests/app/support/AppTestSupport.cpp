@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <memory>
@@ -109,3 +110,11 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 }
 
 } // namespace apptest
+
+void apptest::saveShot(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUILLDEX_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QTest::qWait(50); // paints what the test just changed
+    widget.window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
