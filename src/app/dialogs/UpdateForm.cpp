@@ -55,7 +55,13 @@ TUpdateForm::TUpdateForm(QWidget* parent)
     createControls();
 }
 
-TUpdateForm::~TUpdateForm() = default;
+// Going away during a run: it is cancelled, and what it had written goes
+// with it.
+TUpdateForm::~TUpdateForm()
+{
+    job_.CancelAndWait();
+    if (before_) before_->RemoveLeftovers(CurrentDBName);
+}
 
 QIcon TUpdateForm::NoAddressImage()
 {
