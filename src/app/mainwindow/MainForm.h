@@ -40,6 +40,7 @@ class QTabWidget;
 class QToolBar;
 class SearchTab;
 class TAutomaticUpdateCheck;
+class TDatabaseFileUpdate;
 class TFindDialog;
 
 class TMainForm : public QMainWindow, private ViewerState {
@@ -53,7 +54,8 @@ public:
     // The window's state, read only.
     const std::string& CurrentDB() const override { return currentDB_; }
     int32_t CurrentArticleID() const override { return currentArticleID_; }
-    bool Busy() const override { return busy_; }
+    // Busy while articles are fetched or a database file is copied in place.
+    bool Busy() const override;
     const qd::TSearchOptions& LastSearchOptions() const { return lastSearchOptions_; }
     const qd::TQDArticleHistoryList& History() const;
     // The trees of the open database (the article tree owns the payloads
@@ -113,6 +115,12 @@ private:
     void PlaceWindow();
     void RunAutomaticUpdateCheck();
     void AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates);
+    // The commands that open, replace or update a database refuse while
+    // something runs, and say so in the status bar.
+    bool RefusedWhileBusy();
+    // After a dialog changed the open database's file: the trees, the
+    // caption and the article shown come from the new file.
+    void ReopenCurrentDatabase();
     void FormResize();
 
     // Databases (MainForm.cpp, MainFormMenus.cpp).
@@ -157,6 +165,8 @@ private:
     TFindDialog* FindDialog1 = nullptr;
     // The start-up check for updates while it runs (a child of the window).
     TAutomaticUpdateCheck* automaticUpdateCheck_ = nullptr;
+    // "Datenbankdatei aktualisieren..." once used (a child of the window).
+    TDatabaseFileUpdate* fileUpdate_ = nullptr;
 
     // Actions.
     QObject* ActionList1 = nullptr;
