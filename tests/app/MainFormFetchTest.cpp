@@ -184,6 +184,7 @@ private slots:
         f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::Yes);
         f.prompt->yesNoAnswers.push_back(true);
         f.click(vstArticles, f.articleIndex(vstArticles, 3));
+        QTRY_VERIFY(!form.Busy());
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Der Artikel (ID 3) konnte nicht geladen werden.")}));
         QCOMPARE(f.prompt->calls.size(), size_t(3));

@@ -15,6 +15,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/OpenDialogSettings.h"
 #include "common/ViewerState.h"
@@ -34,6 +36,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -41,6 +44,10 @@ class QToolBar;
 class SearchTab;
 class TAutomaticUpdateCheck;
 class TDatabaseFileUpdate;
+class TJob;
+namespace qd {
+class TQDUpdate;
+}
 class TFindDialog;
 
 class TMainForm : public QMainWindow, private ViewerState {
@@ -134,7 +141,10 @@ private:
 
     // The road of one click (MainFormArticle.cpp).
     void TreeClick(NodeTreeView* sender);
-    bool FetchMissingArticles(qd::TNodeObj& obj, bool all);
+    // Fetches the clicked article and, for "Alle Ja", every other missing
+    // one, beside the window; the article is shown once that has ended.
+    void FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight);
+    void FetchFinished();
     void TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node);
     std::string NodeDatabase(NodeTreeView* view, const qd::TVirtualNode* node) const;
     void RepaintTrees();
@@ -167,6 +177,13 @@ private:
     TAutomaticUpdateCheck* automaticUpdateCheck_ = nullptr;
     // "Datenbankdatei aktualisieren..." once used (a child of the window).
     TDatabaseFileUpdate* fileUpdate_ = nullptr;
+    // The fetch of missing articles: the job (a child of the window, waited
+    // for in the destructor), its client, and the tree payloads it fills.
+    TJob* fetchJob_ = nullptr;
+    std::unique_ptr<qd::TQDUpdate> fetchUpdate_;
+    std::vector<std::pair<int32_t, qd::TNodeObj*>> fetchNodes_;
+    bool fetchHighlight_ = false;
+    QPushButton* btnCancelFetch = nullptr;
 
     // Actions.
     QObject* ActionList1 = nullptr;
