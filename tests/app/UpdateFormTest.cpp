@@ -513,17 +513,29 @@ private slots:
         f.install("Netz", netzV1(server.UpdateURL()));
         f.writeSettings("[Update]\r\nUpdateFrequenz=7\r\nLastUpdate=100\r\n[Datenbanken]\r\nStartDB=Netz\r\n"
                         "[Allgemein]\r\nShowSchnelleinstieg=0\r\n");
+        f.prompt->yesNoAnswers.push_back(true);
         QStringList checked;
         const auto watch = ModalWatch::of<TUpdateForm>([&](TUpdateForm& d) {
             auto* list = child<QListWidget>(d, "clbDBs");
             for (int i = 0; i < list->count(); ++i)
                 if (list->item(i)->checkState() == Qt::Checked) checked << list->item(i)->text();
+            QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
         });
         TMainForm form;
         form.show();
+        QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.03.2004"));
         QVERIFY(apptest::waitUntil([&] { return watch->ran(); }, 30000));
         QCOMPARE(checked, QStringList{"Netz"});
         QVERIFY(apptest::waitUntil([&] { return qd::Optionen().LastUpdate() > 100; }));
+        // The window shows the new edition: caption and tree.
+        QVERIFY(apptest::waitUntil(
+            [&] { return form.windowTitle() == QString("Quilldex Network - [Netz] - Stand: 01.04.2004"); }));
+        int articles = 0;
+        form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
+            if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
+        });
+        QCOMPARE(articles, 4);
     }
 
     void webUpdateCommandReopensTheDatabase()
