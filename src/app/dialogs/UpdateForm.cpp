@@ -91,7 +91,8 @@ void TUpdateForm::createControls()
     tsLogError = named(new QWidget(pcLog), "tsLogError");
     lbLog = named(new TLogListBox(tsLogGesamt), "lbLog");
     lbLogError = named(new TLogListBox(tsLogError), "lbLogError");
-    for (auto [tab, log] : {std::pair{tsLogGesamt, lbLog}, std::pair{tsLogError, lbLogError}}) {
+    for (const auto& [tab, boundLog] : {std::pair{tsLogGesamt, lbLog}, std::pair{tsLogError, lbLogError}}) {
+        TLogListBox* log = boundLog; // clang before 16 cannot capture a structured binding
         auto* layout = new QVBoxLayout(tab);
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(log);
