@@ -303,6 +303,5 @@ TEST_F(UpdateProtocol, ServerDrippingItsAnswerEndsWithTooSlow)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].kind, umTransmissionError);
-    EXPECT_NE(cp1252ToUtf8(notices[0].text()).find("zu langsam"), std::string::npos)
-        << cp1252ToUtf8(notices[0].text());
+    EXPECT_NE(cp1252ToUtf8(notices[0].text()).find("zu langsam"), std::string::npos) << cp1252ToUtf8(notices[0].text());
 }

@@ -22,8 +22,7 @@ bool TAutomaticUpdateCheck::IsDue(qd::TDateTime now, int32_t intervalDays, qd::T
     return intervalDays > 0 && now > lastUpdate + intervalDays;
 }
 
-TAutomaticUpdateCheck::TAutomaticUpdateCheck(QObject* parent)
-    : QObject(parent)
+TAutomaticUpdateCheck::TAutomaticUpdateCheck(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("AutomaticUpdateCheck"));
     connect(&job_, &TJob::finished, this, &TAutomaticUpdateCheck::finish);

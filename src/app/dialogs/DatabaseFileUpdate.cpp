@@ -35,9 +35,9 @@ bool TDatabaseFileUpdate::Start(const std::string& currentDB, const TOpenDialogS
 void TDatabaseFileUpdate::copyFinished()
 {
     job_.RethrowError();
-    prompt().information(
-        QuilldexApplication::title(),
-        QStringLiteral("Die Datenbank '%1' wurde erfolgreich aktualisiert (neuer Stand: %2)").arg(toQt(database_), newStand_));
+    prompt().information(QuilldexApplication::title(),
+                         QStringLiteral("Die Datenbank '%1' wurde erfolgreich aktualisiert (neuer Stand: %2)")
+                             .arg(toQt(database_), newStand_));
     emit replaced();
 }
 

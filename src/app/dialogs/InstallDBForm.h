@@ -88,5 +88,5 @@ private:
     std::string digest_;
     int added_ = 0;
     std::string copied_; // the name the file installed as
-    TJob job_;            // last: destroyed first, so its work never outlives what it uses
+    TJob job_;           // last: destroyed first, so its work never outlives what it uses
 };

@@ -3,9 +3,9 @@
 // other way to an article (links, references, history, favourites, results).
 #include <QAction>
 #include <QApplication>
-#include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <memory>
 

@@ -159,8 +159,9 @@ void TMainForm::RunAutomaticUpdateCheck()
 void TMainForm::AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates)
 {
     // The dialog waits for a moment when it interrupts nothing: no fetch of
-    // articles under way, no other dialog or menu open.
-    if (Busy() || tsSearch->Searching() || QApplication::activeModalWidget() || QApplication::activePopupWidget() || !isVisible()) {
+    // articles, copy or search under way, no other dialog or menu open.
+    if (Busy() || tsSearch->Searching() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        !isVisible()) {
         QTimer::singleShot(250, automaticUpdateCheck_,
                            [this, withUpdates] { AutomaticUpdateCheckFinished(withUpdates); });
         return;

@@ -3,9 +3,9 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWidget>
 #include <memory>
 
 namespace apptest {
