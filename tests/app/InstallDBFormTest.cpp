@@ -274,8 +274,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 5000);
             apptest::saveShot(d, "InstallDBForm-cancelled");
             QVERIFY(d.isVisible());
-            QCOMPARE(child<QLabel>(d, "sbarMainPanel1")->text(),
-                     utf8("Installation abgebrochen. Es wurde nichts installiert."));
+            QCOMPARE(child<QLabel>(d, "sbarMainPanel1")->text(), QString("Installation abgebrochen."));
             QVERIFY(done->isEnabled());
             QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 0);
         });

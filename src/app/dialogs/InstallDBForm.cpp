@@ -267,7 +267,7 @@ void TInstallDBForm::endInstall(bool done)
 {
     if (before_ && InstalledName.empty()) before_->RemoveLeftovers(update_->DatabaseName());
     if (cancelled_ && InstalledName.empty())
-        statusPanels_[1]->setText(utf8("Installation abgebrochen. Es wurde nichts installiert."));
+        statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
     before_.reset();
     update_.reset();
     setRunning(false);
