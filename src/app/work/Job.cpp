@@ -23,28 +23,41 @@ bool TJob::Start(Work work)
     running_ = true;
     cancel_ = false;
     error_ = nullptr;
-    pool_.start([this, work = std::move(work)] {
-        std::exception_ptr error;
-        try {
-            Context context(*this);
-            work(context);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Queued behind every notice; dropped with the job if it is gone by then.
-        post([this, error] {
-            error_ = error;
-            running_ = false;
-            emit finished();
-        });
-    });
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = std::move(work);
+    }
+    pool_.start([this] { run(); });
     return true;
+}
+
+void TJob::run()
+{
+    Work work;
+    {
+        const std::lock_guard lock(mutex_);
+        work = std::move(pending_);
+    }
+    std::exception_ptr error;
+    try {
+        Context context(*this);
+        work(context);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Queued behind every notice; dropped with the job if it is gone by then.
+    post([this, error] {
+        error_ = error;
+        running_ = false;
+        emit finished();
+    });
 }
 
 void TJob::CancelAndWait()
 {
     cancel_ = true;
     pool_.waitForDone();
+    const std::lock_guard lock(mutex_); // whatever the work wrote is seen from here on
 }
 
 void TJob::RethrowError() const
@@ -52,7 +65,27 @@ void TJob::RethrowError() const
     if (error_) std::rethrow_exception(error_);
 }
 
-void TJob::post(std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); }
+// One queued event per call, each taking the oldest call: the order stays.
+void TJob::post(std::function<void()> call)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, &TJob::deliverNext, Qt::QueuedConnection);
+}
+
+void TJob::deliverNext()
+{
+    std::function<void()> call;
+    {
+        const std::lock_guard lock(mutex_);
+        if (calls_.empty()) return;
+        call = std::move(calls_.front());
+        calls_.pop_front();
+    }
+    call();
+}
 
 void TJob::deliverProgress()
 {

@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QThreadPool>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 
 class TJob : public QObject {
     Q_OBJECT
@@ -59,9 +61,17 @@ signals:
 
 private:
     void post(std::function<void()> call);
+    void deliverNext();
     void deliverProgress();
+    void run();
 
     QThreadPool pool_;
+    // The work handed to the pool thread and the calls queued for the
+    // owner's thread pass through this lock, so every hand-over between the
+    // threads is one the sanitizers (and readers) can see.
+    std::mutex mutex_;
+    Work pending_;
+    std::deque<std::function<void()>> calls_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> progressPending_{false};
     std::atomic<int> position_{0};
