@@ -224,12 +224,9 @@ void TInstallDBForm::installFromInternet(const QString& address)
     // directory as it was: no directory with a lone header in it.
     before_ = std::make_unique<qd::TProgramDirSnapshot>();
     job_.Start([this](TJob::Context& context) {
-        update_->OnMessage = [&context, this](qd::TQDUpdate&, qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            context.Notice([this, notice, args] { UpdateMessage(notice, args); });
-        };
-        update_->OnProgress = [&context](qd::TQDUpdate&, int position, int maximum) {
-            context.Progress(position, maximum);
-        };
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
         found_ = update_->CheckForUpdates(date_, digest_) && update_->DownloadHeader(digest_);
     });
     connect(&job_, &TJob::finished, this, &TInstallDBForm::headerFinished, Qt::SingleShotConnection);
@@ -249,7 +246,12 @@ void TInstallDBForm::headerFinished()
         return;
     }
     const bool loadArticles = qd::Optionen().LoadArticlesDirectly();
-    job_.Start([this, loadArticles](TJob::Context&) { added_ = update_->ApplyUpdate(loadArticles); });
+    job_.Start([this, loadArticles](TJob::Context& context) {
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
+        added_ = update_->ApplyUpdate(loadArticles);
+    });
     connect(&job_, &TJob::finished, this, &TInstallDBForm::articlesFinished, Qt::SingleShotConnection);
 }
 

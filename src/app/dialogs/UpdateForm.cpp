@@ -290,12 +290,9 @@ void TUpdateForm::startCheck(int row)
     before_ = std::make_unique<qd::TProgramDirSnapshot>();
     added_ = 0;
     job_.Start([this](TJob::Context& context) {
-        update_->OnMessage = [&context, this](qd::TQDUpdate&, qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            context.Notice([this, notice, args] { UpdateMessage(notice, args); });
-        };
-        update_->OnProgress = [&context](qd::TQDUpdate&, int position, int maximum) {
-            context.Progress(position, maximum);
-        };
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
         hasUpdate_ = update_->CheckForUpdates(newDate_, digest_);
     });
     connect(&job_, &TJob::finished, this, &TUpdateForm::checkFinished, Qt::SingleShotConnection);
@@ -309,7 +306,10 @@ void TUpdateForm::checkFinished()
         return;
     }
     const bool loadArticles = cbLoadArticlesDirectly->isChecked();
-    job_.Start([this, loadArticles](TJob::Context&) {
+    job_.Start([this, loadArticles](TJob::Context& context) {
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
         added_ = update_->DownloadHeader(digest_) ? update_->ApplyUpdate(loadArticles) : 0;
     });
     connect(&job_, &TJob::finished, this, &TUpdateForm::applyFinished, Qt::SingleShotConnection);
