@@ -143,7 +143,8 @@ private:
     void TreeClick(NodeTreeView* sender);
     // Fetches the clicked article and, for "Alle Ja", every other missing
     // one, beside the window; the article is shown once that has ended.
-    void FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight);
+    // False when no fetch could start (the caller shows the article itself).
+    bool FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight);
     void FetchFinished();
     void TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node);
     std::string NodeDatabase(NodeTreeView* view, const qd::TVirtualNode* node) const;

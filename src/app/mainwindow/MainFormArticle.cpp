@@ -92,16 +92,15 @@ void TMainForm::TreeClick(NodeTreeView* sender)
         const IPrompt::Answer answer =
             prompt().yesNoAll(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion));
         if (answer == IPrompt::Answer::No) return;
-        FetchMissingArticles(obj, answer == IPrompt::Answer::YesToAll, sender == tsSearch->Results());
-        return;
+        if (FetchMissingArticles(obj, answer == IPrompt::Answer::YesToAll, sender == tsSearch->Results())) return;
     }
     ShowArticle(currentDB_, currentArticleID_, lastSearchOptions_, sender == tsSearch->Results(), true);
 }
 
-void TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight)
+bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight)
 {
     qd::TQDHeaderPart header(qd::ArticlesFile(currentDB_), false);
-    if (!header.CheckDatabase(currentDB_)) return;
+    if (!header.CheckDatabase(currentDB_)) return false;
     fetchUpdate_ = std::make_unique<qd::TQDUpdate>(currentDB_, qd::HttpSettingsFromOptions(qd::Optionen()));
     fetchUpdate_->UpdateURL = header.Info.UpdateURL;
     fetchUpdate_->HTTP().SetCancel(&fetchJob_->CancelFlag());
@@ -142,6 +141,7 @@ void TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight
                              steps);
         }
     });
+    return true;
 }
 
 void TMainForm::FetchFinished()
