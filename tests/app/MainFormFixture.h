@@ -124,6 +124,8 @@ public:
     void showByClick(QTreeView* view, int32_t id)
     {
         click(view, articleIndex(view, id));
+        // A missing article is fetched beside the window first.
+        QVERIFY(apptest::waitUntil([this] { return !form->Busy(); }));
         QVERIFY(waitForPage());
     }
 

@@ -47,11 +47,20 @@ struct THttpClient::Transfer {
     int64_t received = 0;
     bool tooLarge = false;
     bool idle = false;
+    bool slow = false;
     bool cancelled = false;
     const std::atomic<bool>* cancel = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUploaded = 0;
     std::chrono::milliseconds idleTimeout{0};
+    // Bytes moved either way (headers included) and the current window of
+    // the low-speed limit.
+    int64_t moved = 0;
+    int64_t lowSpeedBytes = 0;
+    std::chrono::milliseconds lowSpeedTime{0};
+    Clock::time_point windowStart = Clock::now();
+    int64_t movedAtWindowStart = 0;
     std::string statusLine;
     std::exception_ptr sinkError;
 
@@ -60,6 +69,7 @@ struct THttpClient::Transfer {
         auto& t = *static_cast<Transfer*>(self);
         const size_t bytes = size * count;
         t.lastActivity = Clock::now();
+        t.moved += static_cast<int64_t>(bytes);
         if (t.received + static_cast<int64_t>(bytes) > t.maxBytes) {
             t.tooLarge = true;
             return 0;
@@ -79,6 +89,7 @@ struct THttpClient::Transfer {
         auto& t = *static_cast<Transfer*>(self);
         const size_t bytes = size * count;
         t.lastActivity = Clock::now();
+        t.moved += static_cast<int64_t>(bytes);
         const std::string line(data, bytes);
         if (line.rfind("HTTP/", 0) == 0) t.statusLine = statusLineOf(line);
         return bytes;
@@ -88,12 +99,13 @@ struct THttpClient::Transfer {
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         auto& t = *static_cast<Transfer*>(self);
-        if (t.cancel && *t.cancel) {
+        if ((t.cancel && *t.cancel) || (t.stop && *t.stop)) {
             t.cancelled = true;
             return 1;
         }
         const auto now = Clock::now();
         if (uploaded != t.lastUploaded) {
+            t.moved += uploaded - t.lastUploaded;
             t.lastUploaded = uploaded;
             t.lastActivity = now;
         }
@@ -101,7 +113,22 @@ struct THttpClient::Transfer {
             t.idle = true;
             return 1;
         }
+        if (t.tooSlow(now)) {
+            t.slow = true;
+            return 1;
+        }
         return 0;
+    }
+
+    // Whether a whole window has passed with less than the least rate.
+    bool tooSlow(Clock::time_point now)
+    {
+        if (lowSpeedBytes <= 0 || now - windowStart < lowSpeedTime) return false;
+        const int64_t least = lowSpeedBytes * lowSpeedTime.count() / 1000;
+        if (moved - movedAtWindowStart < least) return true;
+        windowStart = now;
+        movedAtWindowStart = moved;
+        return false;
     }
 };
 
@@ -156,7 +183,11 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     transfer.idleTimeout = settings_.IdleTimeout;
     transfer.cancel = cancel_;
+    transfer.stop = stop_;
     transfer.lastActivity = Clock::now();
+    transfer.lowSpeedBytes = settings_.LowSpeedBytes;
+    transfer.lowSpeedTime = settings_.LowSpeedTime;
+    transfer.windowStart = transfer.lastActivity;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -176,6 +207,10 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
         throw ESocketError(ansi("Zeitüberschreitung: Der Server hat ") +
                            std::to_string(settings_.IdleTimeout.count() / 1000) +
                            ansi(" Sekunden lang keine Daten gesendet."));
+    if (transfer.slow)
+        throw ESocketError(ansi("Die Übertragung ist zu langsam: Der Server hat ") +
+                           std::to_string(settings_.LowSpeedTime.count() / 1000) + ansi(" Sekunden lang weniger als ") +
+                           std::to_string(settings_.LowSpeedBytes) + ansi(" Bytes je Sekunde gesendet."));
     switch (code) {
     case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT:

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWidget>
 #include <memory>
 
 #include "common/OpenLink.h"
@@ -113,3 +114,11 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 }
 
 } // namespace apptest
+
+void apptest::saveShot(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUILLDEX_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QTest::qWait(50); // paints what the test just changed
+    widget.window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
