@@ -54,6 +54,9 @@ TEST(Paths, OnlySinglePathComponentsAreSafeNames)
         {"Demo", true},      {"Meine Datenbank", true}, {"B\xFC" "cher", true}, {".hidden", true},
         {"", false},         {".", false},              {"..", false},          {"a/b", false},
         {"a\\b", false},     {"C:", false},             {"../Demo", false},     {std::string("a\0b", 3), false},
+        {"a\x1b[2Jb", false},  {"Demo\r", false},         {"a\nb", false},       {"a\x7f", false},
+        {"a\tb", false},        {"Optionen.ini", false},   {"optionen.INI", false}, {"Changelog.txt", false},
+        {"STYLE.CSS", false},   {"Style.css.bak", true},   {"Stil", true},         {"\xe4rzte", true},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeDatabaseName(name), safe) << name;
 }

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "UpdateTestSupport.h"
+#include "core/SystemError.h"
 #include "core/db/ArticlePart.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
@@ -217,6 +218,6 @@ TEST_F(UpdateHostile, PuttingTheWorkingCopyBackNamesBothFilesAndTheSystemsReason
         EXPECT_EQ(std::string(e.what()), "Die Datei '" + articlesFile() + "' konnte nicht mit der Datei '" +
                                              ArticlesTmpFile("Demo") +
                                              ansi("' überschrieben werden.\r\n\r\nFehlercode: ") +
-                                             std::strerror(EISDIR));
+                                             systemErrorText(EISDIR));
     }
 }

@@ -193,8 +193,7 @@ bool TInstallDBForm::InstallFromInternet(const QString& address)
 
     // Whatever does not end in an installed database leaves the program
     // directory as it was: no directory with a lone header in it.
-    const qd::TProgramDirSnapshot before;
-    const qd::ScopeExit tidy([&before, &update] { before.RemoveLeftovers(update.DatabaseName()); });
+    const qd::TUpdateLeftovers tidy(update);
 
     qd::TDateTime date = 0;
     std::string digest;
