@@ -149,12 +149,14 @@ TEST_F(UpdateBounds, AZlibBombIsRefusedAfterAFewMegabytes)
     auto update = client("");
     EXPECT_FALSE(update->DownloadHeader(MD5Hex(bomb)));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Written: the answer twice (sent by the server of this process, stored
-    // as "Header.db") and what was inflated.
-    const int64_t inflated = bytesWrittenByProcess() - before - 2 * static_cast<int64_t>(bomb.size());
-    RecordProperty("inflated_bytes_written", std::to_string(inflated));
+    // Everything this process wrote meanwhile: at most the answer twice (sent
+    // by the server of this process, stored as "Header.db") and what was
+    // inflated.
+    const int64_t beyondAnswer = bytesWrittenByProcess() - before - 2 * static_cast<int64_t>(bomb.size());
+    RecordProperty("answer_bytes", std::to_string(bomb.size()));
+    RecordProperty("bytes_written_beyond_the_answer", std::to_string(beyondAnswer));
     RecordProperty("seconds_to_refusal", std::to_string(seconds));
-    EXPECT_LT(inflated, int64_t{16} << 20);
+    EXPECT_LT(beyondAnswer, int64_t{16} << 20);
     EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umUpdateStarted, umHeaderLoaded, umInconsistentData}));
     // Nothing of the run is left: no header, no scratch file, no directory.
     EXPECT_FALSE(fs::exists(dir.file("Demo")));
