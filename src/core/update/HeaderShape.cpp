@@ -8,21 +8,16 @@
 namespace qd {
 namespace {
 
-constexpr int kTagTopCategory = 0;
-constexpr int kTagSubCategory = 1;
-constexpr int kTagArticle = 2;
-// The header reader refuses a category with more items.
-constexpr int32_t kMaxItemsPerCategory = 2000;
-// Beyond one per article: far more categories, ignored items or text than
-// any real database holds, and each one costs a hostile stream next to
-// nothing to repeat.
-constexpr int64_t kSpareCategories = 4096;
+// Beyond one per article (and one ignored item per category, which the
+// writer puts into an empty one): far more categories, ignored items or
+// text than any real database holds, and each one costs a hostile stream
+// next to nothing to repeat.
+constexpr int64_t kSpareCategories = 65536;
 constexpr int64_t kMaxIgnoredItems = 4096;
 constexpr int64_t kMaxDescriptionBytes = int64_t{1} << 20;
 constexpr int32_t kMaxKeyWordsPerArticle = 4096;
 constexpr size_t kFrameSize = static_cast<size_t>(kIndexPosition);
 constexpr size_t kTagSize = 4;
-constexpr size_t kKeyWordSize = 41;
 
 int32_t int32At(const std::string& bytes, size_t offset)
 {
@@ -155,14 +150,14 @@ bool THeaderShape::article()
     if (++articles_ > articleCount_ || ++open_.back().articles > open_.back().wantArticles) return false;
     if (keyWords > kMaxKeyWordsPerArticle) return false;
     closeFinished(); // after its keywords, which belong to the article
-    skip_ = int64_t{std::max(keyWords, 0)} * static_cast<int64_t>(kKeyWordSize);
+    skip_ = int64_t{std::max(keyWords, 0)} * static_cast<int64_t>(TKeyWord::kSize);
     record_.clear();
     return skip_ > 0 || nextItem();
 }
 
 bool THeaderShape::unknownItem()
 {
-    if (++ignored_ > kMaxIgnoredItems) return false;
+    if (++ignored_ > categories_ + kMaxIgnoredItems) return false;
     closeFinished();
     return nextItem();
 }
