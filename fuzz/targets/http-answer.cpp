@@ -127,12 +127,14 @@ QD_FUZZ_TARGET("http-answer")
         if (mode & 1) {
             constexpr int64_t kLimit = 1024;
             int64_t received = 0;
-            http.Get(url, [&](const char*, size_t n) { received += static_cast<int64_t>(n); }, kLimit);
+            http.Get(
+                url, [&](const char*, size_t n) { received += static_cast<int64_t>(n); }, kLimit);
             check(received <= kLimit, "a body beyond its limit reached the sink");
         } else {
             const std::string body = http.Get(url);
             check(static_cast<int64_t>(body.size()) <= settings.MaxTextBytes, "a text answer beyond its limit");
-            check(static_cast<int64_t>(body.capacity()) <= settings.MaxTextBytes + 64, "an answer held more memory than its limit");
+            check(static_cast<int64_t>(body.capacity()) <= settings.MaxTextBytes + 64,
+                  "an answer held more memory than its limit");
         }
     });
 }

@@ -51,7 +51,8 @@ int printGroups(const qd::TDatabaseResultsList& groups)
     bool failed = false;
     for (const auto& group : groups) {
         if (group->TreeIncomplete)
-            std::cerr << terminalText(group->DBName) << ": Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen "
+            std::cerr << terminalText(group->DBName)
+                      << ": Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen "
                       << "Artikeln.\n";
         if (group->Error.empty()) continue;
         std::cerr << terminalText(group->DBName) << ": " << terminalText(group->Error) << '\n';

@@ -81,7 +81,8 @@ void FeedbackLog::Append(const FormFields& fields)
     const std::string line = record.dump() + "\n";
 
     const auto failure = [this](const char* what) {
-        return qd::Exception("Das Feedback-Protokoll '" + fileName_ + "' " + qd::ansi(what) + ": " + qd::systemErrorText(errno));
+        return qd::Exception("Das Feedback-Protokoll '" + fileName_ + "' " + qd::ansi(what) + ": " +
+                             qd::systemErrorText(errno));
     };
     std::lock_guard lock(mutex_);
     const Descriptor file(::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));

@@ -55,7 +55,7 @@ void UpdateConsole::attach(qd::TQDUpdate& update, RunState& state, const std::st
         if (notice == qd::umUpdateFinished) state.finished = true;
         if (notice == qd::umAlreadyInstalled) // the log has no row for it; a run from cron needs one
             out_ << terminalText("[" + sender.DatabaseName() + "] Die Datenbank '" + std::get<std::string>(args.at(0)) +
-                         "' ist bereits installiert.")
+                                 "' ist bereits installiert.")
                  << "\n";
         PrintNotice(notice, args, sender.DatabaseName().empty() ? fallbackName : sender.DatabaseName());
     };

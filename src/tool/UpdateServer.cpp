@@ -10,8 +10,8 @@
 #include "GuardedHttpServer.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/update/FormPost.h"
 #include "core/text/Cp1252.h"
+#include "core/update/FormPost.h"
 #include "core/update/Routines.h"
 
 namespace qdtool {
@@ -134,15 +134,15 @@ int UpdateServer::Start(const std::string& bind, int port)
     impl.server.Get(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
     // The body is read here, not by the library, whose own form parsing
     // refuses forms beyond 8 KB: a remark the viewer sends may be larger.
-    impl.server.Post(".*", [&impl](const httplib::Request& req, httplib::Response& res,
-                                   const httplib::ContentReader& content) {
-        httplib::Request withBody = req;
-        content([&withBody](const char* data, size_t length) {
-            withBody.body.append(data, length);
-            return withBody.body.size() <= kMaxPostBytes;
+    impl.server.Post(
+        ".*", [&impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+            httplib::Request withBody = req;
+            content([&withBody](const char* data, size_t length) {
+                withBody.body.append(data, length);
+                return withBody.body.size() <= kMaxPostBytes;
+            });
+            impl.handle(withBody, res);
         });
-        impl.handle(withBody, res);
-    });
     const bool bound = port == 0 ? (port = impl.server.bind_to_any_port(bind)) > 0 : impl.server.bind_to_port(bind, port);
     if (!bound) throw qd::Exception("Der Server kann nicht an " + bind + ":" + std::to_string(port) + " gebunden werden.");
     port_ = port;

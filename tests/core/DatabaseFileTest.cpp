@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <map>
+#include <optional>
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"

@@ -52,7 +52,8 @@ std::string withInt(std::string bytes, size_t offset, int32_t value)
 TEST(HeaderShape, ASoundHeaderPassesInPiecesOfAnySize)
 {
     const std::string h = header();
-    for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, h.size()}) EXPECT_TRUE(takesWhole(h, piece)) << piece;
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, h.size()})
+        EXPECT_TRUE(takesWhole(h, piece)) << piece;
 }
 
 TEST(HeaderShape, WhatTheStructureDoesNotHoldIsRefused)

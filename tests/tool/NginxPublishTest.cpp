@@ -165,8 +165,8 @@ TEST_F(NginxPublish, FeedbackReachesTheCollectorThroughTheProxy)
     // three bytes) and one of 64 KB encoded pass the proxy and the collector.
     shown.clear();
     for (const std::string& remark : {std::string(4096, '\xe4'), std::string(64 * 1024, 'a')}) {
-        PostForm(&http, nginxURL(), {"kat=feedback", "id=8", "feedback=" + EncodeFormValue(remark), "date=1"},
-                 response, show);
+        PostForm(&http, nginxURL(), {"kat=feedback", "id=8", "feedback=" + EncodeFormValue(remark), "date=1"}, response,
+                 show);
         EXPECT_EQ(response, "OK") << remark.size();
     }
     EXPECT_TRUE(shown.empty());

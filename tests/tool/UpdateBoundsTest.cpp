@@ -112,8 +112,8 @@ protected:
             std::ostringstream out;
             qdtool::UpdateConsole console(out, settings);
             std::string name;
-            const bool ok = install ? console.InstallDatabase(url(), true, name)
-                                    : console.UpdateDatabase("Demo", url(), true);
+            const bool ok =
+                install ? console.InstallDatabase(url(), true, name) : console.UpdateDatabase("Demo", url(), true);
             const std::string text = out.str();
             [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], text.data(), text.size());
             ::_exit(ok ? 0 : 1);
@@ -245,7 +245,9 @@ TEST_F(UpdateBounds, AFullDiskLeavesTheProgramDirectoryAsItWas)
         const auto packed = static_cast<rlim_t>(compressed(server->HeaderBytes()).size());
         const auto inflated = static_cast<rlim_t>(server->HeaderBytes().size());
         ASSERT_LT(packed, inflated);
-        const rlim_t limit = c.stage == Download ? packed / 2 : c.stage == Inflation ? (packed + inflated) / 2 : inflated + 40;
+        const rlim_t limit = c.stage == Download    ? packed / 2
+                             : c.stage == Inflation ? (packed + inflated) / 2
+                                                    : inflated + 40;
         const std::set<std::string> before = listing(dir.path());
         const std::string output = runWithFileLimit(limit, c.install);
         EXPECT_EQ(listing(dir.path()), before);

@@ -271,7 +271,8 @@ TEST(FeedbackCollector, StoresCompletePostsWholeAndAnswersNothingElse)
               "{\"kat\":\"feedback\",\"id\":\"7\",\"feedback\":\"gut\",\"date\":\"1072915200\"}\n"
               "{\"kat\":\"feedback\",\"id\":\"8\",\"feedback\":\"&=%\",\"date\":\"-5\"}\n"
               "{\"kat\":\"feedback\",\"id\":\"9\",\"feedback\":\"gut\",\"date\":\"1\"}\n"
-              "{\"kat\":\"feedback\",\"id\":\"10\",\"feedback\":\"" + std::string(60000, 'a') + "\",\"date\":\"1\"}\n");
+              "{\"kat\":\"feedback\",\"id\":\"10\",\"feedback\":\"" +
+                  std::string(60000, 'a') + "\",\"date\":\"1\"}\n");
 
     // A remark that cannot be stored is not confirmed.
     collector->SetFeedbackLog(dir.file("missing/feedback.log"));

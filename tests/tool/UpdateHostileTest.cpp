@@ -215,9 +215,8 @@ TEST_F(UpdateHostile, PuttingTheWorkingCopyBackNamesBothFilesAndTheSystemsReason
         update->EndArticleUpdate();
         FAIL() << "no exception";
     } catch (const EQDDatabaseException& e) {
-        EXPECT_EQ(std::string(e.what()), "Die Datei '" + articlesFile() + "' konnte nicht mit der Datei '" +
-                                             ArticlesTmpFile("Demo") +
-                                             ansi("' überschrieben werden.\r\n\r\nFehlercode: ") +
-                                             systemErrorText(EISDIR));
+        EXPECT_EQ(std::string(e.what()),
+                  "Die Datei '" + articlesFile() + "' konnte nicht mit der Datei '" + ArticlesTmpFile("Demo") +
+                      ansi("' überschrieben werden.\r\n\r\nFehlercode: ") + systemErrorText(EISDIR));
     }
 }

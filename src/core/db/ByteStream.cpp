@@ -59,9 +59,8 @@ FileByteStream::FileByteStream(const std::string& fileName, TOpenMode mode)
     if (lock && ::flock(fd_, lock | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd_);
-        throw EFOpenError(fileName, error == EWOULDBLOCK
-                                        ? "Die Datei wird von einem anderen Prozess verwendet."
-                                        : systemErrorText(error));
+        throw EFOpenError(fileName, error == EWOULDBLOCK ? "Die Datei wird von einem anderen Prozess verwendet."
+                                                         : systemErrorText(error));
     }
     // Truncate only once the lock is ours, so a refused open destroys nothing.
     if (mode == omCreate && ::ftruncate(fd_, 0) != 0) {

@@ -117,8 +117,7 @@ std::optional<std::string> readWholeFile(const std::string& fileName)
 void replaceFileAtomically(const std::string& from, const std::string& to)
 {
     syncFile(from, O_RDONLY);
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw EFileReplaceError(to, systemErrorText(errno));
+    if (std::rename(from.c_str(), to.c_str()) != 0) throw EFileReplaceError(to, systemErrorText(errno));
     syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
 }
 

@@ -1,8 +1,8 @@
 #include "core/db/Paths.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <memory>
+#include <strings.h>
 
 #include "core/Exceptions.h"
 #include "core/db/ByteStream.h"

@@ -154,7 +154,8 @@ void ReplaceDatabaseFile(const std::string& dbName, const std::string& path)
     // Renaming a copy over the file itself would succeed without changing
     // anything, and a user who picked the installed file by mistake should
     // hear that nothing was updated.
-    if (sameFile(path, target)) throw EQDDatabaseException(fileNotReplacedMessage(target, path, systemErrorText(EBUSY)));
+    if (sameFile(path, target))
+        throw EQDDatabaseException(fileNotReplacedMessage(target, path, systemErrorText(EBUSY)));
     const std::string reason = copyFileAtomically(path, target, true);
     if (!reason.empty()) throw EQDDatabaseException(fileNotReplacedMessage(target, path, reason));
 }

@@ -28,7 +28,10 @@ int32_t int32At(const std::string& bytes, size_t offset)
 
 } // namespace
 
-THeaderShape::THeaderShape(int64_t maxEditorialBytes) : maxEditorial_(maxEditorialBytes) { expect(Step::Frame, kFrameSize); }
+THeaderShape::THeaderShape(int64_t maxEditorialBytes) : maxEditorial_(maxEditorialBytes)
+{
+    expect(Step::Frame, kFrameSize);
+}
 
 void THeaderShape::expect(Step step, size_t bytes)
 {

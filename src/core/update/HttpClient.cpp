@@ -237,7 +237,8 @@ std::string THttpClient::Get(const std::string& url) { return Get(url, settings_
 std::string THttpClient::Get(const std::string& url, int64_t maxBytes)
 {
     std::string body;
-    Get(url, [&body, maxBytes](const char* data, size_t size) { appendAnswer(body, data, size, maxBytes); }, maxBytes);
+    Get(
+        url, [&body, maxBytes](const char* data, size_t size) { appendAnswer(body, data, size, maxBytes); }, maxBytes);
     return body;
 }
 

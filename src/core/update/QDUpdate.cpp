@@ -267,8 +267,7 @@ bool writesNeverOverlap(const std::vector<TArticleHeader>& records, const TFileH
 // A GET whose answer is text. An error status or a failed transfer becomes
 // the notice umTransmissionError (in the outcome) and false; other failures
 // propagate.
-bool getText(THttpClient& http, const std::string& url, int64_t maxBytes, std::string& text,
-             TFetchedArticle& outcome)
+bool getText(THttpClient& http, const std::string& url, int64_t maxBytes, std::string& text, TFetchedArticle& outcome)
 {
     try {
         text = http.Get(url, maxBytes);
@@ -471,8 +470,8 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
     } catch (const Exception& e) {
         notify(umError, {std::string(e.what())});
     } catch (const std::filesystem::filesystem_error& e) {
-        notify(umError, {ansi("Die Datei '") + e.path1().string() + "' konnte nicht verschoben werden: " +
-                         systemErrorText(e.code().value())});
+        notify(umError, {ansi("Die Datei '") + e.path1().string() +
+                         "' konnte nicht verschoben werden: " + systemErrorText(e.code().value())});
     }
     return false;
 }
@@ -569,9 +568,8 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                     if (!copied[i]) toFetch.push_back(i);
             std::optional<TArticleFetcher> fetcher;
             const int connections = http_->Settings().Connections;
-            fetchThreads_ = connections > 1 && toFetch.size() > 1
-                                ? std::min(static_cast<size_t>(connections), toFetch.size())
-                                : 1;
+            fetchThreads_ =
+                connections > 1 && toFetch.size() > 1 ? std::min(static_cast<size_t>(connections), toFetch.size()) : 1;
             const ScopeExit oneThreadAgain([this] { fetchThreads_ = 1; });
             if (fetchThreads_ > 1)
                 fetcher.emplace(toFetch.size(), connections, *http_, http_->Settings(),
@@ -635,8 +633,8 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
 {
     TFetchedArticle outcome;
     std::string answer;
-    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answerLimitFor(http.Settings().MaxTextBytes, fetchThreads_),
-                 answer, outcome))
+    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID),
+                 answerLimitFor(http.Settings().MaxTextBytes, fetchThreads_), answer, outcome))
         return outcome;
     try {
         LineCursor cursor(answer);
