@@ -67,16 +67,6 @@ std::string zeroBomb(const std::string& head, int copies)
     return out;
 }
 
-std::string compressed(const std::string& bytes)
-{
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-              static_cast<uLong>(bytes.size()), 9);
-    out.resize(length);
-    return out;
-}
-
 // Every path below the program directory with its content's digest.
 std::set<std::string> listing(const std::string& root)
 {
@@ -183,7 +173,7 @@ TEST_F(UpdateBounds, HeadersThatRepeatWhatCostsNothingAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        serveHeader(compressed(c.inflated));
+        serveHeader(qdtest::zlibCompressed(c.inflated));
         notices.clear();
         EXPECT_FALSE(client("")->DownloadHeader(MD5Hex(c.inflated)));
         EXPECT_EQ(notices.back().kind, umInconsistentData);
@@ -195,7 +185,7 @@ TEST_F(UpdateBounds, AFailedRunLeavesOnlyAWholeHeaderForARetry)
 {
     // The core on its own: a refused header goes with the directory made for
     // it; a failed fetch keeps the verified header and the whole new file.
-    serveHeader(compressed(server->HeaderBytes() + "x"));
+    serveHeader(qdtest::zlibCompressed(server->HeaderBytes() + "x"));
     EXPECT_FALSE(client("")->DownloadHeader(server->HeaderDigest()));
     EXPECT_FALSE(fs::exists(dir.file("Demo")));
 
@@ -242,7 +232,7 @@ TEST_F(UpdateBounds, AFullDiskLeavesTheProgramDirectoryAsItWas)
             installV1();
             publishV2();
         }
-        const auto packed = static_cast<rlim_t>(compressed(server->HeaderBytes()).size());
+        const auto packed = static_cast<rlim_t>(qdtest::zlibCompressed(server->HeaderBytes()).size());
         const auto inflated = static_cast<rlim_t>(server->HeaderBytes().size());
         ASSERT_LT(packed, inflated);
         const rlim_t limit = c.stage == Download    ? packed / 2

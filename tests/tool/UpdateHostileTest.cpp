@@ -40,17 +40,6 @@ protected:
     }
 };
 
-std::string compressed(const std::string& bytes)
-{
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                        static_cast<uLong>(bytes.size()), 9),
-              Z_OK);
-    out.resize(length);
-    return out;
-}
-
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // The header with another data start in its head.
@@ -145,7 +134,7 @@ TEST_F(UpdateHostile, AHeaderPlacingABlockFarAwayIsRefusedBeforeAnythingIsWritte
             TQDStream stream(dir.file("v2.header"), true, omReadShared);
             c.damage(header, stream);
         }
-        serveHeader(compressed(header));
+        serveHeader(qdtest::zlibCompressed(header));
         for (const bool fetch : {false, true}) {
             SCOPED_TRACE(fetch);
             auto update = client("Demo");
@@ -183,14 +172,14 @@ TEST_F(UpdateHostile, InflatingStopsWhereTheHeadSaysTheHeaderEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        serveHeader(compressed(c.inflated));
+        serveHeader(qdtest::zlibCompressed(c.inflated));
         notices.clear();
         EXPECT_FALSE(client("Demo")->DownloadHeader(MD5Hex(c.inflated)));
         EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umUpdateStarted, umHeaderLoaded, umInconsistentData}));
         EXPECT_FALSE(exists(HeaderFile("Demo") + ".inflate"));
     }
     // The true header alone passes, its digest taken while it was inflated.
-    serveHeader(compressed(header));
+    serveHeader(qdtest::zlibCompressed(header));
     notices.clear();
     EXPECT_TRUE(client("Demo")->DownloadHeader(MD5Hex(header)));
     EXPECT_EQ(qdtest::readFile(HeaderFile("Demo")), header);
