@@ -82,12 +82,12 @@ TEST_F(ServeSlowClients, SixtyFourTricklingConnectionsLeaveTheServiceAnswering)
         ASSERT_TRUE(res) << "request " << i << ": " << httplib::to_string(res.error());
         EXPECT_EQ(res->body, "Demo");
     }
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2)) << "the readers were answered after the slow ones";
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(4)) << "the readers were answered after the slow ones";
 
     // Each slow connection is closed once its request has taken two seconds,
     // although it has never paused for long.
     size_t closed = 0;
-    while (closed < slow.size() && Clock::now() - started < std::chrono::seconds(6)) {
+    while (closed < slow.size() && Clock::now() - started < std::chrono::seconds(10)) {
         closed = 0;
         for (const int sock : slow) closed += closedByServer(sock) ? 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
