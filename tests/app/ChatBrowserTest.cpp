@@ -252,8 +252,7 @@ private slots:
 
     void externalLinksNavigateUnlessCancelled()
     {
-        http_->setPage("/extern.html",
-                       "<html><body><p>Externe Seite</p><a id=\"back\" href=\"qd://7/\">zurück</a></body></html>");
+        http_->setPage("/extern.html", "<html><body><p>Externe Seite</p><a id=\"back\" href=\"qd://7/\">zurück</a></body></html>");
         const QString target = http_->url(QStringLiteral("/extern.html"));
         showAndWait(framed("<p>Artikel</p><a id=\"link\" href=\"" + fromQt(target) + "\">Online-Version</a>"));
 
@@ -266,8 +265,7 @@ private slots:
 
         log_.urls.clear();
         log_.cancelNext = false;
-        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"),
-                                    [&] { return view_->url().toString() == target; }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return view_->url().toString() == target; }));
         QVERIFY(apptest::waitForPage(view_.get()));
         QCOMPARE(apptest::text(view_.get()), QStringLiteral("Externe Seite\n\nzurück"));
         QCOMPARE(log_.urls, QStringList{target});
@@ -280,15 +278,12 @@ private slots:
 
     void scriptsRunOnlyInPagesFromElsewhere()
     {
-        http_->setPage("/skript.html",
-                       "<html><body><p>Extern</p><script>document.title = 'Skript lief';</script></body></html>");
+        http_->setPage("/skript.html", "<html><body><p>Extern</p><script>document.title = 'Skript lief';</script></body></html>");
         const QString target = http_->url(QStringLiteral("/skript.html"));
         showAndWait(framed("<a id=\"link\" href=\"" + fromQt(target) + "\">extern</a>"));
-        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"),
-                                    [&] { return view_->url().toString() == target; }));
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return view_->url().toString() == target; }));
         QVERIFY(apptest::waitForPage(view_.get()));
-        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.title")).toString(),
-                 QStringLiteral("Skript lief"));
+        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.title")).toString(), QStringLiteral("Skript lief"));
 
         // Back to a composed page: scripts are off again.
         showAndWait(framed("<p>Artikel</p><script>document.title = 'Skript lief';</script>"));
@@ -297,8 +292,7 @@ private slots:
 
     void targetBlankOpensAWindowWhoseQdLinksArrive()
     {
-        http_->setPage("/neu.html",
-                       "<html><body><p>Neues Fenster</p><a id=\"qd\" href=\"qd://42/\">Artikel 42</a></body></html>");
+        http_->setPage("/neu.html", "<html><body><p>Neues Fenster</p><a id=\"qd\" href=\"qd://42/\">Artikel 42</a></body></html>");
         const QString target = http_->url(QStringLiteral("/neu.html"));
         showAndWait(framed("<a id=\"blank\" target=\"_blank\" href=\"" + fromQt(target) + "\">Online-Version</a>"));
         QPointer<TBrowserView> window;

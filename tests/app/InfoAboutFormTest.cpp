@@ -135,12 +135,13 @@ private slots:
             });
             dialog.Execute(name);
         }
-        QCOMPARE(desktop.opened, QList<QUrl>({QUrl(QStringLiteral("mailto:verlag@example.org")),
-                                              QUrl(QStringLiteral("http://example.org/")),
-                                              QUrl(QStringLiteral("http://example.org/artikel/")),
-                                              // The other database: the mail without its header field, no file.
-                                              QUrl(QStringLiteral("mailto:verlag@example.org")),
-                                              QUrl(QStringLiteral("http://example.org/artikel/"))}));
+        QCOMPARE(desktop.opened,
+                 QList<QUrl>({QUrl(QStringLiteral("mailto:verlag@example.org")),
+                              QUrl(QStringLiteral("http://example.org/")),
+                              QUrl(QStringLiteral("http://example.org/artikel/")),
+                              // The other database: the mail without its header field, no file.
+                              QUrl(QStringLiteral("mailto:verlag@example.org")),
+                              QUrl(QStringLiteral("http://example.org/artikel/"))}));
     }
 
     void onlyWebAndMailAddressesAreOpened()

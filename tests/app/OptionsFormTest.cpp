@@ -258,9 +258,9 @@ private slots:
         TOptionsForm dialog(nullptr);
         apptest::whenModal([&](QDialog* d) {
             QCOMPARE(control<QTabWidget>(d, "pcOptions")->currentIndex(), 0);
-            for (const char* name :
-                 {"cbFavs", "cbHighlightNewArticles", "cbSchnelleinstieg", "cbRatioLeftRight", "cbJumpToArticle",
-                  "cbNewWindow", "cbUseProxy", "cbLoadArticlesDirectly", "cbLastDB", "cbUseCSS"})
+            for (const char* name : {"cbFavs", "cbHighlightNewArticles", "cbSchnelleinstieg", "cbRatioLeftRight",
+                                     "cbJumpToArticle", "cbNewWindow", "cbUseProxy", "cbLoadArticlesDirectly",
+                                     "cbLastDB", "cbUseCSS"})
                 box(d, name)->click();
             spin(d, "sedMaxHistory")->setValue(7);
             control<QLineEdit>(d, "edCSS")->setText(QStringLiteral("/tmp/eigen.css"));

@@ -78,33 +78,14 @@ std::map<std::string, std::string> properties(const TQDOptionen& o)
             {"LastUpdate", formatIniFloat(o.LastUpdate(), '.')}};
 }
 
-const std::map<std::string, std::string> kDefaults = {{"Symbolleiste", "0"},
-                                                      {"Maximized", "0"},
-                                                      {"UseCSS", "0"},
-                                                      {"LoadArticlesDirectly", "1"},
-                                                      {"OpenNewWindow", "0"},
-                                                      {"RatioLeftRight", "0"},
-                                                      {"SortFavs", "1"},
-                                                      {"ShowSchnelleinstieg", "1"},
-                                                      {"UseProxy", "0"},
-                                                      {"LoadLastDB", "1"},
-                                                      {"JumpToArticle", "1"},
-                                                      {"UseCSSInDBDir", "0"},
-                                                      {"HighlightNewArticles", "1"},
-                                                      {"MaxHistoryCount", "10"},
-                                                      {"Left", "-1"},
-                                                      {"Top", "-1"},
-                                                      {"UpdateFrequenz", "0"},
-                                                      {"Height", "-1"},
-                                                      {"LeftRatio", "0"},
-                                                      {"ProxyPort", "1010"},
-                                                      {"Width", "-1"},
-                                                      {"StartDB", ""},
-                                                      {"ProxyServer", ""},
-                                                      {"CSSFilename", ""},
-                                                      {"LastUpdate", "35065"},
-                                                      {"MaxVerbindungen", "4"},
-                                                      {"InAllenDatenbankenSuchen", "0"}};
+const std::map<std::string, std::string> kDefaults = {
+    {"Symbolleiste", "0"},   {"Maximized", "0"},        {"UseCSS", "0"},         {"LoadArticlesDirectly", "1"},
+    {"OpenNewWindow", "0"},  {"RatioLeftRight", "0"},   {"SortFavs", "1"},       {"ShowSchnelleinstieg", "1"},
+    {"UseProxy", "0"},       {"LoadLastDB", "1"},       {"JumpToArticle", "1"},  {"UseCSSInDBDir", "0"},
+    {"HighlightNewArticles", "1"}, {"MaxHistoryCount", "10"}, {"Left", "-1"},    {"Top", "-1"},
+    {"UpdateFrequenz", "0"}, {"Height", "-1"},          {"LeftRatio", "0"},      {"ProxyPort", "1010"},
+    {"Width", "-1"},         {"StartDB", ""},           {"ProxyServer", ""},     {"CSSFilename", ""},
+    {"LastUpdate", "35065"}, {"MaxVerbindungen", "4"},       {"InAllenDatenbankenSuchen", "0"}};
 
 class OptionsTest : public ::testing::Test {
 protected:

@@ -14,8 +14,8 @@
 #include <exception>
 #include <memory>
 
-#include "browser/PageSchemes.h"
 #include "common/Application.h"
+#include "browser/PageSchemes.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
 
@@ -239,17 +239,10 @@ void TBrowserView::contextMenuEvent(QContextMenuEvent* event)
     // no sense for them, and developer tools none for the user.
     QMenu* menu = createStandardContextMenu();
     const QWebEnginePage::WebAction hidden[] = {
-        QWebEnginePage::Back,
-        QWebEnginePage::Forward,
-        QWebEnginePage::Reload,
-        QWebEnginePage::ViewSource,
-        QWebEnginePage::SavePage,
-        QWebEnginePage::InspectElement,
-        QWebEnginePage::OpenLinkInNewTab,
-        QWebEnginePage::OpenLinkInNewBackgroundTab,
-        QWebEnginePage::DownloadLinkToDisk,
-        QWebEnginePage::DownloadImageToDisk,
-        QWebEnginePage::DownloadMediaToDisk,
+        QWebEnginePage::Back,         QWebEnginePage::Forward,          QWebEnginePage::Reload,
+        QWebEnginePage::ViewSource,   QWebEnginePage::SavePage,         QWebEnginePage::InspectElement,
+        QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewBackgroundTab,
+        QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
     };
     for (QWebEnginePage::WebAction action : hidden) menu->removeAction(pageAction(action));
     if (menu->actions().isEmpty()) {

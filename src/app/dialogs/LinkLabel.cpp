@@ -11,8 +11,8 @@ bool OpenAddress(const QString& address)
     if (trimmed.isEmpty()) return false;
     QUrl url = QUrl::fromUserInput(trimmed);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                           scheme != QLatin1String("mailto")))
         return false;
     // A mail address from a database names the recipient and nothing more:
     // header fields such as attach= would let a publisher make the mail
