@@ -20,7 +20,7 @@ int listFavorites(const std::string& db)
     qd::TQDHeaderPart header(qd::ArticlesFile(db), true);
     for (const std::string& item : favorites.Items()) {
         const std::optional<qd::TArticleHeader> article = header.GetArticleHeader(std::stoi(item));
-        std::cout << item << "\t" << utf8(article ? article->Title : std::string()) << "\n";
+        std::cout << item << "\t" << terminalText(article ? article->Title : std::string()) << "\n";
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "ToolCommand.h"
+#include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
 
 namespace qdtool {
@@ -40,7 +41,7 @@ UpdateConsole::UpdateConsole(std::ostream& out, qd::HttpSettings settings)
 void UpdateConsole::PrintNotice(qd::TUpdateMessage notice, const qd::UpdateArgs& args, const std::string& dbName)
 {
     for (const qd::TUpdateLogRow& row : qd::UpdateMessageRows(notice, args, dbName, now(), formats_, settings_))
-        out_ << utf8(row.Text) << "\n";
+        out_ << terminalText(row.Text) << "\n";
     out_.flush();
 }
 
@@ -53,8 +54,8 @@ void UpdateConsole::attach(qd::TQDUpdate& update, RunState& state, const std::st
         if (notice == qd::umNoUpdates) state.noUpdates = true;
         if (notice == qd::umUpdateFinished) state.finished = true;
         if (notice == qd::umAlreadyInstalled) // the log has no row for it; a run from cron needs one
-            out_ << utf8("[" + sender.DatabaseName() + "] Die Datenbank '" + std::get<std::string>(args.at(0)) +
-                         "' ist bereits installiert.")
+            out_ << terminalText("[" + sender.DatabaseName() + "] Die Datenbank '" + std::get<std::string>(args.at(0)) +
+                                 "' ist bereits installiert.")
                  << "\n";
         PrintNotice(notice, args, sender.DatabaseName().empty() ? fallbackName : sender.DatabaseName());
     };
@@ -73,6 +74,7 @@ bool UpdateConsole::UpdateDatabase(const std::string& name, const std::string& u
     try {
         qd::TQDUpdate update(name, settings_);
         update.UpdateURL = updateURL;
+        const qd::TUpdateLeftovers tidy(update);
         attach(update, state, name);
         qd::TDateTime newDate = 0;
         std::string digest;
@@ -90,6 +92,7 @@ bool UpdateConsole::InstallDatabase(const std::string& updateURL, bool fetchArti
     try {
         qd::TQDUpdate update("", settings_);
         update.UpdateURL = updateURL;
+        const qd::TUpdateLeftovers tidy(update);
         attach(update, state, updateURL);
         qd::TDateTime newDate = 0;
         std::string digest;

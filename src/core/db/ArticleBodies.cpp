@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/Exceptions.h"
+#include "core/SystemError.h"
 #include "core/db/ArticlePart.h"
 
 namespace qd {
@@ -40,12 +41,12 @@ TArticleBodies::TArticleBodies(const std::string& dbName, const std::string& fil
 {
     if (!fileExists(fileName)) throw EQDDatabaseException(databaseMissingMessage(dbName));
     fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EFOpenError(fileName, std::strerror(errno));
+    if (fd_ < 0) throw EFOpenError(fileName, systemErrorText(errno));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         const int error = errno;
         ::close(fd_);
-        throw EFOpenError(fileName, std::strerror(error));
+        throw EFOpenError(fileName, systemErrorText(error));
     }
     size_ = st.st_size;
     try {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
+#include "core/SystemError.h"
 
 namespace qd {
 namespace {
@@ -48,25 +49,24 @@ bool fileExists(const std::string& fileName)
 FileByteStream::FileByteStream(const std::string& fileName, TOpenMode mode)
 {
     fd_ = ::open(fileName.c_str(), openFlags(mode) | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw EFOpenError(fileName, std::strerror(errno));
+    if (fd_ < 0) throw EFOpenError(fileName, systemErrorText(errno));
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd_);
-        throw EFOpenError(fileName, std::strerror(EISDIR));
+        throw EFOpenError(fileName, systemErrorText(EISDIR));
     }
     const int lock = lockOperation(mode);
     if (lock && ::flock(fd_, lock | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd_);
-        throw EFOpenError(fileName, error == EWOULDBLOCK
-                                        ? "Die Datei wird von einem anderen Prozess verwendet."
-                                        : std::strerror(error));
+        throw EFOpenError(fileName, error == EWOULDBLOCK ? "Die Datei wird von einem anderen Prozess verwendet."
+                                                         : systemErrorText(error));
     }
     // Truncate only once the lock is ours, so a refused open destroys nothing.
     if (mode == omCreate && ::ftruncate(fd_, 0) != 0) {
         const int error = errno;
         ::close(fd_);
-        throw EFOpenError(fileName, std::strerror(error));
+        throw EFOpenError(fileName, systemErrorText(error));
     }
     knownSize_ = mode == omCreate ? 0 : st.st_size;
 }
@@ -144,7 +144,7 @@ void FileByteStream::write(const char* buffer, size_t count)
     while (done < count) {
         ssize_t put = ::pwrite(fd_, buffer + done, count - done, position_);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) throw EWriteError();
+        if (put <= 0) throw EWriteError(put < 0 ? errno : ENOSPC); // nothing stored: the disk is full
         done += static_cast<size_t>(put);
         position_ += put;
     }
@@ -167,13 +167,13 @@ bool FileByteStream::reaches(int64_t end) const
 void FileByteStream::setSize(int64_t size)
 {
     dropWindows();
-    if (::ftruncate(fd_, size) != 0) throw EWriteError();
+    if (::ftruncate(fd_, size) != 0) throw EWriteError(errno);
     knownSize_ = size;
 }
 
 void FileByteStream::flush()
 {
-    if (::fsync(fd_) != 0) throw EWriteError();
+    if (::fsync(fd_) != 0) throw EWriteError(errno);
 }
 
 size_t MemoryByteStream::read(char* buffer, size_t count)

@@ -11,9 +11,6 @@
 namespace qd {
 namespace {
 
-constexpr int32_t kTagTopCategory = 0;
-constexpr int32_t kTagSubCategory = 1;
-constexpr int32_t kTagArticle = 2;
 // Any other tag is read and ignored. The reader takes at least one tag after
 // a category's description, so a category without items gets this one.
 constexpr int32_t kTagFiller = 3;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/Exceptions.h"
+#include "core/SystemError.h"
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "core/db/QDStream.h"
@@ -118,7 +119,8 @@ void TQDFavorites::Rewrite(const std::vector<int32_t>& ids)
     if (fileExists(fileName)) old = std::make_unique<TQDAdditionalStream>(fileName, omWriteDenyWrite);
     if (unique.empty()) {
         if (std::remove(fileName.c_str()) != 0 && errno != ENOENT)
-            throw Exception("Die Datei '" + fileName + ansi("' konnte nicht gelöscht werden: ") + std::strerror(errno));
+            throw Exception("Die Datei '" + fileName + ansi("' konnte nicht gelöscht werden: ") +
+                            systemErrorText(errno));
     } else {
         writeFileAtomically(fileName, fileBytes(DBName, unique));
     }

@@ -9,6 +9,7 @@
 
 #include "core/Exceptions.h"
 #include "core/ScopeExit.h"
+#include "core/SystemError.h"
 #include "core/db/ByteStream.h"
 
 namespace qd {
@@ -116,30 +117,29 @@ std::optional<std::string> readWholeFile(const std::string& fileName)
 void replaceFileAtomically(const std::string& from, const std::string& to)
 {
     syncFile(from, O_RDONLY);
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw EFileReplaceError(to, std::strerror(errno));
+    if (std::rename(from.c_str(), to.c_str()) != 0) throw EFileReplaceError(to, systemErrorText(errno));
     syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
 }
 
 std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace)
 {
     const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return std::strerror(errno);
+    if (in.get() < 0) return systemErrorText(errno);
     std::string temporary = to + ".XXXXXX";
     FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.get() < 0) return std::strerror(errno);
+    if (out.get() < 0) return systemErrorText(errno);
     const bool copied = copyBytes(in.get(), out.get()) && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0;
     const int copyError = errno;
     if (!out.close() || !copied) {
         const int error = copied ? errno : copyError;
         ::unlink(temporary.c_str());
-        return std::strerror(error);
+        return systemErrorText(error);
     }
     const bool renamed = replace ? std::rename(temporary.c_str(), to.c_str()) == 0 : renameNoReplace(temporary, to);
     if (!renamed) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return std::strerror(error);
+        return systemErrorText(error);
     }
     syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
     return {};

@@ -11,11 +11,6 @@
 namespace qd {
 namespace {
 
-constexpr int32_t kMaxItemsPerCategory = 2000;
-constexpr int kTagTopCategory = 0;
-constexpr int kTagSubCategory = 1;
-constexpr int kTagArticle = 2;
-
 TNodeObj articleObject(TArticleHeader&& h)
 {
     TNodeObj obj(h.ID, std::move(h.Title), std::move(h.Description), h.Date);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <memory>
+#include <strings.h>
 
 #include "core/Exceptions.h"
 #include "core/db/ByteStream.h"
@@ -62,8 +63,15 @@ bool DirectoryExists(const std::string& path) { return directoryExists(path); }
 
 bool IsSafeDatabaseName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos) return false;
+    // Control characters would reach terminals and logs as commands.
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    // The program directory's own files: a database directory of that name
+    // would stand where the program looks for the file.
+    for (const char* own : {"Optionen.ini", "Changelog.txt", "Style.css"})
+        if (::strcasecmp(name.c_str(), own) == 0) return false;
+    return true;
 }
 
 std::vector<std::string> GetDatabaseDirectories()

@@ -32,7 +32,9 @@ std::string FavoritesFile(const std::string& dbName);
 bool DirectoryExists(const std::string& path);
 
 // A name from outside (a chosen file, a server) may become a directory only
-// when it is one path component: not empty, no '\', '/' or ':', not "." or "..".
+// when it is one path component: not empty, no '\', '/' or ':', not "." or
+// "..", no control character (below 0x20, and 0x7F), and none of the
+// program directory's own file names in any letter case.
 bool IsSafeDatabaseName(const std::string& name);
 
 // Reports a version mismatch of one database; the scan goes on.

@@ -19,6 +19,14 @@ constexpr int64_t kStatistikPosition = 536;
 constexpr int64_t kIndexPosition = 552;
 constexpr int64_t kIndexEntrySize = 8;
 
+// Item tags of the category tree; only the low byte counts, and an item of
+// any other tag holds nothing.
+constexpr int32_t kTagTopCategory = 0;
+constexpr int32_t kTagSubCategory = 1;
+constexpr int32_t kTagArticle = 2;
+// The header reader refuses a category with more items of either kind.
+constexpr int32_t kMaxItemsPerCategory = 2000;
+
 struct TFileHead {
     static constexpr size_t kSize = 49;
     int32_t FormatVersion = 0;

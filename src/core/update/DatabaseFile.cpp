@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
+#include "core/SystemError.h"
 #include "core/db/FileOps.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
@@ -119,7 +120,7 @@ std::string InstallDatabaseFile(const std::string& path)
 
     const std::string directory = ProgramDir() + name;
     if (::mkdir(directory.c_str(), 0755) != 0)
-        throw EQDDatabaseException(fileNotReplacedMessage(target, path, std::strerror(errno)));
+        throw EQDDatabaseException(fileNotReplacedMessage(target, path, systemErrorText(errno)));
     const std::string reason = copyFileAtomically(path, target, false);
     if (!reason.empty()) {
         ::rmdir(directory.c_str()); // created just now and empty again
@@ -153,7 +154,8 @@ void ReplaceDatabaseFile(const std::string& dbName, const std::string& path)
     // Renaming a copy over the file itself would succeed without changing
     // anything, and a user who picked the installed file by mistake should
     // hear that nothing was updated.
-    if (sameFile(path, target)) throw EQDDatabaseException(fileNotReplacedMessage(target, path, std::strerror(EBUSY)));
+    if (sameFile(path, target))
+        throw EQDDatabaseException(fileNotReplacedMessage(target, path, systemErrorText(EBUSY)));
     const std::string reason = copyFileAtomically(path, target, true);
     if (!reason.empty()) throw EQDDatabaseException(fileNotReplacedMessage(target, path, reason));
 }
@@ -182,5 +184,7 @@ void TProgramDirSnapshot::RemoveLeftovers(const std::string& dbName) const
     for (const std::string& name : entriesOf(directory))
         if (name != kArticlesFileName && (isNew || !before->second.count(name))) fs::remove_all(directory / name, ec);
 }
+
+TUpdateLeftovers::~TUpdateLeftovers() { before_.RemoveLeftovers(update_.DatabaseName()); }
 
 } // namespace qd

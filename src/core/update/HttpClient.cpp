@@ -1,5 +1,6 @@
 #include "core/update/HttpClient.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <exception>
 #include <mutex>
@@ -22,6 +23,24 @@ void freeCurl(void* handle) { curl_easy_cleanup(static_cast<CURL*>(handle)); }
 void freeHeaders(void* list) { curl_slist_free_all(static_cast<curl_slist*>(list)); }
 
 CURL* handleOf(const std::unique_ptr<void, void (*)(void*)>& p) { return static_cast<CURL*>(p.get()); }
+
+// Appends a piece of an answer held in memory. A string doubles its capacity
+// when it grows, so an answer just over half the limit would hold nearly
+// twice the limit: here the capacity grows by half and stops at the limit
+// (the transfer never delivers more).
+void appendAnswer(std::string& body, const char* data, size_t size, int64_t limit)
+{
+    const size_t need = body.size() + size;
+    if (need > body.capacity()) {
+        const size_t most = static_cast<size_t>(std::max<int64_t>(limit, 0));
+        const size_t capacity = std::max(need, std::min(body.capacity() + body.capacity() / 2, most));
+        std::string grown;
+        grown.reserve(capacity);
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, size);
+}
 
 std::string statusLineOf(const std::string& line)
 {
@@ -248,10 +267,13 @@ void THttpClient::Get(const std::string& url, const BodySink& sink, int64_t maxB
     perform(url, transfer);
 }
 
-std::string THttpClient::Get(const std::string& url)
+std::string THttpClient::Get(const std::string& url) { return Get(url, settings_.MaxTextBytes); }
+
+std::string THttpClient::Get(const std::string& url, int64_t maxBytes)
 {
     std::string body;
-    Get(url, [&body](const char* data, size_t size) { body.append(data, size); }, settings_.MaxTextBytes);
+    Get(
+        url, [&body, maxBytes](const char* data, size_t size) { appendAnswer(body, data, size, maxBytes); }, maxBytes);
     return body;
 }
 
@@ -266,7 +288,10 @@ void THttpClient::Post(const std::string& url, const std::string& body, const st
     const std::unique_ptr<curl_slist, void (*)(curl_slist*)> postHeaders(list, curl_slist_free_all);
 
     response.clear();
-    const BodySink sink = [&response](const char* data, size_t size) { response.append(data, size); };
+    const int64_t maxBytes = settings_.MaxTextBytes;
+    const BodySink sink = [&response, maxBytes](const char* data, size_t size) {
+        appendAnswer(response, data, size, maxBytes);
+    };
     Transfer transfer;
     transfer.sink = &sink;
     transfer.maxBytes = settings_.MaxTextBytes;

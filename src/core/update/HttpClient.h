@@ -82,8 +82,10 @@ public:
     // requests while the caller's cancel stays in force.
     void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
-    // GET; the whole body as bytes (at most MaxTextBytes).
+    // GET; the whole body as bytes (at most MaxTextBytes, or maxBytes). The
+    // memory grows with what arrives, never beyond the limit.
     std::string Get(const std::string& url);
+    std::string Get(const std::string& url, int64_t maxBytes);
     // GET into a sink; at most maxBytes of body. The one request every GET
     // goes through; a subclass may answer it without a network.
     virtual void Get(const std::string& url, const BodySink& sink, int64_t maxBytes);

@@ -9,11 +9,13 @@
 #include <zlib.h>
 
 #include "core/ScopeExit.h"
+#include "core/SystemError.h"
 #include "core/db/DatabaseWriter.h"
 #include "core/db/FileOps.h"
 #include "core/db/Paths.h"
 #include "core/text/Cp1252.h"
 #include "core/update/ArticleFetcher.h"
+#include "core/update/HeaderShape.h"
 #include "core/update/Routines.h"
 
 namespace qd {
@@ -33,32 +35,41 @@ std::string copyFile(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? ec.message() : std::string();
+    return ec ? systemErrorText(ec.value()) : std::string();
+}
+
+// What the answers of one update may hold in memory at once, over all its
+// connections: each fetching thread holds an answer and the block made of
+// it, and a few blocks wait for their turn (TArticleFetcher).
+constexpr int64_t kAnswerMemory = int64_t{240} << 20;
+
+int64_t answerLimitFor(int64_t maxTextBytes, size_t threads)
+{
+    const int64_t held = threads > 1 ? 6 * static_cast<int64_t>(threads) : 2;
+    return std::min(maxTextBytes, kAnswerMemory / held);
 }
 
 // Inflates a downloaded header into another file and returns the digest of
-// the inflated bytes. The header is a database file without data blocks, so
-// it ends where its head says the data begin: inflating stops as soon as it
-// passes that point, and a header that ends before it is inconsistent too
-// (InconsistentAnswer), for the new database would grow to the claimed data
-// start, whatever few bytes came. A stream cut short is corrupt.
-std::string inflateHeader(const std::string& from, const std::string& to)
+// the inflated bytes. The header is a database file without data blocks:
+// its structure (frame, index, editorial, category tree) ends where its head
+// says the data begin. Each inflated piece is followed through that
+// structure before it is written, so no byte goes to the disk that the
+// header cannot hold; a header that contradicts itself, ends before its
+// structure does or goes on behind it is inconsistent (InconsistentAnswer).
+// A stream cut short is corrupt.
+std::string inflateHeader(const std::string& from, const std::string& to, int64_t maxTextBytes)
 {
     TQDStream compressed(from, false, omReadShared);
     MD5Accumulator digest;
-    std::string head;
-    int64_t inflated = 0;
+    THeaderShape shape(maxTextBytes);
     TInflateOptions options;
     options.RequireStreamEnd = true;
     options.Inspect = [&](std::string_view piece) {
+        if (!shape.Take(piece)) throw InconsistentAnswer{};
         digest.Add(piece);
-        if (head.size() < TFileHead::kSize) head.append(piece.substr(0, TFileHead::kSize - head.size()));
-        inflated += static_cast<int64_t>(piece.size());
-        const int64_t end = head.size() < TFileHead::kSize ? kMaxDatabaseBytes : decodeFileHead(head).DataStart;
-        if (inflated > std::max<int64_t>(end, TFileHead::kSize)) throw InconsistentAnswer{};
     };
     compressed.DecompressTo(to, options);
-    if (head.size() < TFileHead::kSize || inflated != decodeFileHead(head).DataStart) throw InconsistentAnswer{};
+    if (!shape.Complete()) throw InconsistentAnswer{};
     return digest.Hex();
 }
 
@@ -256,10 +267,10 @@ bool writesNeverOverlap(const std::vector<TArticleHeader>& records, const TFileH
 // A GET whose answer is text. An error status or a failed transfer becomes
 // the notice umTransmissionError (in the outcome) and false; other failures
 // propagate.
-bool getText(THttpClient& http, const std::string& url, std::string& text, TFetchedArticle& outcome)
+bool getText(THttpClient& http, const std::string& url, int64_t maxBytes, std::string& text, TFetchedArticle& outcome)
 {
     try {
-        text = http.Get(url);
+        text = http.Get(url, maxBytes);
         return true;
     } catch (const EHTTPProtocolError& e) {
         outcome.Notices.push_back({umTransmissionError, {std::to_string(e.Code())}});
@@ -402,7 +413,9 @@ bool TQDUpdate::requestDatabaseName()
         notify(umAlreadyInstalled, {name});
         return false;
     }
-    ::mkdir((ProgramDir() + name).c_str(), 0755); // an existing directory is no error
+    // An existing directory is no error; one made here goes again when
+    // the header is refused.
+    createdDirectory_ = ::mkdir((ProgramDir() + name).c_str(), 0755) == 0;
     return true;
 }
 
@@ -412,6 +425,17 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
     if (DatabaseName_.empty() && !requestDatabaseName()) return false;
 
     const std::string headerFile = HeaderFile(DatabaseName_);
+    const std::string scratch = headerFile + ".inflate";
+    // Whatever ends without a verified header (a refusal, a failed transfer,
+    // a full disk) takes along what this call created.
+    bool verified = false;
+    const ScopeExit tidy([&] {
+        if (verified) return;
+        removeFile(scratch);
+        removeFile(headerFile);
+        if (createdDirectory_) ::rmdir((ProgramDir() + DatabaseName_).c_str()); // only while it is empty
+        createdDirectory_ = false;
+    });
     try {
         {
             FileByteStream out(headerFile, omCreate);
@@ -426,23 +450,19 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
                 http_->Settings().MaxFileBytes);
             notify(umHeaderLoaded, {received});
         }
-        const std::string scratch = headerFile + ".inflate";
         std::string computed;
         try {
-            computed = inflateHeader(headerFile, scratch);
+            computed = inflateHeader(headerFile, scratch, http_->Settings().MaxTextBytes);
         } catch (const EZDecompressionError& e) {
-            removeFile(scratch);
             notify(umDecompressionFailed, {std::string(e.what())});
             return false;
         } catch (const InconsistentAnswer&) {
-            removeFile(scratch);
             notify(umInconsistentData, {DatabaseName_});
             return false;
         }
         std::filesystem::rename(scratch, headerFile);
-        const bool valid = verifyHeader(digest, computed);
-        if (!valid) removeFile(headerFile);
-        return valid;
+        verified = verifyHeader(digest, computed);
+        return verified;
     } catch (const EHTTPProtocolError& e) {
         transmissionError(e);
     } catch (const ESocketError& e) {
@@ -450,7 +470,8 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
     } catch (const Exception& e) {
         notify(umError, {std::string(e.what())});
     } catch (const std::filesystem::filesystem_error& e) {
-        notify(umError, {std::string(e.what())});
+        notify(umError, {ansi("Die Datei '") + e.path1().string() +
+                         "' konnte nicht verschoben werden: " + systemErrorText(e.code().value())});
     }
     return false;
 }
@@ -523,6 +544,12 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             return 0;
         }
 
+        // A new file that cannot be built whole is of no use for a retry: it
+        // goes, the verified header stays.
+        bool tmpWhole = false;
+        const ScopeExit tidy([&] {
+            if (!tmpWhole) removeFile(headerTmpFile);
+        });
         if (const std::string reason = copyFile(headerFile, headerTmpFile); !reason.empty()) {
             failed = true;
             notify(umError, {fileNotReplacedMessage(headerFile, headerTmpFile, reason)});
@@ -541,7 +568,10 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                     if (!copied[i]) toFetch.push_back(i);
             std::optional<TArticleFetcher> fetcher;
             const int connections = http_->Settings().Connections;
-            if (connections > 1 && toFetch.size() > 1)
+            fetchThreads_ =
+                connections > 1 && toFetch.size() > 1 ? std::min(static_cast<size_t>(connections), toFetch.size()) : 1;
+            const ScopeExit oneThreadAgain([this] { fetchThreads_ = 1; });
+            if (fetchThreads_ > 1)
                 fetcher.emplace(toFetch.size(), connections, *http_, http_->Settings(),
                                 [&](THttpClient& client, size_t k) {
                                     return fetchArticleData(client, newHead, records[toFetch[k]], layout);
@@ -581,6 +611,7 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                 target.WriteArticleByID(record.ID, record, false);
             }
             blocks.flush();
+            tmpWhole = true;
         }
     }
     if (failed) return 0;
@@ -602,7 +633,8 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
 {
     TFetchedArticle outcome;
     std::string answer;
-    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answer, outcome))
+    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID),
+                 answerLimitFor(http.Settings().MaxTextBytes, fetchThreads_), answer, outcome))
         return outcome;
     try {
         LineCursor cursor(answer);

@@ -144,6 +144,10 @@ private:
     TDateTime DatabaseDate_ = 0;
     bool batch_ = false;
     std::unique_ptr<SingleFetch> single_;
+    // The directory DownloadHeader made for a new database.
+    bool createdDirectory_ = false;
+    // Connections ApplyUpdate fetches over; they share the memory answers may take.
+    size_t fetchThreads_ = 1;
 };
 
 // "Die Datei '%s' konnte nicht mit der Datei '%s' überschrieben werden.\r\n\r\nFehlercode: %s"
