@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtool {

@@ -9,10 +9,10 @@
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/QDStream.h"
 #include "core/text/Cp1252.h"
 #include "core/update/QDUpdate.h"
 

@@ -10,9 +10,9 @@
 
 #include "core/ScopeExit.h"
 #include "core/SystemError.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
 #include "core/update/ArticleFetcher.h"
 #include "core/update/HeaderShape.h"

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/db/QDStream.h"
+#include "core/db/format/QDStream.h"
 #include "core/update/HttpClient.h"
 
 namespace qd {

@@ -1,4 +1,4 @@
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "core/Exceptions.h"
 #include "core/ScopeExit.h"
 #include "core/SystemError.h"
-#include "core/db/ByteStream.h"
+#include "core/db/format/ByteStream.h"
 
 namespace qd {
 namespace {
