@@ -47,7 +47,7 @@ TInstallDBForm::TInstallDBForm(QWidget* parent)
 TInstallDBForm::~TInstallDBForm()
 {
     job_.CancelAndWait();
-    if (before_ && update_ && InstalledName.empty()) before_->RemoveLeftovers(update_->DatabaseName());
+    leftovers_.reset();
 }
 
 void TInstallDBForm::createControls()
@@ -222,7 +222,7 @@ void TInstallDBForm::installFromInternet(const QString& address)
     update_->HTTP().SetCancel(&job_.CancelFlag());
     // Whatever does not end in an installed database leaves the program
     // directory as it was: no directory with a lone header in it.
-    before_ = std::make_unique<qd::TProgramDirSnapshot>();
+    leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     job_.Start([this](TJob::Context& context) {
         dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
             UpdateMessage(notice, args);
@@ -267,10 +267,9 @@ void TInstallDBForm::articlesFinished()
 
 void TInstallDBForm::endInstall(bool done)
 {
-    if (before_ && InstalledName.empty()) before_->RemoveLeftovers(update_->DatabaseName());
+    leftovers_.reset();
     if (cancelled_ && InstalledName.empty())
         statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
-    before_.reset();
     update_.reset();
     setRunning(false);
     job_.RethrowError();

@@ -185,6 +185,12 @@ void TProgramDirSnapshot::RemoveLeftovers(const std::string& dbName) const
         if (name != kArticlesFileName && (isNew || !before->second.count(name))) fs::remove_all(directory / name, ec);
 }
 
-TUpdateLeftovers::~TUpdateLeftovers() { before_.RemoveLeftovers(update_.DatabaseName()); }
+TUpdateLeftovers::~TUpdateLeftovers()
+{
+    try {
+        before_.RemoveLeftovers(update_.DatabaseName());
+    } catch (...) {
+    }
+}
 
 } // namespace qd

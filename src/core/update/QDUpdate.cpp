@@ -10,6 +10,7 @@
 
 #include "core/ScopeExit.h"
 #include "core/SystemError.h"
+#include "core/UniqueFd.h"
 #include "core/db/write/DatabaseWriter.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
@@ -149,12 +150,6 @@ public:
         : target_(target), syncFd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC))
     {
     }
-    ~BlockWriter()
-    {
-        if (syncFd_ >= 0) ::close(syncFd_);
-    }
-    BlockWriter(const BlockWriter&) = delete;
-    BlockWriter& operator=(const BlockWriter&) = delete;
 
     void write(int64_t position, std::string_view bytes)
     {
@@ -170,8 +165,8 @@ public:
         target_.WriteBytes(pending_);
         unsynced_ += pending_.size();
         pending_.clear();
-        if (unsynced_ >= kSyncEvery && syncFd_ >= 0) {
-            ::sync_file_range(syncFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (unsynced_ >= kSyncEvery && syncFd_.get() >= 0) {
+            ::sync_file_range(syncFd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
             unsynced_ = 0;
         }
     }
@@ -180,7 +175,7 @@ private:
     static constexpr size_t kChunk = 1 << 20;
     static constexpr size_t kSyncEvery = 16 << 20;
     TQDStream& target_;
-    int syncFd_;
+    UniqueFd syncFd_;
     std::string pending_;
     int64_t start_ = 0;
     size_t unsynced_ = 0;
