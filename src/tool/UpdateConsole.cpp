@@ -36,9 +36,7 @@ void UpdateConsole::attach(qd::TQDUpdate& update, RunState& state, const std::st
         if (notice == qd::umNoUpdates) state.noUpdates = true;
         if (notice == qd::umUpdateFinished) state.finished = true;
         if (notice == qd::umAlreadyInstalled) // the log has no row for it; a run from cron needs one
-            out_ << terminalText("[" + sender.DatabaseName() + "] Die Datenbank '" + std::get<std::string>(args.at(0)) +
-                                 "' ist bereits installiert.")
-                 << "\n";
+            out_ << terminalText("[" + sender.DatabaseName() + "] " + qd::UpdateNoticeLine(notice, args)) << "\n";
         PrintNotice(notice, args, sender.DatabaseName().empty() ? fallbackName : sender.DatabaseName());
     };
 }

@@ -17,6 +17,7 @@
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
+#include "core/update/UpdateLog.h"
 #include "dialogs/UpdateDialogParts.h"
 
 using dialogs::named;
@@ -284,21 +285,14 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
     QLabel* status = statusPanels_[1];
     switch (notice) {
     case qd::umHeaderLoaded:
-        status->setText(QStringLiteral("Neuen Header geladen (%1 Bytes)").arg(argText(args, 0)));
-        break;
-    case qd::umArticleLoaded: status->setText(QStringLiteral("Artikel geladen: %1").arg(argText(args, 0))); break;
+    case qd::umArticleLoaded:
+    case qd::umUpdateFinished:
+    case qd::umHashInvalid: status->setText(toQt(qd::UpdateNoticeLine(notice, args))); break;
     case qd::umTransmissionError:
         if (cancelled_) break; // the user stopped it; the status bar says so
         prompt().error(
             QuilldexApplication::title(),
             utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\r\nFehlercode: %1").arg(argText(args, 0)));
-        break;
-    case qd::umUpdateFinished:
-        status->setText(utf8("%1 neue Artikel hinzugefügt oder aktualisiert.").arg(argText(args, 0)));
-        break;
-    case qd::umHashInvalid:
-        status->setText(utf8("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: %1")
-                            .arg(argText(args, 0)));
         break;
     default: break;
     }
