@@ -22,7 +22,8 @@ UpdateConsole::UpdateConsole(std::ostream& out, qd::HttpSettings settings)
 
 void UpdateConsole::PrintNotice(qd::TUpdateMessage notice, const qd::UpdateArgs& args, const std::string& dbName)
 {
-    for (const qd::TUpdateLogRow& row : qd::UpdateMessageRows(notice, args, dbName, qd::nowDateTime(), formats_, settings_))
+    for (const qd::TUpdateLogRow& row :
+         qd::UpdateMessageRows(notice, args, dbName, qd::nowDateTime(), formats_, settings_))
         out_ << terminalText(row.Text) << "\n";
     out_.flush();
 }

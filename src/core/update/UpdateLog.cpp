@@ -44,7 +44,8 @@ std::string UpdateNoticeLine(TUpdateMessage notice, const UpdateArgs& args)
     case umArticleLoaded: return "Artikel geladen: " + textArg(args, 0);
     case umUpdateFinished: return intArg(args, 0) + ansi(" neue Artikel hinzugefügt oder aktualisiert.");
     case umHashInvalid:
-        return ansi("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: ") + textArg(args, 0);
+        return ansi("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: ") +
+               textArg(args, 0);
     case umHashValid: return "Hash-Wert korrekt: " + textArg(args, 0);
     case umAlreadyInstalled: return "Die Datenbank '" + textArg(args, 0) + "' ist bereits installiert.";
     default: return {};
@@ -62,8 +63,7 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
     switch (notice) {
     case umHeaderLoaded:
     case umArticleLoaded:
-    case umHashValid:
-        return normal.add(prefix + UpdateNoticeLine(notice, args)).take();
+    case umHashValid: return normal.add(prefix + UpdateNoticeLine(notice, args)).take();
     case umTransmissionError:
         return error.add(prefix + ansi("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:"))
             .add(prefix + textArg(args, 0))
@@ -91,8 +91,7 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
             .add(prefix + "Ende der Aktualisierung: " + formats.formatDateTime(now))
             .add(separator)
             .take();
-    case umHashInvalid:
-        return error.add(prefix + UpdateNoticeLine(notice, args)).take();
+    case umHashInvalid: return error.add(prefix + UpdateNoticeLine(notice, args)).take();
     case umNoUpdates:
         return normal.add(prefix + "Keine Aktualisierungen gefunden").take();
     case umAlreadyInstalled:
