@@ -17,7 +17,6 @@
 #include "core/text/Cp1252.h"
 #include "core/update/ArticleFetcher.h"
 #include "core/update/DataRegion.h"
-#include "core/update/HeaderShape.h"
 #include "core/update/Routines.h"
 #include "core/update/UpdateAnswer.h"
 
