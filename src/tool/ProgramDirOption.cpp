@@ -19,7 +19,7 @@ void applyProgramDirOption(ArgReader& reader)
 
 std::string installedDatabaseArgument(const std::string& argument)
 {
-    const std::string name = fromUtf8Argument(argument, "Der Datenbankname");
+    std::string name = fromUtf8Argument(argument, "Der Datenbankname");
     if (!qd::IsSafeDatabaseName(name)) throw UsageError{"'" + argument + "' ist kein Datenbankname"};
     if (!qd::fileExists(qd::ArticlesFile(name))) throw qd::EQDDatabaseException(qd::databaseMissingMessage(name));
     return name;
