@@ -479,7 +479,7 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
 
 bool TQDUpdate::place(TFetchedArticle&& fetched, TQDStream& target)
 {
-    for (auto& [notice, args] : fetched.Notices) notify(notice, std::move(args));
+    for (const auto& [notice, args] : fetched.Notices) notify(notice, args);
     if (fetched.Error) std::rethrow_exception(fetched.Error);
     if (fetched.Ok && !fetched.Written) {
         target.SetPosition(fetched.Position);
