@@ -14,6 +14,7 @@
 #include "common/QtText.h"
 #include "mainwindow/MainForm.h"
 #include "models/VirtualTreeModel.h"
+#include "panes/SearchTab.h"
 #include "core/db/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
@@ -28,6 +29,13 @@ using apptest::child;
 inline VirtualTreeModel* modelOf(QTreeView* view)
 {
     return qobject_cast<VirtualTreeModel*>(view->model());
+}
+
+// Waits until the search tab's search has ended and its results are listed.
+inline bool waitForSearch(TMainForm& form, int timeoutMs = 30000)
+{
+    const SearchTab* tab = child<SearchTab>(&form, "tsSearch");
+    return tab && apptest::waitUntil([tab] { return !tab->Searching(); }, timeoutMs);
 }
 
 // The text of one of the status bar's three panels.
