@@ -41,13 +41,14 @@
 #include "browser/ChatBrowser.h"
 #include "common/Application.h"
 #include "mainwindow/MainForm.h"
-#include "panes/SearchTab.h"
 #include "core/db/ArticlePart.h"
 #include "core/db/DatabaseWriter.h"
 #include "core/db/HeaderPart.h"
 #include "core/db/Paths.h"
 #include "core/search/SearchDriver.h"
 #include "core/text/Cp1252.h"
+
+#include "panes/SearchTab.h"
 
 namespace {
 

@@ -476,7 +476,8 @@ private slots:
         // The print runs beside the window: meanwhile a second one is refused.
         QVERIFY(view_->isPrinting());
         PrintBrowser(view_.get());
-        QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Information), QStringList{QStringLiteral("Drucken nicht möglich")});
+        QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Information),
+                 QStringList{QStringLiteral("Drucken nicht möglich")});
         prompt->calls.clear();
         QVERIFY(apptest::waitUntil([&] { return !view_->isPrinting(); }, 20000));
         QVERIFY(prompt->calls.empty());

@@ -14,12 +14,13 @@
 #include "common/QtText.h"
 #include "mainwindow/MainForm.h"
 #include "models/VirtualTreeModel.h"
-#include "panes/SearchTab.h"
 #include "core/db/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"
 #include "support/ScriptedPrompt.h"
+
+#include "panes/SearchTab.h"
 
 namespace mainformtest {
 

@@ -16,6 +16,7 @@
 #include "dialogs/FindDialog.h"
 #include "support/DialogTestSupport.h"
 #include "MainFormFixture.h"
+
 #include "core/ScopeExit.h"
 
 using namespace mainformtest;

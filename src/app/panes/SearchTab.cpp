@@ -204,10 +204,7 @@ bool SearchTab::SearchAllDatabases() const
     return cbSearchAllDatabases->isChecked();
 }
 
-bool SearchTab::Searching() const
-{
-    return allSearch_->Running() || singleJob_.Running();
-}
+bool SearchTab::Searching() const { return allSearch_->Running() || singleJob_.Running(); }
 
 void SearchTab::UpdateSearchButton()
 {

@@ -118,7 +118,7 @@ private:
     // aside, the job's while it runs; the job last, so that it ends first.
     std::unique_ptr<qd::TQDArticlePart> singleReader_;
     qd::TVirtualTree singleResults_;
-    bool singleStopped_ = false; // written by the job
+    bool singleStopped_ = false;                // written by the job
     std::unique_ptr<HourglassGuard> hourglass_; // while it runs
     TJob singleJob_;
 
