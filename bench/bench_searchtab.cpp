@@ -16,7 +16,8 @@
 // are listed and "Suchen" is back; goal: within 100 ms), the longest pause of
 // the window's event loop while the search ran (a 5 ms timer's largest gap:
 // the window keeps repainting), the results listed at the stop, and the time
-// of one run that is not stopped.
+// of one run that is not stopped. BM_OpenDatabaseStop/S does the same for the
+// search of one of those databases, opened.
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
@@ -285,14 +286,20 @@ AllDatabasesRun runAllDatabases(TMainForm& form, int stopAfterMs)
     return run;
 }
 
-void BM_AllDatabasesStop(benchmark::State& state)
+// One full run, then runs stopped S ms after "Suchen": the stop latency,
+// the event loop's longest pause, what was listed at the stop. With
+// allDatabases "In allen Datenbanken suchen" over the four databases,
+// otherwise the search of the open database Bench1 (50,000 articles with
+// 1 KB bodies).
+void measureStops(benchmark::State& state, bool allDatabases)
 {
     installAllDatabases();
     TMainForm form;
     form.show();
     waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
+    if (!allDatabases) form.OpenDatabase("Bench1");
     control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
-    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(true);
+    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(allDatabases);
     control<QCheckBox>(&form, "cbSearchDeleteResults")->setChecked(true);
     control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(kQueries[0].text));
     QCoreApplication::processEvents();
@@ -319,40 +326,8 @@ void BM_AllDatabasesStop(benchmark::State& state)
     state.counters["found_full"] = full.listed;
 }
 
-// The search of the open database (Bench1, 50,000 articles with 1 KB
-// bodies), stopped by Esc S ms after "Suchen": stop latency and the event
-// loop's longest pause, as above.
-void BM_OpenDatabaseStop(benchmark::State& state)
-{
-    installAllDatabases();
-    TMainForm form;
-    form.show();
-    waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
-    form.OpenDatabase("Bench1");
-    control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
-    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(false);
-    control<QCheckBox>(&form, "cbSearchDeleteResults")->setChecked(true);
-    control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(kQueries[0].text));
-    QCoreApplication::processEvents();
-    if (!control<QPushButton>(&form, "btnSearch")->isEnabled()) {
-        state.SkipWithError("Suchen ist nicht bereit");
-        return;
-    }
-    const AllDatabasesRun full = runAllDatabases(form, -1);
-    std::vector<double> stops;
-    double maxGap = full.maxGapMs;
-    for (auto _ : state) {
-        const AllDatabasesRun r = runAllDatabases(form, static_cast<int>(state.range(0)));
-        stops.push_back(r.stopMs);
-        maxGap = std::max(maxGap, r.maxGapMs);
-    }
-    std::sort(stops.begin(), stops.end());
-    state.counters["stop_ms_median"] = stops[stops.size() / 2];
-    state.counters["stop_ms_max"] = stops.back();
-    state.counters["max_gap_ms"] = maxGap;
-    state.counters["full_run_ms"] = full.totalMs;
-    state.counters["found_full"] = full.listed;
-}
+void BM_AllDatabasesStop(benchmark::State& state) { measureStops(state, true); }
+void BM_OpenDatabaseStop(benchmark::State& state) { measureStops(state, false); }
 
 void queries(benchmark::internal::Benchmark* b)
 {
