@@ -76,6 +76,8 @@ void TMainForm::TreeClick(NodeTreeView* sender)
     if (NodeDatabase(sender, node) != currentDB_) return;
     SetCurrentArticle(obj.ID);
     if (!obj.Loaded) {
+        // A search under way reads the nodes a fetch marks.
+        if (RefusedWhileBusy()) return;
         const IPrompt::Answer answer =
             prompt().yesNoAll(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion));
         if (answer == IPrompt::Answer::No) return;
@@ -218,6 +220,7 @@ void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSe
     qd::TQDArticlePart reader(dbName);
     reader.Load(id);
     if (!reader.IsLoaded()) {
+        if (RefusedWhileBusy()) return;
         if (!prompt().yesNo(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion))) return;
         // The fetch puts a new file in place: the article is read afresh from it.
         if (FetchArticles(dbName, {{id, nullptr}}, false, [=, this] {
