@@ -10,10 +10,10 @@
 #include <zlib.h>
 
 #include "FuzzSupport.h"
-#include "core/db/ArticleNotice.h"
-#include "core/db/FileOps.h"
-#include "core/db/Favorites.h"
-#include "core/db/Paths.h"
+#include "core/db/store/ArticleNotice.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/store/Favorites.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/update/Routines.h"
 

@@ -1,8 +1,8 @@
 // The manifest "quilldex-tool build" reads: JSON from the publisher's
 // files, turned into a database source and written as a database file.
 #include "FuzzSupport.h"
-#include "core/db/DatabaseSource.h"
-#include "core/db/DatabaseWriter.h"
+#include "core/db/write/DatabaseSource.h"
+#include "core/db/write/DatabaseWriter.h"
 
 QD_FUZZ_TARGET("manifest")
 {

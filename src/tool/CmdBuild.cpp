@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "ToolCommand.h"
-#include "core/db/DatabaseWriter.h"
+#include "core/db/write/DatabaseWriter.h"
 
 namespace qdtool {
 namespace {

@@ -5,10 +5,10 @@
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/Favorites.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/db/store/Favorites.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/QDStream.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtool {

@@ -7,7 +7,7 @@
 #include "ToolCommand.h"
 #include "ToolHttpSettings.h"
 #include "UpdateConsole.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 namespace qdtool {
 namespace {

@@ -5,7 +5,7 @@
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "core/ScopeExit.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 namespace qdtool {
 namespace {

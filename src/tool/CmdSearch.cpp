@@ -9,7 +9,7 @@
 #include "SearchArgs.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/MultiSearch.h"
 #include "core/search/SearchDriver.h"
 

@@ -11,26 +11,12 @@
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
+#include "core/UniqueFd.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 
 namespace qdtool {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The fields a feedback post consists of, in the order the viewer sends them.
 constexpr const char* kFeedbackFields[] = {"kat", "id", "feedback", "date"};
@@ -85,7 +71,7 @@ void FeedbackLog::Append(const FormFields& fields)
                              qd::systemErrorText(errno));
     };
     std::lock_guard lock(mutex_);
-    const Descriptor file(::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    const qd::UniqueFd file(::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (file.get() < 0) throw failure("kann nicht geöffnet werden");
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) throw failure("kann nicht gelesen werden");

@@ -1,31 +1,13 @@
 #include "UpdateConsole.h"
 
-#include <ctime>
 #include <iostream>
 
 #include "ToolCommand.h"
+#include "core/text/DateTime.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
 
 namespace qdtool {
-namespace {
-
-qd::TDateTime now()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&t, &local);
-    qd::DateParts parts;
-    parts.year = local.tm_year + 1900;
-    parts.month = local.tm_mon + 1;
-    parts.day = local.tm_mday;
-    parts.hour = local.tm_hour;
-    parts.minute = local.tm_min;
-    parts.second = local.tm_sec;
-    return qd::encodeDateTime(parts);
-}
-
-} // namespace
 
 // What the notices of one database's run said.
 struct UpdateConsole::RunState {
@@ -40,7 +22,8 @@ UpdateConsole::UpdateConsole(std::ostream& out, qd::HttpSettings settings)
 
 void UpdateConsole::PrintNotice(qd::TUpdateMessage notice, const qd::UpdateArgs& args, const std::string& dbName)
 {
-    for (const qd::TUpdateLogRow& row : qd::UpdateMessageRows(notice, args, dbName, now(), formats_, settings_))
+    for (const qd::TUpdateLogRow& row :
+         qd::UpdateMessageRows(notice, args, dbName, qd::nowDateTime(), formats_, settings_))
         out_ << terminalText(row.Text) << "\n";
     out_.flush();
 }
@@ -54,9 +37,7 @@ void UpdateConsole::attach(qd::TQDUpdate& update, RunState& state, const std::st
         if (notice == qd::umNoUpdates) state.noUpdates = true;
         if (notice == qd::umUpdateFinished) state.finished = true;
         if (notice == qd::umAlreadyInstalled) // the log has no row for it; a run from cron needs one
-            out_ << terminalText("[" + sender.DatabaseName() + "] Die Datenbank '" + std::get<std::string>(args.at(0)) +
-                                 "' ist bereits installiert.")
-                 << "\n";
+            out_ << terminalText("[" + sender.DatabaseName() + "] " + qd::UpdateNoticeLine(notice, args)) << "\n";
         PrintNotice(notice, args, sender.DatabaseName().empty() ? fallbackName : sender.DatabaseName());
     };
 }

@@ -14,7 +14,7 @@
 
 #include "Edition.h"
 #include "FeedbackLog.h"
-#include "core/db/DatabaseSource.h"
+#include "core/db/write/DatabaseSource.h"
 
 namespace qdtool {
 

@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 #include "UpdateDialogFixture.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "dialogs/InstallDBForm.h"
 #include "mainwindow/MainForm.h"
 

@@ -9,9 +9,9 @@
 #include <QTreeWidget>
 
 #include "MainFormFixture.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/update/QDUpdate.h"
 
 using namespace mainformtest;

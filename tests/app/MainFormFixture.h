@@ -14,7 +14,7 @@
 #include "common/QtText.h"
 #include "mainwindow/MainForm.h"
 #include "models/VirtualTreeModel.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"

@@ -13,7 +13,7 @@
 
 #include "MainFormFixture.h"
 #include "core/Exceptions.h"
-#include "core/db/Favorites.h"
+#include "core/db/store/Favorites.h"
 #include "dialogs/OptionsForm.h"
 #include "support/DialogTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include <QTcpServer>
 
 #include "UpdateDialogFixture.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
 #include "dialogs/AutomaticUpdateCheck.h"
 #include "dialogs/LogListBox.h"

@@ -10,8 +10,8 @@
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/Routines.h"

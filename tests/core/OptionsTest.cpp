@@ -3,7 +3,7 @@
 #include <map>
 #include <sys/stat.h>
 
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Options.h"
 #include "core/settings/HttpSettingsFromOptions.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
-#include "core/db/Installation.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Installation.h"
+#include "core/db/install/Paths.h"
 #include "support/TestSupport.h"
 
 using namespace qd;

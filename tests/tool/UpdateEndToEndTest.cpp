@@ -21,8 +21,8 @@
 
 #include "ToolRunner.h"
 #include "UpdateTestSupport.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
 #include "core/update/Routines.h"

@@ -11,7 +11,7 @@
 
 #include "UpdateTestSupport.h"
 #include "core/SystemError.h"
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 

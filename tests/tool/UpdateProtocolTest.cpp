@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "UpdateTestSupport.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/update/Routines.h"
 
 using namespace qd;

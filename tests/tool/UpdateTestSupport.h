@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "UpdateServer.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/update/QDUpdate.h"
 #include "support/TestSupport.h"
 

@@ -13,7 +13,7 @@
 
 #include "browser/RequestPolicy.h"
 #include "common/QtText.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 namespace pageschemes {
 namespace {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <vector>
 
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/db/NodeObj.h"
+#include "core/db/tree/NodeObj.h"
 #include "core/update/HttpClient.h"
 #include "dialogs/ToolDialog.h"
 #include "work/Job.h"

@@ -12,11 +12,12 @@
 #include "common/Application.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/db/ByteStream.h"
-#include "core/db/Paths.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
+#include "core/update/UpdateLog.h"
 #include "dialogs/UpdateDialogParts.h"
 
 using dialogs::named;
@@ -47,7 +48,7 @@ TInstallDBForm::TInstallDBForm(QWidget* parent)
 TInstallDBForm::~TInstallDBForm()
 {
     job_.CancelAndWait();
-    if (before_ && update_ && InstalledName.empty()) before_->RemoveLeftovers(update_->DatabaseName());
+    leftovers_.reset();
 }
 
 void TInstallDBForm::createControls()
@@ -222,7 +223,7 @@ void TInstallDBForm::installFromInternet(const QString& address)
     update_->HTTP().SetCancel(&job_.CancelFlag());
     // Whatever does not end in an installed database leaves the program
     // directory as it was: no directory with a lone header in it.
-    before_ = std::make_unique<qd::TProgramDirSnapshot>();
+    leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     job_.Start([this](TJob::Context& context) {
         dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
             UpdateMessage(notice, args);
@@ -267,10 +268,9 @@ void TInstallDBForm::articlesFinished()
 
 void TInstallDBForm::endInstall(bool done)
 {
-    if (before_ && InstalledName.empty()) before_->RemoveLeftovers(update_->DatabaseName());
+    leftovers_.reset();
     if (cancelled_ && InstalledName.empty())
         statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
-    before_.reset();
     update_.reset();
     setRunning(false);
     job_.RethrowError();
@@ -285,21 +285,14 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
     QLabel* status = statusPanels_[1];
     switch (notice) {
     case qd::umHeaderLoaded:
-        status->setText(QStringLiteral("Neuen Header geladen (%1 Bytes)").arg(argText(args, 0)));
-        break;
-    case qd::umArticleLoaded: status->setText(QStringLiteral("Artikel geladen: %1").arg(argText(args, 0))); break;
+    case qd::umArticleLoaded:
+    case qd::umUpdateFinished:
+    case qd::umHashInvalid: status->setText(toQt(qd::UpdateNoticeLine(notice, args))); break;
     case qd::umTransmissionError:
         if (cancelled_) break; // the user stopped it; the status bar says so
         prompt().error(
             QuilldexApplication::title(),
             utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\r\nFehlercode: %1").arg(argText(args, 0)));
-        break;
-    case qd::umUpdateFinished:
-        status->setText(utf8("%1 neue Artikel hinzugefügt oder aktualisiert.").arg(argText(args, 0)));
-        break;
-    case qd::umHashInvalid:
-        status->setText(utf8("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: %1")
-                            .arg(argText(args, 0)));
         break;
     default: break;
     }

@@ -82,7 +82,7 @@ private:
     bool running_ = false;
     bool cancelled_ = false;
     std::unique_ptr<qd::TQDUpdate> update_;
-    std::unique_ptr<qd::TProgramDirSnapshot> before_;
+    std::unique_ptr<qd::TUpdateLeftovers> leftovers_;
     bool found_ = false;
     qd::TDateTime date_ = 0;
     std::string digest_;

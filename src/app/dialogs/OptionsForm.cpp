@@ -22,7 +22,7 @@
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 

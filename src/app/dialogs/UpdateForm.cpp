@@ -19,8 +19,8 @@
 #include "common/InstalledDatabases.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
@@ -60,7 +60,7 @@ TUpdateForm::TUpdateForm(QWidget* parent)
 TUpdateForm::~TUpdateForm()
 {
     job_.CancelAndWait();
-    if (before_) before_->RemoveLeftovers(CurrentDBName);
+    leftovers_.reset();
 }
 
 QIcon TUpdateForm::NoAddressImage()
@@ -287,7 +287,7 @@ void TUpdateForm::startCheck(int row)
     update_->UpdateURL = typedURL.empty() ? header.Info.UpdateURL : typedURL;
     update_->HTTP().SetCancel(&job_.CancelFlag());
     // A run that fails or is cancelled leaves the database's directory as it was.
-    before_ = std::make_unique<qd::TProgramDirSnapshot>();
+    leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     added_ = 0;
     job_.Start([this](TJob::Context& context) {
         dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
@@ -324,12 +324,11 @@ void TUpdateForm::applyFinished()
 void TUpdateForm::endDatabase()
 {
     const bool cancelled = cancelled_;
-    if (before_) before_->RemoveLeftovers(CurrentDBName);
+    leftovers_.reset();
     if (cancelled && added_ == 0)
         lbLog->AddRow(utf8("[%1] Aktualisierung abgebrochen. Die installierte Datenbank bleibt unverändert.")
                           .arg(toQt(CurrentDBName)),
                       qd::lcWarning);
-    before_.reset();
     update_.reset();
     pbarUpdateStatus->setValue(0);
     const std::exception_ptr error = job_.Error();

@@ -112,7 +112,7 @@ private:
     bool cancelled_ = false;
     std::deque<int> rowsToUpdate_;
     std::unique_ptr<qd::TQDUpdate> update_;
-    std::unique_ptr<qd::TProgramDirSnapshot> before_;
+    std::unique_ptr<qd::TUpdateLeftovers> leftovers_;
     bool hasUpdate_ = false;
     qd::TDateTime newDate_ = 0;
     std::string digest_;

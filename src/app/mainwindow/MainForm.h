@@ -21,8 +21,8 @@
 
 #include "common/OpenDialogSettings.h"
 #include "common/ViewerState.h"
-#include "core/db/ArticleHistoryList.h"
-#include "core/db/VirtualTree.h"
+#include "core/db/store/ArticleHistoryList.h"
+#include "core/db/tree/VirtualTree.h"
 #include "core/search/Search.h"
 
 class ArticleTab;

@@ -12,7 +12,7 @@
 
 #include "common/HourglassGuard.h"
 #include "core/ScopeExit.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/AutomaticUpdateCheck.h"

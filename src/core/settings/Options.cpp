@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "core/db/ByteStream.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/IniFile.h"
 #include "core/text/Cp1252.h"
 

@@ -9,11 +9,12 @@
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/format/QDStream.h"
+#include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
+#include "core/update/DataRegion.h"
 #include "core/update/QDUpdate.h"
 
 namespace qd {
@@ -43,22 +44,6 @@ std::unique_ptr<TQDHeaderPart> readHeader(const std::string& fileName)
     } catch (const EReadError&) {
         return nullptr;
     }
-}
-
-// Length of the data block at start: the three lists and the body.
-std::optional<int64_t> dataBlockLength(TQDStream& stream, int64_t start, int64_t fileSize, int32_t bodyLength)
-{
-    int64_t length = 0;
-    const int64_t recordSizes[] = {4, TAutorInfo::kSize, TVerlaufInfo::kSize};
-    for (const int64_t recordSize : recordSizes) {
-        if (start + length + 4 > fileSize) return std::nullopt;
-        stream.SetPosition(start + length);
-        const int32_t count = stream.ReadInteger();
-        if (count < 0) return std::nullopt;
-        length += 4 + count * recordSize;
-    }
-    if (bodyLength < 0) return std::nullopt;
-    return length + bodyLength;
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -185,6 +170,12 @@ void TProgramDirSnapshot::RemoveLeftovers(const std::string& dbName) const
         if (name != kArticlesFileName && (isNew || !before->second.count(name))) fs::remove_all(directory / name, ec);
 }
 
-TUpdateLeftovers::~TUpdateLeftovers() { before_.RemoveLeftovers(update_.DatabaseName()); }
+TUpdateLeftovers::~TUpdateLeftovers()
+{
+    try {
+        before_.RemoveLeftovers(update_.DatabaseName());
+    } catch (...) {
+    }
+}
 
 } // namespace qd

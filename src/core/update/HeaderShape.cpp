@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/db/Records.h"
+#include "core/db/format/Records.h"
 
 namespace qd {
 namespace {

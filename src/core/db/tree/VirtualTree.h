@@ -14,8 +14,8 @@
 #include <new>
 #include <vector>
 
-#include "core/db/NodeObj.h"
-#include "core/db/PoolMemory.h"
+#include "core/db/tree/NodeObj.h"
+#include "core/db/tree/PoolMemory.h"
 
 namespace qd {
 

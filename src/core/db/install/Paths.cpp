@@ -1,13 +1,13 @@
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 #include <dirent.h>
 #include <memory>
 #include <strings.h>
 
 #include "core/Exceptions.h"
-#include "core/db/ByteStream.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/read/HeaderPart.h"
 
 namespace qd {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/ByteStream.h"
-#include "core/db/Records.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/format/Records.h"
 
 namespace qd {
 

@@ -3,7 +3,7 @@
 // only the header is wanted, the article data blocks.
 #include <string>
 
-#include "core/db/DatabaseSource.h"
+#include "core/db/write/DatabaseSource.h"
 
 namespace qd {
 

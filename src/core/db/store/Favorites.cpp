@@ -1,4 +1,4 @@
-#include "core/db/Favorites.h"
+#include "core/db/store/Favorites.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +9,9 @@
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/QDStream.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {

@@ -1,4 +1,4 @@
-#include "core/db/ArticleNotice.h"
+#include "core/db/store/ArticleNotice.h"
 
 #include <cstdio>
 #include <iterator>
@@ -6,8 +6,8 @@
 
 #include "core/Exceptions.h"
 #include "core/ScopeExit.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/db/Lists.h"
-#include "core/db/QDStream.h"
+#include "core/db/read/Lists.h"
+#include "core/db/format/QDStream.h"
 
 namespace qd {
 

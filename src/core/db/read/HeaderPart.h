@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/db/QDStream.h"
-#include "core/db/VirtualTree.h"
+#include "core/db/format/QDStream.h"
+#include "core/db/tree/VirtualTree.h"
 
 namespace qd {
 

@@ -1,4 +1,4 @@
-#include "core/db/QDStream.h"
+#include "core/db/format/QDStream.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/db/Records.h"
+#include "core/db/format/Records.h"
 
 #include <algorithm>
 #include <bit>

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/NodeObj.h"
-#include "core/db/QDStream.h"
-#include "core/db/ScratchBuffer.h"
+#include "core/db/tree/NodeObj.h"
+#include "core/db/format/QDStream.h"
+#include "core/db/read/ScratchBuffer.h"
 
 namespace qd {
 

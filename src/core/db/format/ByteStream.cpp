@@ -1,4 +1,4 @@
-#include "core/db/ByteStream.h"
+#include "core/db/format/ByteStream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/db/Records.h"
+#include "core/db/format/Records.h"
 
 namespace qd {
 

@@ -1,4 +1,4 @@
-#include "core/db/ArticleBodies.h"
+#include "core/db/read/ArticleBodies.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
 
 namespace qd {
 namespace {

@@ -1,7 +1,7 @@
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
 
 #include "core/Exceptions.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {

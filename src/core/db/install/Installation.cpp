@@ -1,11 +1,11 @@
-#include "core/db/Installation.h"
+#include "core/db/install/Installation.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 
 #ifndef QUILLDEX_DATA_DIR_FROM_BIN
 #define QUILLDEX_DATA_DIR_FROM_BIN "../share/quilldex"

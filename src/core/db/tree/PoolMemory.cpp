@@ -1,4 +1,4 @@
-#include "core/db/PoolMemory.h"
+#include "core/db/tree/PoolMemory.h"
 
 #include <sys/mman.h>
 

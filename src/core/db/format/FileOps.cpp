@@ -1,4 +1,4 @@
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,8 @@
 #include "core/Exceptions.h"
 #include "core/ScopeExit.h"
 #include "core/SystemError.h"
-#include "core/db/ByteStream.h"
+#include "core/UniqueFd.h"
+#include "core/db/format/ByteStream.h"
 
 namespace qd {
 namespace {
@@ -21,29 +22,6 @@ std::string parentDirectory(const std::string& path)
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-// Closes a descriptor at the end of its scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false (errno set) when the close reported an error.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Copies every byte of in to out; false (errno set) on the first failure.
 bool copyBytes(int in, int out)
@@ -123,10 +101,10 @@ void replaceFileAtomically(const std::string& from, const std::string& to)
 
 std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace)
 {
-    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return systemErrorText(errno);
     std::string temporary = to + ".XXXXXX";
-    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    UniqueFd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0) return systemErrorText(errno);
     const bool copied = copyBytes(in.get(), out.get()) && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0;
     const int copyError = errno;

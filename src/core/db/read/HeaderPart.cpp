@@ -1,4 +1,4 @@
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/db/PoolMemory.h"
+#include "core/db/tree/PoolMemory.h"
 
 namespace qd {
 

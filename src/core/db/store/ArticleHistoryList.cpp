@@ -1,4 +1,4 @@
-#include "core/db/ArticleHistoryList.h"
+#include "core/db/store/ArticleHistoryList.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "core/db/DatabaseWriter.h"
+#include "core/db/write/DatabaseWriter.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "core/Exceptions.h"
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {

@@ -2,8 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.h"
-#include "core/db/DatabaseSource.h"
-#include "core/db/FileOps.h"
+#include "core/db/write/DatabaseSource.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/db/QDStream.h"
+#include "core/db/format/QDStream.h"
 
 namespace qd {
 
