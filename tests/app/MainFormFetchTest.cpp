@@ -147,6 +147,7 @@ private slots:
         // Shown from elsewhere than the tree, the plain question follows.
         f.prompt->yesNoAnswers.push_back(true);
         f.dispatch([&] { form.ShowArticle("Netz", 7, qd::TSearchOptions(), false, true); });
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Busy(), 10000); // the fetch is a job
         QVERIFY(f.waitForPage());
         QCOMPARE(f.prompt->calls.back().kind, ScriptedPrompt::Kind::YesNo);
         QVERIFY(f.pageText().contains(utf8("Ein Router verbindet Netze.")));
