@@ -57,6 +57,17 @@ void expectFirstRunInstallsTheDemo(const std::string& tool, const std::string& s
     EXPECT_EQ(readFile(data + "Optionen.ini"), readFile(share + "Optionen.ini"));
     EXPECT_FALSE(fs::exists(fs::path(tool).parent_path() / "Optionen.ini"));
 
+    // A database argument may be the name the list shows; a file of that
+    // name in the working directory comes first; an unknown name stays a path.
+    const auto byName = qdtest::runToolAt(tool, {"dump", "Demo"});
+    ASSERT_EQ(byName.exitCode, 0) << byName.err;
+    EXPECT_EQ(nlohmann::json::parse(byName.out)["info"]["DBName"], "Demo");
+    const auto search = qdtest::runToolAt(tool, {"search", "Demo", "a", "--range", "caption"});
+    EXPECT_EQ(search.exitCode, 0) << search.err;
+    const auto unknown = qdtest::runToolAt(tool, {"dump", "Fehlt"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("'Fehlt' ist nicht vorhanden"), std::string::npos) << unknown.err;
+
     // A database the user removed does not come back.
     fs::remove_all(data + "Demo");
     const auto again = qdtest::runToolAt(tool, {"list"});
