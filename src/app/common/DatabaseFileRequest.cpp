@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/DatabaseFileRequest.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,10 +48,11 @@ DatabaseFileKind ClassifyDatabaseFile(const QString& path, std::string& installe
 void OpenDatabaseFile(TMainForm& form, const QString& path)
 {
     if (path.isEmpty()) return;
-    if (form.Busy()) {
+    // A dialog or a running job has the window: the file waits for the user.
+    if (form.Busy() || QApplication::activeModalWidget()) {
         prompt().information(QuilldexApplication::title(),
                              QString::fromUtf8("Die Datei „%1“ kann erst geöffnet werden, wenn die laufende Arbeit "
-                                               "beendet ist.")
+                                               "beendet und jedes Dialogfenster geschlossen ist.")
                                  .arg(path));
         return;
     }
