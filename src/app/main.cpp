@@ -59,9 +59,11 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &TSingleInstance::Requested, &form, [&form](const QString& file) {
         raise(form);
         // Later: the sender waits only for the acceptance, not for the dialogs.
-        QMetaObject::invokeMethod(&form, [&form, file] { OpenDatabaseFile(form, file); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &form, [&form, file] { OpenDatabaseFile(form, file); }, Qt::QueuedConnection);
     });
     if (!request->file.isEmpty())
-        QMetaObject::invokeMethod(&form, [&form, request] { OpenDatabaseFile(form, request->file); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &form, [&form, request] { OpenDatabaseFile(form, request->file); }, Qt::QueuedConnection);
     return app.exec();
 }

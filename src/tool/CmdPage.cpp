@@ -3,8 +3,8 @@
 #include <charconv>
 #include <iostream>
 
-#include "SearchArgs.h"
 #include "ProgramDirOption.h"
+#include "SearchArgs.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
 #include "core/db/ArticlePart.h"

@@ -62,8 +62,7 @@ private slots:
         QTest::newRow("-h") << QStringList{"-h"} << 0 << QStringLiteral("zeigt diese Hilfe an") << QString();
         QTest::newRow("unknown") << QStringList{"--bunt"} << 2 << QString()
                                  << QStringLiteral("quilldex: unbekannte Option --bunt\n");
-        QTest::newRow("two files") << QStringList{"a.db", "b.db"} << 2 << QString()
-                                   << QStringLiteral("nur eine Datei");
+        QTest::newRow("two files") << QStringList{"a.db", "b.db"} << 2 << QString() << QStringLiteral("nur eine Datei");
     }
     void theCommandLineAnswersInGermanAndRefusesUnknownOptions()
     {

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "ServiceProcesses.h"
-#include "core/Version.h"
 #include "ToolRunner.h"
+#include "core/Version.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -124,7 +124,8 @@ TEST(InstalledProgram, StopsWithoutAUsableUserFolder)
 // scripts/package leaves the packages of the checked-out commit there.
 std::string packageFile(const std::string& name)
 {
-    return std::string(QUILLDEX_PACKAGE_DIR) + "/" + name + "_" + qd::ProgramVersionNumber() + "_" QUILLDEX_DEB_ARCH ".deb";
+    return std::string(QUILLDEX_PACKAGE_DIR) + "/" + name + "_" + qd::ProgramVersionNumber() +
+           "_" QUILLDEX_DEB_ARCH ".deb";
 }
 
 #ifdef QUILLDEX_WITH_VIEWER
@@ -204,8 +205,13 @@ TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
                      "usr/share/man/man1/wachstor.1.gz"});
 #endif
     for (const std::string& file : expected) EXPECT_EQ(files.count(file), 1u) << file;
-    const std::string allowed[] = {"usr/bin/",           "usr/share/quilldex/", "usr/share/applications/",
-                                   "usr/share/metainfo/", "usr/share/icons/hicolor/", "usr/share/man/man1/", "usr/share/mime/packages/",
+    const std::string allowed[] = {"usr/bin/",
+                                   "usr/share/quilldex/",
+                                   "usr/share/applications/",
+                                   "usr/share/metainfo/",
+                                   "usr/share/icons/hicolor/",
+                                   "usr/share/man/man1/",
+                                   "usr/share/mime/packages/",
                                    "usr/share/doc/quilldex/"};
     for (const std::string& file : files)
         EXPECT_TRUE(std::any_of(std::begin(allowed), std::end(allowed),

@@ -71,8 +71,7 @@ void OpenDatabaseFile(TMainForm& form, const QString& path)
         form.FillFavoritesMenu();
         break;
     }
-    case DatabaseFileKind::Installed:
-        break;
+    case DatabaseFileKind::Installed: break;
     }
     form.OpenDatabase(name);
 }

@@ -242,8 +242,8 @@ QString TAboutForm::VersionText(const QString& version, const QString& descripti
 void TAboutForm::FormCreate()
 {
     lblVersion->setText(VersionText(QString::fromStdString(qd::ProgramFileVersion()), QString()));
-    lblVersionDetails->setText(
-        VersionText(QString::fromUtf8(qd::ProgramVersionNumber()), QString::fromUtf8(qd::ProgramCheckoutDescription())));
+    lblVersionDetails->setText(VersionText(QString::fromUtf8(qd::ProgramVersionNumber()),
+                                           QString::fromUtf8(qd::ProgramCheckoutDescription())));
     Image1->setPixmap(ProgramIcon().pixmap(QSize(41, 41)));
     LoadChangeLog();
 }

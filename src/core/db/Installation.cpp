@@ -103,7 +103,8 @@ void UseDefaultDirectories()
     if (!DirectoryExists(at.ProgramDir) || ::access(at.ProgramDir.c_str(), W_OK | X_OK) != 0)
         throw Exception("Das Verzeichnis " + at.ProgramDir +
                         " f\xFCr Einstellungen und Datenbanken kann nicht angelegt oder beschrieben werden "
-                        "(HOME oder XDG_DATA_HOME pr\xFC" "fen).");
+                        "(HOME oder XDG_DATA_HOME pr\xFC"
+                        "fen).");
     if (fresh && at.Installed) seedProgramDir(at);
     SetProgramDir(at.ProgramDir);
     SetDataDir(at.DataDir);
