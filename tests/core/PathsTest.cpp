@@ -125,6 +125,10 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
          {"/home/u/.local/share/quilldex/", root + "usr/share/quilldex/", true}},
         {"build tree: everything beside the program", root + "build/bin/quilldex", "/xdg", "/home/u",
          {root + "build/bin/", root + "build/bin/", false}},
+        // No shared fallback such as /tmp: the caller stops instead.
+        {"installed without HOME", root + "usr/bin/quilldex", "", "", {"", root + "usr/share/quilldex/", true}},
+        {"installed with a relative HOME", root + "usr/bin/quilldex", "rel", "home",
+         {"", root + "usr/share/quilldex/", true}},
     };
     for (const Case& c : cases) {
         const ProgramLocations at = LocateProgram(c.executable, c.xdg, c.home);

@@ -66,7 +66,6 @@ TMainForm::TMainForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(noDatabaseCaption());
-    setWindowIcon(ImageList1(ImageIndex::Article));
     createActions();
     createMenus();
     createToolBar();
