@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
+#include "core/search/AllowedProcessors.h"
 #include "core/search/StripHTMLTags.h"
 
 namespace qd {
@@ -21,11 +22,7 @@ TArticleScan::Matcher::Matcher(const TSearchOptions& options)
     engine.SetOptions(options);
 }
 
-unsigned TArticleScan::DefaultThreads()
-{
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
-}
+unsigned TArticleScan::DefaultThreads() { return AllowedProcessors(); }
 
 TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, size_t chunk)
     : options_(options), bodies_(bodies), searchBody_(options.Range.Contains(srArticle))
@@ -51,9 +48,10 @@ TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* 
     : TArticleScan(options, bodies, chunk)
 {
     // While the calling thread adds articles, the others match; then it
-    // joins them, waiting for its outcomes.
+    // joins them, waiting for its outcomes. A helper starts when a sealed
+    // chunk finds none free, so a small list starts few.
     const unsigned all = threads ? threads : DefaultThreads();
-    startThreads(all > 1 ? all - 1 : 0);
+    maxHelpers_ = all > 1 ? all - 1 : 0;
 }
 
 TArticleScan::~TArticleScan()
@@ -83,10 +81,13 @@ void TArticleScan::Add(const TNodeObj* article)
     chunk.articles.push_back(article);
     ++size_;
     if (chunk.articles.size() < chunkSize_) return;
+    bool helperWanted = false;
     {
         const std::lock_guard lock(mutex_);
         ++sealed_;
+        helperWanted = threads_.size() < maxHelpers_ && sealed_ - claimed_ > idle_;
     }
+    if (helperWanted) startThreads(1);
     chunkSealed_.notify_one();
 }
 
@@ -115,7 +116,11 @@ void TArticleScan::work()
 TArticleScan::Chunk* TArticleScan::claim(bool wait)
 {
     std::unique_lock lock(mutex_);
-    if (wait) chunkSealed_.wait(lock, [&] { return stop_ || claimed_ < sealed_ || closed_; });
+    if (wait) {
+        ++idle_;
+        chunkSealed_.wait(lock, [&] { return stop_ || claimed_ < sealed_ || closed_; });
+        --idle_;
+    }
     if (stop_ || claimed_ >= sealed_) return nullptr;
     return &chunks_[claimed_++];
 }

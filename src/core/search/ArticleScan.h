@@ -109,7 +109,9 @@ private:
     std::condition_variable chunkSealed_, chunkDone_;
     size_t next_ = 0;
     std::unique_ptr<Matcher> own_; // the calling thread's
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_; // changed by the adding thread alone
+    size_t maxHelpers_ = 0;            // threads_ may grow to this while articles are added
+    size_t idle_ = 0;                  // helpers waiting for a sealed chunk
 };
 
 } // namespace qd
