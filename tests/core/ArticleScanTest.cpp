@@ -122,6 +122,39 @@ TEST_F(ArticleScanTest, AnErrorComesInItsPlaceAndStays)
     }
 }
 
+// Another program cuts the file short while a scan has it open (mapped):
+// the damaged-file error, never a crash, and the outcomes before it exact.
+TEST_F(ArticleScanTest, AFileCutShortUnderTheScanIsAReadError)
+{
+    const auto expected = oneByOne(options("hamburg", slOr, true));
+    size_t lastLoaded = 0;
+    for (size_t i = 0; i < articles_.size(); ++i)
+        if (articles_[i]->Loaded) lastLoaded = i;
+    TQDArticlePart reader("Waechter", file_);
+    reader.Load(articles_[lastLoaded]->ID);
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(file_));
+    // The last body lies at the end of the file; its first page goes, whole.
+    const int64_t cut = (size - static_cast<int64_t>(reader.Body.size())) / 4096 * 4096;
+    ASSERT_GT(cut, 0);
+    for (unsigned threads : {1u, 4u}) {
+        const std::string copy = dir_.file("Cut" + std::to_string(threads) + ".db");
+        std::filesystem::copy_file(file_, copy);
+        const TArticleBodies bodies("Waechter", copy);
+        std::filesystem::resize_file(copy, static_cast<uintmax_t>(cut));
+        TArticleScan scan(options("hamburg", slOr, true), &bodies, articles_, threads, 3);
+        size_t at = 0;
+        try {
+            for (; at < articles_.size(); ++at) {
+                const TScanOutcome outcome = scan.Next();
+                EXPECT_EQ(std::make_pair(outcome.Match, outcome.Hits), expected[at]) << at << ", " << threads;
+            }
+        } catch (const EReadError&) {
+        }
+        EXPECT_LE(at, lastLoaded) << threads << " threads: the cut body was matched";
+        EXPECT_THROW(scan.Next(), EReadError) << "again, " << threads;
+    }
+}
+
 TEST(AllowedProcessorsTest, TheQuotaCapsTheAffinityMask)
 {
     struct Case {

@@ -154,8 +154,10 @@ void TArticleScan::finish(Chunk& chunk)
 TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) const
 {
     std::string_view body;
-    if (searchBody_ && article.Loaded)
+    if (searchBody_ && article.Loaded) {
         body = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffer), matcher.text);
+        bodies_->CheckIntact();
+    }
     TScanOutcome outcome;
     outcome.Match = matcher.engine.SearchArticle(article.Caption, article.Description, body, outcome.Hits);
     return outcome;
