@@ -15,11 +15,45 @@ namespace {
 constexpr size_t kChunkWithBodies = 48;
 constexpr size_t kChunkWithoutBodies = 1024;
 
+// The buffers of threads that have finished, for the next ones; never
+// more than the processors may use at once.
+class BufferPool {
+public:
+    std::unique_ptr<TScanBuffers> take()
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_unique<TScanBuffers>();
+        std::unique_ptr<TScanBuffers> buffers = std::move(free_.back());
+        free_.pop_back();
+        return buffers;
+    }
+    void giveBack(std::unique_ptr<TScanBuffers> buffers)
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_.size() < AllowedProcessors()) free_.push_back(std::move(buffers));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TScanBuffers>> free_;
+};
+
+BufferPool& bufferPool()
+{
+    static BufferPool pool;
+    return pool;
+}
+
 } // namespace
 
-TArticleScan::Matcher::Matcher(const TSearchOptions& options)
+TArticleScan::Matcher::Matcher(const TSearchOptions& options) : buffers(bufferPool().take())
 {
     engine.SetOptions(options);
+}
+
+TArticleScan::Matcher::~Matcher()
+{
+    bufferPool().giveBack(std::move(buffers));
 }
 
 unsigned TArticleScan::DefaultThreads() { return AllowedProcessors(); }
@@ -129,7 +163,7 @@ void TArticleScan::matchChunk(Chunk& chunk, Matcher& matcher)
 {
     const size_t count = chunk.articles.size();
     chunk.outcomes.resize(count);
-    if (searchBody_) bodies_->Prepare(chunk.articles.data(), count, matcher.buffer);
+    if (searchBody_) bodies_->Prepare(chunk.articles.data(), count, matcher.buffers->body);
     for (size_t i = 0; i < count; ++i) {
         if (stop_) return; // nobody will ask for the rest
         try {
@@ -155,7 +189,7 @@ TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) c
 {
     std::string_view body;
     if (searchBody_ && article.Loaded) {
-        body = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffer), matcher.text);
+        body = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffers->body), matcher.buffers->text);
         bodies_->CheckIntact();
     }
     TScanOutcome outcome;

@@ -26,6 +26,14 @@
 
 namespace qd {
 
+// A thread's text buffers. They outlive the scan: the next scan (the
+// viewer's next search) takes them back as they are, already grown to the
+// bodies of the database, instead of faulting in fresh pages.
+struct TScanBuffers {
+    TBodyBuffer body;
+    ScratchBuffer text;
+};
+
 struct TScanOutcome {
     bool Match = false;
     int Hits = 0; // meaningful with OrderByHits, as the engine's count
@@ -71,9 +79,11 @@ private:
     // What one thread needs to match articles: engine and text buffers.
     struct Matcher {
         explicit Matcher(const TSearchOptions& options);
+        ~Matcher();
+        Matcher(const Matcher&) = delete;
+        Matcher& operator=(const Matcher&) = delete;
         TQDSearch engine;
-        TBodyBuffer buffer;
-        ScratchBuffer text;
+        std::unique_ptr<TScanBuffers> buffers;
     };
     // A run of articles matched by one thread. Its articles are complete
     // once it is sealed; its outcomes once it is done.
