@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <mutex>
 
 namespace qd {
@@ -20,6 +21,7 @@ struct Slot {
 Slot slots[kSlots];
 std::mutex slotsMutex; // taking and giving back slots
 struct sigaction previousAction;
+uintptr_t pageSize = 4096; // set before the handler is (sysconf is no call for a handler)
 
 void onBusError(int signal, siginfo_t* info, void* context)
 {
@@ -28,9 +30,8 @@ void onBusError(int signal, siginfo_t* info, void* context)
         const char* start = slot.start.load(std::memory_order_acquire);
         if (!start || address < start || address >= start + slot.length.load(std::memory_order_relaxed)) continue;
         // A page of zeros over the missing one; the reader sees the mark.
-        const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-        void* at = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(page - 1));
-        if (::mmap(at, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
+        void* at = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(pageSize - 1));
+        if (::mmap(at, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
         slot.damaged.store(true, std::memory_order_release);
         return;
     }
@@ -48,6 +49,7 @@ void installHandler()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        if (const long size = ::sysconf(_SC_PAGESIZE); size > 0) pageSize = static_cast<uintptr_t>(size);
         struct sigaction action {};
         action.sa_sigaction = onBusError;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
