@@ -4,10 +4,17 @@
 // the same iteration, so that a busy machine slows both alike. Each
 // benchmark repeats and reports the median of its ratios.
 //
-// BM_Search/W      quilldex-tool search DB WORD --logic none --ignore-case (50,000
+// BM_Search/W/C    quilldex-tool search DB WORD --logic none --ignore-case (50,000
 //                  articles, output read through a pipe) against
 //                  LC_ALL=C grep -c -F -i WORD on the stripped text of the same
-//                  articles (ratio_text) and on the raw database file (ratio_raw).
+//                  articles (ratio_text) and on the raw database file
+//                  (ratio_raw), rg -c -F -i WORD on the stripped text
+//                  (ratio_rg, where ripgrep is installed), and the database
+//                  file read from the page cache by as many threads as the
+//                  search may use (ratio_read). C = 1: every program pinned
+//                  to one of the allowed processors; C = 0: all of them.
+//                  Targets: ratio_read <= 1.5 and ratio_rg <= 1.0 at all
+//                  cores, ratio_text <= 0.5 at one.
 // BM_Open/N        bench_open_trees DB: open, fill both trees as the viewer
 //                  does, walk every article; against grep -c -F over the
 //                  header part of the file (the bytes opening reads). Also the
@@ -17,19 +24,27 @@
 //                  on 127.0.0.1 with C connections, against curl -K fetching
 //                  the same 10,003 addresses over one kept-alive connection.
 // BM_Latency/C     the same with 2,000 articles and a server that answers each
-//                  request after 20 ms; curl's one-connection time is the
-//                  reference (measured once per run: it takes 40 s).
+//                  request after 20 ms (C = 0: no settings file, the default
+//                  connections); curl's one-connection time is the reference
+//                  (measured once per run: it takes 40 s), and the floor
+//                  requests x 20 ms / connections (ratio_floor; target: the
+//                  default within 7 s).
 //
 // The tool is the one built beside this program; mandoc, grep and curl come
 // from Debian (scripts/setup).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "ManPageCorpus.h"
@@ -64,18 +79,70 @@ struct SearchCorpus {
     }
 };
 
+// The processors this process may run on.
+std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &set)) cpus.push_back(i);
+    return cpus;
+}
+
+// The floor of any search: every byte of the file out of the page cache,
+// by one thread per processor, each reading its share in 1 MB pieces.
+double secondsToReadInParallel(const std::string& file, const std::vector<int>& cpus)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const auto size = static_cast<int64_t>(fs::file_size(file));
+    const auto threads = static_cast<int64_t>(cpus.size());
+    constexpr int64_t kPiece = int64_t{1} << 20;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> readers;
+    for (int64_t t = 0; t < threads; ++t)
+        readers.emplace_back([&, t] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpus[static_cast<size_t>(t)], &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+            std::vector<char> buffer(kPiece);
+            const int64_t from = size * t / threads, to = size * (t + 1) / threads;
+            for (int64_t at = from; at < to; at += kPiece)
+                if (::pread(fd, buffer.data(), static_cast<size_t>(std::min(kPiece, to - at)), at) <= 0) break;
+        });
+    for (std::thread& r : readers) r.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::close(fd);
+    return seconds;
+}
+
 void BM_Search(benchmark::State& state)
 {
     const SearchCorpus& c = SearchCorpus::instance();
     const std::string word = kWords[state.range(0)];
-    state.SetLabel(word);
-    const std::vector<std::string> ours = {kTool, "search", c.db, word, "--logic", "none", "--ignore-case"};
-    const std::vector<std::string> grepText = {"grep", "-c", "-F", "-i", word, c.text};
-    const std::vector<std::string> grepRaw = {"grep", "-c", "-F", "-i", word, c.db};
+    std::vector<int> cpus = allowedCpus();
+    if (state.range(1) == 1 && cpus.size() > 1) cpus.erase(cpus.begin() + 1, cpus.end());
+    state.SetLabel(word + (state.range(1) == 1 ? ", 1 core" : ", " + std::to_string(cpus.size()) + " cores"));
+    // One core: every program started by taskset on the first allowed one.
+    const std::vector<std::string> pin = state.range(1) == 1 && !cpus.empty()
+                                             ? std::vector<std::string>{"taskset", "-c", std::to_string(cpus[0])}
+                                             : std::vector<std::string>{};
+    auto pinned = [&](std::vector<std::string> argv) {
+        argv.insert(argv.begin(), pin.begin(), pin.end());
+        return argv;
+    };
+    const std::vector<std::string> ours = pinned({kTool, "search", c.db, word, "--logic", "none", "--ignore-case"});
+    const std::vector<std::string> grepText = pinned({"grep", "-c", "-F", "-i", word, c.text});
+    const std::vector<std::string> grepRaw = pinned({"grep", "-c", "-F", "-i", word, c.db});
+    const std::vector<std::string> rg = pinned({"rg", "-c", "-F", "-i", word, c.text});
+    const bool haveRg = runChild({"rg", "--version"}).exitCode == 0;
     runChild(ours); // the page cache holds all three files from here on
     runChild(grepText, kCLocale);
     runChild(grepRaw, kCLocale);
-    double t = 0, text = 0, raw = 0, cpu = 0, textCpu = 0;
+    double t = 0, text = 0, raw = 0, cpu = 0, textCpu = 0, rgText = 0, read = 0;
     for (auto _ : state) {
         const ChildRun r = runChild(ours);
         if (r.exitCode != 0) state.SkipWithError("search failed");
@@ -85,14 +152,22 @@ void BM_Search(benchmark::State& state)
         text += g.seconds;
         textCpu += g.cpuSeconds;
         raw += runChild(grepRaw, kCLocale).seconds;
+        if (haveRg) rgText += runChild(rg, kCLocale).seconds;
+        read += secondsToReadInParallel(c.db, cpus);
         state.SetIterationTime(r.seconds);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ms"] = t / n * 1e3;
     state.counters["grep_text_ms"] = text / n * 1e3;
     state.counters["grep_raw_ms"] = raw / n * 1e3;
+    state.counters["read_ms"] = read / n * 1e3;
     state.counters["ratio_text"] = t / text;
     state.counters["ratio_raw"] = t / raw;
+    state.counters["ratio_read"] = t / read;
+    if (haveRg) {
+        state.counters["rg_text_ms"] = rgText / n * 1e3;
+        state.counters["ratio_rg"] = t / rgText;
+    }
     // Processor time, which a loaded machine disturbs less; ours counts every thread.
     state.counters["cpu_ms"] = cpu / n * 1e3;
     state.counters["grep_text_cpu_ms"] = textCpu / n * 1e3;
@@ -100,8 +175,13 @@ void BM_Search(benchmark::State& state)
     const size_t at = found.output.rfind("Treffer: ");
     state.counters["articles_found"] = at == std::string::npos ? -1 : std::stod(found.output.substr(at + 9));
 }
-BENCHMARK(BM_Search)->DenseRange(0, std::size(kWords) - 1)->Iterations(3)->Repetitions(3)->UseManualTime()
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kWords) - 1, 1), {0, 1}})
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The bytes in front of the article data: what opening a database reads.
 std::string headerPart(const std::string& db)
@@ -199,7 +279,9 @@ struct Service {
         const fs::path dir = fs::temp_directory_path() / ("quilldex-bench-install-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        std::ofstream(dir / "Optionen.ini") << "[Update]\r\nMaxVerbindungen=" << connections << "\r\n";
+        // 0: no settings file, the program's defaults.
+        if (connections > 0)
+            std::ofstream(dir / "Optionen.ini") << "[Update]\r\nMaxVerbindungen=" << connections << "\r\n";
         const ChildRun r = runChild({kTool, "install", "--dir", dir.string(), url});
         fs::remove_all(dir);
         return r;
@@ -243,11 +325,23 @@ void BM_Latency(benchmark::State& state)
         state.SetIterationTime(r.seconds);
     }
     const double n = static_cast<double>(state.iterations());
+    // The floor: every request waits its 20 ms, on all connections at once
+    // (six when the settings name none, as the program's default).
+    const double floorSeconds = static_cast<double>(service.addresses) * 0.020 / (connections ? connections : 6);
     state.counters["s"] = t / n;
     state.counters["curl_s"] = curlSeconds;
     state.counters["ratio"] = t / n / curlSeconds;
+    state.counters["floor_s"] = floorSeconds;
+    state.counters["ratio_floor"] = t / n / floorSeconds;
 }
-BENCHMARK(BM_Latency)->Arg(4)->Arg(8)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)
+BENCHMARK(BM_Latency)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -250,12 +250,13 @@ private slots:
     void stopKeepsWhatWasFound()
     {
         constexpr int kArticles = 1500;
+        constexpr int kDatabases = 24;
         Fixture f;
         installDatabases(f);
         // Enough databases that the run is still going when Esc arrives.
         std::vector<std::string> articles;
         for (int id = 1; id <= kArticles; ++id) articles.push_back(article(id, "Seite", "Text", "<p>Kante</p>"));
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < kDatabases; ++i) {
             const std::string name = "Gross" + std::to_string(10 + i);
             f.install(name, database(name, articles));
         }
@@ -288,12 +289,12 @@ private slots:
             QCOMPARE(line.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), count);
             listed += count;
         }
-        QVERIFY(listed < 2 + 2 + 12 * kArticles);
+        QVERIFY(listed < 2 + 2 + kDatabases * kArticles);
 
         // A full run finds everything.
         QTest::mouseClick(btnSearch, Qt::LeftButton);
         QVERIFY(waitForSearch(form));
-        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(), QStringLiteral("Treffer: %1").arg(2 + 2 + 12 * kArticles));
+        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(), QStringLiteral("Treffer: %1").arg(2 + 2 + kDatabases * kArticles));
     }
 
     void choiceKeptInTheSettings()

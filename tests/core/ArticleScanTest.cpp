@@ -6,8 +6,9 @@
 
 #include "core/Exceptions.h"
 #include "core/db/read/ArticlePart.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/search/AllowedProcessors.h"
 #include "core/search/ArticleScan.h"
 #include "core/search/StripHTMLTags.h"
 #include "support/GuardCorpus.h"
@@ -79,13 +80,20 @@ TEST_F(ArticleScanTest, EveryThreadCountAndChunkSizeGivesTheOneByOneOutcomes)
         const auto expected = oneByOne(o);
         for (unsigned threads : {1u, 2u, 5u})
             for (size_t chunk : {size_t{1}, size_t{7}, size_t{0}, size_t{1000}}) {
-                TArticleScan scan(o, &map, articles_, threads, chunk);
-                std::vector<std::pair<bool, int>> actual;
-                while (!scan.AtEnd()) {
-                    const TScanOutcome outcome = scan.Next();
-                    actual.emplace_back(outcome.Match, outcome.Hits);
+                TArticleScan whole(o, &map, articles_, threads, chunk);
+                // Handed in one at a time: helpers start as chunks fill.
+                TArticleScan streamed(o, &map, threads, chunk);
+                for (const TNodeObj* article : articles_) streamed.Add(article);
+                streamed.Close();
+                for (TArticleScan* scan : {&whole, &streamed}) {
+                    std::vector<std::pair<bool, int>> actual;
+                    while (!scan->AtEnd()) {
+                        const TScanOutcome outcome = scan->Next();
+                        actual.emplace_back(outcome.Match, outcome.Hits);
+                    }
+                    EXPECT_EQ(actual, expected) << o.SearchText << ", " << threads << " threads, chunks of " << chunk
+                                                << (scan == &streamed ? ", streamed" : "");
                 }
-                EXPECT_EQ(actual, expected) << o.SearchText << ", " << threads << " threads, chunks of " << chunk;
             }
     }
 }
@@ -112,4 +120,53 @@ TEST_F(ArticleScanTest, AnErrorComesInItsPlaceAndStays)
         EXPECT_THROW(scan.Next(), EReadError) << threads;
         EXPECT_THROW(scan.Next(), EReadError) << "again, " << threads;
     }
+}
+
+// Another program cuts the file short while a scan has it open (mapped):
+// the damaged-file error, never a crash, and the outcomes before it exact.
+TEST_F(ArticleScanTest, AFileCutShortUnderTheScanIsAReadError)
+{
+    const auto expected = oneByOne(options("hamburg", slOr, true));
+    size_t lastLoaded = 0;
+    for (size_t i = 0; i < articles_.size(); ++i)
+        if (articles_[i]->Loaded) lastLoaded = i;
+    TQDArticlePart reader("Waechter", file_);
+    reader.Load(articles_[lastLoaded]->ID);
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(file_));
+    // The last body lies at the end of the file; its first page goes, whole.
+    const int64_t cut = (size - static_cast<int64_t>(reader.Body.size())) / 4096 * 4096;
+    ASSERT_GT(cut, 0);
+    for (unsigned threads : {1u, 4u}) {
+        const std::string copy = dir_.file("Cut" + std::to_string(threads) + ".db");
+        std::filesystem::copy_file(file_, copy);
+        const TArticleBodies bodies("Waechter", copy);
+        std::filesystem::resize_file(copy, static_cast<uintmax_t>(cut));
+        TArticleScan scan(options("hamburg", slOr, true), &bodies, articles_, threads, 3);
+        size_t at = 0;
+        try {
+            for (; at < articles_.size(); ++at) {
+                const TScanOutcome outcome = scan.Next();
+                EXPECT_EQ(std::make_pair(outcome.Match, outcome.Hits), expected[at]) << at << ", " << threads;
+            }
+        } catch (const EReadError&) {
+        }
+        EXPECT_LE(at, lastLoaded) << threads << " threads: the cut body was matched";
+        EXPECT_THROW(scan.Next(), EReadError) << "again, " << threads;
+    }
+}
+
+TEST(AllowedProcessorsTest, TheQuotaCapsTheAffinityMask)
+{
+    struct Case {
+        unsigned affinity;
+        long long quota, period;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {4, 0, 0, 4},           {4, -1, 100000, 4},   {15, 200000, 100000, 2}, {15, 150000, 100000, 2},
+        {2, 800000, 100000, 2}, {3, 10000, 100000, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AllowedProcessorsFrom(c.affinity, c.quota, c.period), c.expected)
+            << c.affinity << " " << c.quota << "/" << c.period;
+    EXPECT_GE(AllowedProcessors(), 1u);
 }

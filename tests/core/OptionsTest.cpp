@@ -39,7 +39,7 @@ const std::string kGeneralSections = "[Allgemein]\n"
                                      "LoadArticlesDirectly=1\n"
                                      "LastUpdate=38047,5\n"
                                      "UpdateFrequenz=0\n"
-                                     "MaxVerbindungen=4\n"
+                                     "MaxVerbindungen=6\n"
                                      "[Datenbanken]\n"
                                      "StartDB=\n"
                                      "LoadLastDB=1\n"
@@ -87,7 +87,7 @@ const std::map<std::string, std::string> kDefaults = {
     {"HighlightNewArticles", "1"}, {"MaxHistoryCount", "10"}, {"Left", "-1"},    {"Top", "-1"},
     {"UpdateFrequenz", "0"}, {"Height", "-1"},          {"LeftRatio", "0"},      {"ProxyPort", "1010"},
     {"Width", "-1"},         {"StartDB", ""},           {"ProxyServer", ""},     {"CSSFilename", ""},
-    {"LastUpdate", "35065"}, {"MaxVerbindungen", "4"},       {"InAllenDatenbankenSuchen", "0"},
+    {"LastUpdate", "35065"}, {"MaxVerbindungen", "6"},       {"InAllenDatenbankenSuchen", "0"},
     {"ExterneInhalteLaden", "0"}};
 
 class OptionsTest : public ::testing::Test {
@@ -275,9 +275,9 @@ TEST_F(OptionsTest, LastUpdateFollowsTheUsersDecimalSeparator)
 TEST_F(OptionsTest, TheConnectionCountIsBroughtIntoRangeForTheUpdate)
 {
     const std::pair<const char*, int32_t> cases[] = {
-        {"", 4}, {"[Update]\nMaxVerbindungen=1\n", 1}, {"[Update]\nMaxVerbindungen=0\n", 1},
+        {"", 6}, {"[Update]\nMaxVerbindungen=1\n", 1}, {"[Update]\nMaxVerbindungen=0\n", 1},
         {"[Update]\nMaxVerbindungen=-3\n", 1}, {"[Update]\nMaxVerbindungen=6\n", 6},
-        {"[Update]\nMaxVerbindungen=99\n", kMaxConnections}, {"[Update]\nMaxVerbindungen=viele\n", 4}};
+        {"[Update]\nMaxVerbindungen=99\n", kMaxConnections}, {"[Update]\nMaxVerbindungen=viele\n", 6}};
     for (const auto& [file, connections] : cases) {
         writeOptions(file);
         EXPECT_EQ(HttpSettingsFromOptions(loaded()).Connections, connections) << file;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
+#include "core/search/AllowedProcessors.h"
 #include "core/search/StripHTMLTags.h"
 
 namespace qd {
@@ -14,18 +15,48 @@ namespace {
 constexpr size_t kChunkWithBodies = 48;
 constexpr size_t kChunkWithoutBodies = 1024;
 
+// The buffers of threads that have finished, for the next ones; never
+// more than the processors may use at once.
+class BufferPool {
+public:
+    std::unique_ptr<TScanBuffers> take()
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_unique<TScanBuffers>();
+        std::unique_ptr<TScanBuffers> buffers = std::move(free_.back());
+        free_.pop_back();
+        return buffers;
+    }
+    void giveBack(std::unique_ptr<TScanBuffers> buffers)
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_.size() < AllowedProcessors()) free_.push_back(std::move(buffers));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TScanBuffers>> free_;
+};
+
+BufferPool& bufferPool()
+{
+    static BufferPool pool;
+    return pool;
+}
+
 } // namespace
 
-TArticleScan::Matcher::Matcher(const TSearchOptions& options)
+TArticleScan::Matcher::Matcher(const TSearchOptions& options) : buffers(bufferPool().take())
 {
     engine.SetOptions(options);
 }
 
-unsigned TArticleScan::DefaultThreads()
+TArticleScan::Matcher::~Matcher()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
+    bufferPool().giveBack(std::move(buffers));
 }
+
+unsigned TArticleScan::DefaultThreads() { return AllowedProcessors(); }
 
 TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, size_t chunk)
     : options_(options), bodies_(bodies), searchBody_(options.Range.Contains(srArticle))
@@ -51,9 +82,10 @@ TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* 
     : TArticleScan(options, bodies, chunk)
 {
     // While the calling thread adds articles, the others match; then it
-    // joins them, waiting for its outcomes.
+    // joins them, waiting for its outcomes. A helper starts when a sealed
+    // chunk finds none free, so a small list starts few.
     const unsigned all = threads ? threads : DefaultThreads();
-    startThreads(all > 1 ? all - 1 : 0);
+    maxHelpers_ = all > 1 ? all - 1 : 0;
 }
 
 TArticleScan::~TArticleScan()
@@ -83,10 +115,13 @@ void TArticleScan::Add(const TNodeObj* article)
     chunk.articles.push_back(article);
     ++size_;
     if (chunk.articles.size() < chunkSize_) return;
+    bool helperWanted = false;
     {
         const std::lock_guard lock(mutex_);
         ++sealed_;
+        helperWanted = threads_.size() < maxHelpers_ && sealed_ - claimed_ > idle_;
     }
+    if (helperWanted) startThreads(1);
     chunkSealed_.notify_one();
 }
 
@@ -115,7 +150,11 @@ void TArticleScan::work()
 TArticleScan::Chunk* TArticleScan::claim(bool wait)
 {
     std::unique_lock lock(mutex_);
-    if (wait) chunkSealed_.wait(lock, [&] { return stop_ || claimed_ < sealed_ || closed_; });
+    if (wait) {
+        ++idle_;
+        chunkSealed_.wait(lock, [&] { return stop_ || claimed_ < sealed_ || closed_; });
+        --idle_;
+    }
     if (stop_ || claimed_ >= sealed_) return nullptr;
     return &chunks_[claimed_++];
 }
@@ -124,7 +163,7 @@ void TArticleScan::matchChunk(Chunk& chunk, Matcher& matcher)
 {
     const size_t count = chunk.articles.size();
     chunk.outcomes.resize(count);
-    if (searchBody_) bodies_->Prepare(chunk.articles.data(), count, matcher.buffer);
+    if (searchBody_) bodies_->Prepare(chunk.articles.data(), count, matcher.buffers->body);
     for (size_t i = 0; i < count; ++i) {
         if (stop_) return; // nobody will ask for the rest
         try {
@@ -149,8 +188,10 @@ void TArticleScan::finish(Chunk& chunk)
 TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) const
 {
     std::string_view body;
-    if (searchBody_ && article.Loaded)
-        body = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffer), matcher.text);
+    if (searchBody_ && article.Loaded) {
+        body = TStripHTMLTags::StripTo(bodies_->Body(article.ID, matcher.buffers->body), matcher.buffers->text);
+        bodies_->CheckIntact();
+    }
     TScanOutcome outcome;
     outcome.Match = matcher.engine.SearchArticle(article.Caption, article.Description, body, outcome.Hits);
     return outcome;

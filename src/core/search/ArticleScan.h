@@ -26,6 +26,14 @@
 
 namespace qd {
 
+// A thread's text buffers. They outlive the scan: the next scan (the
+// viewer's next search) takes them back as they are, already grown to the
+// bodies of the database, instead of faulting in fresh pages.
+struct TScanBuffers {
+    TBodyBuffer body;
+    ScratchBuffer text;
+};
+
 struct TScanOutcome {
     bool Match = false;
     int Hits = 0; // meaningful with OrderByHits, as the engine's count
@@ -71,9 +79,11 @@ private:
     // What one thread needs to match articles: engine and text buffers.
     struct Matcher {
         explicit Matcher(const TSearchOptions& options);
+        ~Matcher();
+        Matcher(const Matcher&) = delete;
+        Matcher& operator=(const Matcher&) = delete;
         TQDSearch engine;
-        TBodyBuffer buffer;
-        ScratchBuffer text;
+        std::unique_ptr<TScanBuffers> buffers;
     };
     // A run of articles matched by one thread. Its articles are complete
     // once it is sealed; its outcomes once it is done.
@@ -109,7 +119,9 @@ private:
     std::condition_variable chunkSealed_, chunkDone_;
     size_t next_ = 0;
     std::unique_ptr<Matcher> own_; // the calling thread's
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_; // changed by the adding thread alone
+    size_t maxHelpers_ = 0;            // threads_ may grow to this while articles are added
+    size_t idle_ = 0;                  // helpers waiting for a sealed chunk
 };
 
 } // namespace qd

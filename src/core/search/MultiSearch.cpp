@@ -11,9 +11,10 @@
 #include <utility>
 
 #include "core/Exceptions.h"
+#include "core/db/install/Paths.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
+#include "core/search/AllowedProcessors.h"
 
 namespace qd {
 namespace {
@@ -108,7 +109,7 @@ TQDMultiSearch::TQDMultiSearch(TSearchOptions options) : options_(std::move(opti
 
 unsigned TQDMultiSearch::Threads(size_t databases) const
 {
-    unsigned cores = threads_ ? threads_ : std::thread::hardware_concurrency();
+    unsigned cores = threads_ ? threads_ : AllowedProcessors();
     cores = std::max(cores, 1u);
     return static_cast<unsigned>(std::clamp<size_t>(databases, 1, cores));
 }

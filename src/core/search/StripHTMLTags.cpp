@@ -91,20 +91,25 @@ private:
         const __m128i lt = _mm_set1_epi8('<');
         const __m128i amp = _mm_set1_epi8('&');
         const __m128i nul = _mm_setzero_si128();
-        while (pos_ + 16 <= end_) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_ + pos_));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + written_), bytes);
+        // In locals: the members written word by word and read back as one
+        // vector stall the load on every call.
+        size_t pos = pos_, written = written_;
+        while (pos + 16 <= end_) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_ + pos));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + written), bytes);
             const __m128i stops =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)), _mm_cmpeq_epi8(bytes, nul));
             if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
                 const auto length = static_cast<size_t>(__builtin_ctz(mask));
-                pos_ += length;
-                written_ += length;
+                pos_ = pos + length;
+                written_ = written + length;
                 return;
             }
-            pos_ += 16;
-            written_ += 16;
+            pos += 16;
+            written += 16;
         }
+        pos_ = pos;
+        written_ = written;
 #endif
         while (pos_ < end_ && src_[pos_] != '<' && src_[pos_] != '&' && src_[pos_] != '\0')
             out_[written_++] = src_[pos_++];

@@ -72,7 +72,9 @@ void TQDOptionen::Load()
     ProxyPort_ = ini.ReadInteger(kUpdate, "ProxyPort", 1010);
     LoadArticlesDirectly_ = ini.ReadBool(kUpdate, "LoadArticlesDirectly", true);
     UpdateFrequenz_ = ini.ReadInteger(kUpdate, "UpdateFrequenz", 0);
-    MaxVerbindungen_ = ini.ReadInteger(kUpdate, "MaxVerbindungen", 4);
+    // Six connections per server, as browsers keep: an install over a slow
+    // line waits for answers, not for the disk.
+    MaxVerbindungen_ = ini.ReadInteger(kUpdate, "MaxVerbindungen", 6);
     LastUpdate_ = ini.ReadFloat(kUpdate, "LastUpdate", kDefaultLastUpdate, formats_.decimalSeparator());
 
     StartDB_ = ini.ReadString(kDatenbanken, "StartDB", "");

@@ -67,6 +67,8 @@ TArticleBodies::TArticleBodies(const std::string& dbName, const std::string& fil
         char dataStart[4];
         readAt(kDataStartField, sizeof dataStart, dataStart);
         dataStart_ = decodeInt32(dataStart);
+        map_ = std::make_unique<TFileMapping>(fd_, size_);
+        if (!map_->Data()) map_.reset();
     } catch (...) {
         ::close(fd_);
         throw;
@@ -75,7 +77,13 @@ TArticleBodies::TArticleBodies(const std::string& dbName, const std::string& fil
 
 TArticleBodies::~TArticleBodies()
 {
+    map_.reset();
     ::close(fd_);
+}
+
+void TArticleBodies::CheckIntact() const
+{
+    if (map_ && map_->Damaged()) throw EReadError();
 }
 
 bool TArticleBodies::holds(int64_t offset, int64_t length) const
@@ -116,6 +124,7 @@ void TArticleBodies::fill(TBodyBuffer::Window& window, int64_t start, int64_t en
 
 void TArticleBodies::Prepare(const TNodeObj* const* articles, size_t count, TBodyBuffer& buffer) const
 {
+    if (map_) return; // every byte is at hand
     int64_t firstRecord = INT64_MAX, lastRecord = -1;
     std::vector<int64_t> records;
     records.reserve(count);
@@ -149,6 +158,10 @@ void TArticleBodies::Prepare(const TNodeObj* const* articles, size_t count, TBod
 
 void TArticleBodies::copy(int64_t offset, size_t length, char* into, const TBodyBuffer& buffer) const
 {
+    if (map_) {
+        std::memcpy(into, map_->Data() + offset, length);
+        return;
+    }
     const auto n = static_cast<int64_t>(length);
     for (const TBodyBuffer::Window* w : {&buffer.data_, &buffer.records_}) {
         if (!w->holds(offset, n)) continue;
@@ -160,6 +173,7 @@ void TArticleBodies::copy(int64_t offset, size_t length, char* into, const TBody
 
 std::string_view TArticleBodies::view(int64_t offset, size_t length, TBodyBuffer& buffer) const
 {
+    if (map_) return std::string_view(map_->Data() + offset, length);
     const auto n = static_cast<int64_t>(length);
     for (const TBodyBuffer::Window* w : {&buffer.data_, &buffer.records_})
         if (w->holds(offset, n)) return std::string_view(w->bytes.data() + (offset - w->start), length);

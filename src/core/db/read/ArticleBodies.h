@@ -8,18 +8,18 @@
 // order is file order). Prepare reads the header records and the data of
 // such a run in two large reads into the thread's buffer, so that each body
 // is a view into it: a few system calls per run instead of several per
-// article. (A read-only map of the file would spare the copy, but touching
-// hundreds of thousands of mapped pages costs more than copying them, by a
-// factor of three on a virtual machine, where every mapped page is set up
-// by the host.)
+// article. Where the file can be mapped (TFileMapping), nothing is read
+// ahead or copied: each body is a view into the map.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/db/tree/NodeObj.h"
 #include "core/db/format/QDStream.h"
+#include "core/db/read/FileMapping.h"
 #include "core/db/read/ScratchBuffer.h"
+#include "core/db/tree/NodeObj.h"
 
 namespace qd {
 
@@ -63,6 +63,10 @@ public:
 
     size_t ArticleCount() const { return index_.size(); }
 
+    // Throws EReadError when a body given out may have been cut short: the
+    // file became shorter while it was mapped. Call after using a body.
+    void CheckIntact() const;
+
 private:
     bool find(int32_t id, size_t& index) const;
     bool holds(int64_t offset, int64_t length) const;
@@ -74,6 +78,7 @@ private:
 
     int fd_ = -1;
     int64_t size_ = 0;
+    std::unique_ptr<TFileMapping> map_; // null where the file is read instead
     std::vector<TIndexListEntry> index_;
     int64_t dataStart_ = 0;
 };
