@@ -13,7 +13,7 @@
 #include "core/Exceptions.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/InfoForm.h"
-#include "dialogs/LinkLabel.h"
+#include "widgets/LinkLabel.h"
 #include "support/DialogTestSupport.h"
 
 using namespace mainformtest;

@@ -21,8 +21,8 @@
 #include "core/Version.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
-#include "dialogs/DialogParts.h"
-#include "dialogs/LinkLabel.h"
+#include "widgets/DialogParts.h"
+#include "widgets/LinkLabel.h"
 
 // Set by the build: who makes the program (configurable, see src/app/CMakeLists.txt).
 #ifndef QUILLDEX_MAINTAINER

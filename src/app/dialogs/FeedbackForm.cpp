@@ -22,8 +22,8 @@
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
-#include "dialogs/DialogParts.h"
-#include "dialogs/UpdateDialogParts.h"
+#include "widgets/DialogParts.h"
+#include "widgets/UpdateDialogParts.h"
 
 using dialogs::named;
 using dialogs::utf8;

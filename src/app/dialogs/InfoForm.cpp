@@ -11,8 +11,8 @@
 #include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
-#include "dialogs/DialogParts.h"
-#include "dialogs/LinkLabel.h"
+#include "widgets/DialogParts.h"
+#include "widgets/LinkLabel.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
-#include "dialogs/UpdateDialogParts.h"
+#include "widgets/UpdateDialogParts.h"
 
 using dialogs::named;
 using dialogs::utf8;

@@ -25,8 +25,8 @@
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
-#include "dialogs/LogListBox.h"
-#include "dialogs/UpdateDialogParts.h"
+#include "widgets/LogListBox.h"
+#include "widgets/UpdateDialogParts.h"
 
 using dialogs::named;
 using dialogs::utf8;

@@ -15,7 +15,7 @@
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "common/ViewerState.h"
-#include "common/WrappingCheckBox.h"
+#include "widgets/WrappingCheckBox.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/settings/Options.h"
