@@ -2,7 +2,6 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -233,47 +232,6 @@ TChatBrowser::TChatBrowser(TBrowserView* browser) : browser_(browser)
 void TChatBrowser::LoadHTML(const std::string& cp1252Html)
 {
     browser_->showDocument(cp1252Bytes(cp1252Html));
-}
-
-bool waitForLoad(TBrowserView* browser, int timeoutMs)
-{
-    if (!browser) return false;
-    if (browser->loadFinishedState()) return browser->lastLoadOk();
-    QPointer<TBrowserView> guard(browser);
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(browser, &TBrowserView::documentLoaded, &loop, &QEventLoop::quit);
-    QObject::connect(browser, &QObject::destroyed, &loop, &QEventLoop::quit);
-    timeout.start(timeoutMs);
-    loop.exec();
-    return guard && guard->loadFinishedState() && guard->lastLoadOk();
-}
-
-QString pageText(TBrowserView* browser, int timeoutMs)
-{
-    if (!browser) return {};
-    waitForLoad(browser, timeoutMs);
-    if (!browser->loadFinishedState()) return {};
-    struct Result {
-        QString text;
-        bool done = false;
-        QPointer<QEventLoop> loop;
-    };
-    auto result = std::make_shared<Result>();
-    QEventLoop loop;
-    result->loop = &loop;
-    browser->page()->toPlainText([result](const QString& text) {
-        result->text = text;
-        result->done = true;
-        if (result->loop) result->loop->quit();
-    });
-    if (!result->done) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return result->text;
 }
 
 // The meta-object code stays with its class, so that programs linking only
