@@ -16,6 +16,7 @@
 #include "common/Application.h"
 #include "common/OpenLink.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
 
 // The page of every TBrowserView: hands navigations to its view.
@@ -33,9 +34,9 @@ public:
         settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
         // A link meant for a new window is followed like any other click;
         // no window opens (the request is left unanswered).
-        connect(this, &QWebEnginePage::newWindowRequested, view, [view](QWebEngineNewWindowRequest& request) {
-            if (request.isUserInitiated()) view->followLink(request.requestedUrl());
-        });
+        connect(this, &QWebEnginePage::newWindowRequested, view, guarded([view](QWebEngineNewWindowRequest& request) {
+                    if (request.isUserInitiated()) view->followLink(request.requestedUrl());
+                }));
     }
 
 protected:
@@ -59,7 +60,7 @@ TBrowserView::TBrowserView(QWidget* parent) : QWebEngineView(parent)
     pageschemes::prepareProfile(profile);
     auto* page = new TBrowserPage(profile, this);
     setPage(page);
-    connect(page, &QWebEnginePage::loadingChanged, this, &TBrowserView::onLoadingChanged);
+    connect(page, &QWebEnginePage::loadingChanged, this, guarded(this, &TBrowserView::onLoadingChanged));
 }
 
 TBrowserView::~TBrowserView()

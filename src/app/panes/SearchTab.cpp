@@ -14,13 +14,14 @@
 #include "common/HourglassGuard.h"
 #include "common/Named.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "common/ViewerState.h"
-#include "widgets/WrappingCheckBox.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/settings/Options.h"
 #include "panes/AllDatabasesSearch.h"
 #include "panes/NodeTreeView.h"
+#include "widgets/WrappingCheckBox.h"
 
 using qd::TVirtualNode;
 
@@ -69,17 +70,19 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     sbarSearch->setContentsMargins(4, 1, 4, 1);
     layout->addWidget(sbarSearch);
 
-    connect(edSearch, &QLineEdit::textChanged, this, &SearchTab::edSearchChange);
+    connect(edSearch, &QLineEdit::textChanged, this, guarded(this, &SearchTab::edSearchChange));
     for (QCheckBox* area : {cbSearchCaption, cbSearchBeschreibung, cbSearchArtikel})
-        connect(area, &QCheckBox::toggled, this, &SearchTab::SuchbereichClick);
-    connect(cbSearchDeleteResults, &QCheckBox::toggled, this, &SearchTab::cbSearchDeleteResultsClick);
-    connect(btnSearch, &QPushButton::clicked, this, &SearchTab::btnSearchClick);
-    connect(vstSearchResults, &QTreeView::doubleClicked, this, &SearchTab::vstSearchResultsDblClick);
-    connect(cbSearchAllDatabases, &QCheckBox::toggled, this, &SearchTab::cbSearchAllDatabasesClick);
-    connect(btnSearchStop, &QPushButton::clicked, this, &SearchTab::StopSearch);
-    connect(allSearch_.get(), &AllDatabasesSearch::progress, this, &SearchTab::AllDatabasesSearchProgress);
-    connect(allSearch_.get(), &AllDatabasesSearch::finished, this, &SearchTab::AllDatabasesSearchFinished);
-    connect(&singleJob_, &TJob::finished, this, &SearchTab::SingleSearchFinished);
+        connect(area, &QCheckBox::toggled, this, guarded(this, &SearchTab::SuchbereichClick));
+    connect(cbSearchDeleteResults, &QCheckBox::toggled, this, guarded(this, &SearchTab::cbSearchDeleteResultsClick));
+    connect(btnSearch, &QPushButton::clicked, this, guarded(this, &SearchTab::btnSearchClick));
+    connect(vstSearchResults, &QTreeView::doubleClicked, this, guarded(this, &SearchTab::vstSearchResultsDblClick));
+    connect(cbSearchAllDatabases, &QCheckBox::toggled, this, guarded(this, &SearchTab::cbSearchAllDatabasesClick));
+    connect(btnSearchStop, &QPushButton::clicked, this, guarded(this, &SearchTab::StopSearch));
+    connect(allSearch_.get(), &AllDatabasesSearch::progress, this,
+            guarded(this, &SearchTab::AllDatabasesSearchProgress));
+    connect(allSearch_.get(), &AllDatabasesSearch::finished, this,
+            guarded(this, &SearchTab::AllDatabasesSearchFinished));
+    connect(&singleJob_, &TJob::finished, this, guarded(this, &SearchTab::SingleSearchFinished));
     // Enter anywhere on the query panel presses "Suchen", as a dialog's
     // default button would be pressed.
     for (QWidget* control : pnSearch->findChildren<QWidget*>()) control->installEventFilter(this);
