@@ -34,6 +34,7 @@
 #include "core/db/format/FileOps.h"
 #include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "support/AppTestSupport.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int startupChild(int argc, char** argv)
     TMainForm form;
     form.show();
     auto* browser = control<TBrowserView>(&form, "wbArticle");
-    const bool loaded = waitForLoad(browser, 30000);
+    const bool loaded = apptest::waitForPage(browser, 30000);
     if (!loaded || form.CurrentDB() != "Demo") {
         std::fprintf(stderr, "Start fehlgeschlagen (Seite geladen: %d, Datenbank: '%s')\n", loaded,
                      form.CurrentDB().c_str());
@@ -100,7 +101,7 @@ int startupChild(int argc, char** argv)
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(tree->viewport(), &click);
         }
-        waitForLoad(browser, 30000);
+        apptest::waitForPage(browser, 30000);
         settle();
         form.grab().save(file + QStringLiteral(".article.png"));
         control<QTabWidget>(&form, "pcRight")->setCurrentWidget(control<QWidget>(&form, "tsInfos"));
@@ -188,7 +189,7 @@ void BM_OpenInWindow(benchmark::State& state)
     const std::string name = installBenchDatabase(static_cast<int>(state.range(0)));
     TMainForm form;
     form.show();
-    waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
+    apptest::waitForPage(control<TBrowserView>(&form, "wbArticle"), 30000);
     auto* tree = control<QTreeView>(&form, "vstArticles");
     for (auto _ : state) {
         form.OpenDatabase(name);

@@ -50,6 +50,7 @@
 #include "core/text/Cp1252.h"
 
 #include "panes/SearchTab.h"
+#include "support/AppTestSupport.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ struct CoreTrees {
 bool prepareWindow(TMainForm& form, const std::string& name, const Query& query)
 {
     form.show();
-    waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
+    apptest::waitForPage(control<TBrowserView>(&form, "wbArticle"), 30000);
     form.OpenDatabase(name);
     control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
     control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(query.text));
@@ -296,7 +297,7 @@ void measureStops(benchmark::State& state, bool allDatabases)
     installAllDatabases();
     TMainForm form;
     form.show();
-    waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
+    apptest::waitForPage(control<TBrowserView>(&form, "wbArticle"), 30000);
     if (!allDatabases) form.OpenDatabase("Bench1");
     control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
     control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(allDatabases);

@@ -11,6 +11,7 @@
 
 #include "common/Application.h"
 #include "common/HourglassGuard.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"
@@ -35,6 +36,16 @@ protected:
 };
 
 using Thrower = std::function<void()>;
+
+class Receiver : public QObject {
+public:
+    int calls = 0;
+    void countAndFail()
+    {
+        ++calls;
+        throw qd::EQDArticleException("Der Artikel (ID 7) konnte nicht geladen werden.");
+    }
+};
 
 } // namespace
 
@@ -96,6 +107,44 @@ private slots:
         QCoreApplication::sendEvent(&handler, &sent);
         QCOMPARE(handler.handled, 3);
         QCOMPARE(prompt->calls.size(), size_t(twice.size()));
+    }
+
+    void guardedSlotsEndTheirExceptions_data() { exceptionsFromHandlersEndInTheErrorBox_data(); }
+
+    // The click emits its signal directly, outside any event dispatch: what
+    // the slot throws would leave click() if the guard let it through.
+    void guardedSlotsEndTheirExceptions()
+    {
+        QFETCH(Thrower, thrower);
+        QFETCH(QStringList, shown);
+        ScopedScriptedPrompt prompt;
+        QPushButton button;
+        button.setCheckable(true);
+        bool checked = false;
+        QObject::connect(&button, &QPushButton::toggled, &button, guarded([&](bool on) {
+            checked = on;
+            thrower();
+        }));
+
+        button.click();
+        QVERIFY(checked);
+        QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Error), shown);
+        for (const auto& call : prompt->calls) QCOMPARE(call.caption, QStringLiteral("Quilldex Network - [Demo]"));
+    }
+
+    void aGuardedMethodTakesFewerArgumentsThanItsSignal()
+    {
+        ScopedScriptedPrompt prompt;
+        QPushButton button;
+        button.setCheckable(true);
+        Receiver receiver;
+        QObject::connect(&button, &QPushButton::toggled, &receiver, guarded(&receiver, &Receiver::countAndFail));
+
+        button.click();
+        button.click();
+        QCOMPARE(receiver.calls, 2);
+        QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Error),
+                 QStringList(2, QStringLiteral("Der Artikel (ID 7) konnte nicht geladen werden.")));
     }
 
     void aThrowingTimerSlotIsCaughtToo()

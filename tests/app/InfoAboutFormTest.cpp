@@ -14,7 +14,7 @@
 #include "core/Version.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/InfoForm.h"
-#include "dialogs/LinkLabel.h"
+#include "widgets/LinkLabel.h"
 #include "support/DialogTestSupport.h"
 
 using namespace mainformtest;

@@ -13,9 +13,10 @@
 #include <chrono>
 #include <thread>
 
-#include "dialogs/FindDialog.h"
-#include "support/DialogTestSupport.h"
 #include "MainFormFixture.h"
+#include "dialogs/FindDialog.h"
+#include "panes/DatabaseSearch.h"
+#include "support/DialogTestSupport.h"
 
 #include "core/ScopeExit.h"
 
@@ -708,12 +709,12 @@ private slots:
         VirtualTreeModel* model = modelOf(vstSearchResults);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         // The run waits at its first look at a stop until the view has painted.
-        SearchTab::HoldForTests = [&watcher](const TJob::Context&) {
+        DatabaseSearch::holdForTests = [&watcher](const TJob::Context&) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (watcher.paints.load() == 0 && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        const qd::ScopeExit release([] { SearchTab::HoldForTests = nullptr; });
+        const qd::ScopeExit release([] { DatabaseSearch::holdForTests = nullptr; });
         child<QLineEdit>(&form, "edSearch")->setText(QStringLiteral("Kante"));
         QTest::mouseClick(child<QPushButton>(&form, "btnSearch"), Qt::LeftButton);
         vstSearchResults->viewport()->update();
@@ -740,13 +741,13 @@ private slots:
         auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
         auto* tab = child<SearchTab>(&form, "tsSearch");
         std::atomic<int> holds{0};
-        SearchTab::HoldForTests = [&holds](const TJob::Context& context) {
+        DatabaseSearch::holdForTests = [&holds](const TJob::Context& context) {
             ++holds;
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!context.Cancelled() && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        const qd::ScopeExit release([] { SearchTab::HoldForTests = nullptr; });
+        const qd::ScopeExit release([] { DatabaseSearch::holdForTests = nullptr; });
 
         edSearch->setText(QStringLiteral("Kante"));
         QTest::mouseClick(btnSearch, Qt::LeftButton);
@@ -772,7 +773,7 @@ private slots:
         QVERIFY(btnSearchStop->isHidden());
         QVERIFY(btnSearch->isEnabled());
 
-        SearchTab::HoldForTests = nullptr;
+        DatabaseSearch::holdForTests = nullptr;
         search(form, QStringLiteral("Kante"));
         QCOMPARE(form.SearchResultTree().RootCount(), 133);
         QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 133"));

@@ -2,7 +2,6 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "common/Application.h"
 #include "common/OpenLink.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
 
 // The page of every TBrowserView: hands navigations to its view.
@@ -34,9 +34,9 @@ public:
         settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
         // A link meant for a new window is followed like any other click;
         // no window opens (the request is left unanswered).
-        connect(this, &QWebEnginePage::newWindowRequested, view, [view](QWebEngineNewWindowRequest& request) {
-            if (request.isUserInitiated()) view->followLink(request.requestedUrl());
-        });
+        connect(this, &QWebEnginePage::newWindowRequested, view, guarded([view](QWebEngineNewWindowRequest& request) {
+                    if (request.isUserInitiated()) view->followLink(request.requestedUrl());
+                }));
     }
 
 protected:
@@ -60,7 +60,7 @@ TBrowserView::TBrowserView(QWidget* parent) : QWebEngineView(parent)
     pageschemes::prepareProfile(profile);
     auto* page = new TBrowserPage(profile, this);
     setPage(page);
-    connect(page, &QWebEnginePage::loadingChanged, this, &TBrowserView::onLoadingChanged);
+    connect(page, &QWebEnginePage::loadingChanged, this, guarded(this, &TBrowserView::onLoadingChanged));
 }
 
 TBrowserView::~TBrowserView()
@@ -233,47 +233,6 @@ TChatBrowser::TChatBrowser(TBrowserView* browser) : browser_(browser)
 void TChatBrowser::LoadHTML(const std::string& cp1252Html)
 {
     browser_->showDocument(cp1252Bytes(cp1252Html));
-}
-
-bool waitForLoad(TBrowserView* browser, int timeoutMs)
-{
-    if (!browser) return false;
-    if (browser->loadFinishedState()) return browser->lastLoadOk();
-    QPointer<TBrowserView> guard(browser);
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(browser, &TBrowserView::documentLoaded, &loop, &QEventLoop::quit);
-    QObject::connect(browser, &QObject::destroyed, &loop, &QEventLoop::quit);
-    timeout.start(timeoutMs);
-    loop.exec();
-    return guard && guard->loadFinishedState() && guard->lastLoadOk();
-}
-
-QString pageText(TBrowserView* browser, int timeoutMs)
-{
-    if (!browser) return {};
-    waitForLoad(browser, timeoutMs);
-    if (!browser->loadFinishedState()) return {};
-    struct Result {
-        QString text;
-        bool done = false;
-        QPointer<QEventLoop> loop;
-    };
-    auto result = std::make_shared<Result>();
-    QEventLoop loop;
-    result->loop = &loop;
-    browser->page()->toPlainText([result](const QString& text) {
-        result->text = text;
-        result->done = true;
-        if (result->loop) result->loop->quit();
-    });
-    if (!result->done) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return result->text;
 }
 
 // The meta-object code stays with its class, so that programs linking only

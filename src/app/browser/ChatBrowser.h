@@ -38,7 +38,7 @@ public:
     QdLinkClicked qdLinkClicked;
 
     // Replaces the document by the HTML bytes (Windows-1252). Returns at
-    // once; the page loads while events are processed (see waitForLoad).
+    // once; the page loads while events are processed.
     void showDocument(const QByteArray& cp1252Html);
 
     // Whether the last document given or the last navigation has ended,
@@ -112,9 +112,3 @@ void PrintBrowser(TBrowserView* browser);
 using PrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* parent)>;
 // Installs another print dialog (tests); an empty runner restores QPrintDialog.
 void setPrintDialogRunner(PrintDialogRunner runner);
-
-// Processes events until the awaited load has ended; false on timeout or a
-// failed load.
-bool waitForLoad(TBrowserView* browser, int timeoutMs);
-// The text of the document shown (toPlainText), waited for; empty on timeout.
-QString pageText(TBrowserView* browser, int timeoutMs = 10000);

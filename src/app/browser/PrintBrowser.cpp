@@ -3,9 +3,10 @@
 #include <QPrinter>
 #include <memory>
 
-#include "common/Application.h"
 #include "browser/ChatBrowser.h"
+#include "common/Application.h"
 #include "common/Prompt.h"
+#include "common/SlotGuard.h"
 
 namespace {
 
@@ -53,10 +54,10 @@ void PrintBrowser(TBrowserView* browser)
     // and takes the connection's context with it.
     browser->printing_ = true;
     QObject* context = std::make_unique<QObject>(browser).release();
-    QObject::connect(browser, &QWebEngineView::printFinished, context, [browser, context, printer](bool ok) {
-        browser->printing_ = false;
-        context->deleteLater();
-        if (!ok) tell(QStringLiteral("Fehler!!!"));
-    });
+    QObject::connect(browser, &QWebEngineView::printFinished, context, guarded([browser, context, printer](bool ok) {
+                         browser->printing_ = false;
+                         context->deleteLater();
+                         if (!ok) tell(QStringLiteral("Fehler!!!"));
+                     }));
     browser->print(printer.get());
 }

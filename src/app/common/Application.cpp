@@ -7,6 +7,7 @@
 
 #include "common/Prompt.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
 
 namespace {
@@ -59,13 +60,9 @@ bool QuilldexApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        // The box itself must not throw out of the dispatch; if it does,
-        // the message is lost but the program goes on.
-        try {
-            showCurrentException();
-        } catch (...) {
-            qWarning("Fehlermeldung konnte nicht angezeigt werden");
-        }
+        // The last resort for an event handler that throws: slots end their
+        // exceptions themselves (common/SlotGuard.h).
+        showCaughtException();
     }
     return false;
 }

@@ -17,12 +17,13 @@
 #include "common/ImageList.h"
 #include "common/OpenLink.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
 #include "core/Version.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
-#include "dialogs/DialogParts.h"
-#include "dialogs/LinkLabel.h"
+#include "widgets/DialogParts.h"
+#include "widgets/LinkLabel.h"
 
 // Set by the build: who makes the program (configurable, see src/app/CMakeLists.txt).
 #ifndef QUILLDEX_MAINTAINER
@@ -153,7 +154,7 @@ QWidget* TAboutForm::createInfoTab()
     lblHomepage->setObjectName(QStringLiteral("lblHomepage"));
     lblHomepage->setText(QString::fromUtf8(QUILLDEX_HOMEPAGE));
     lblHomepage->setToolTip(QString::fromUtf8(QUILLDEX_HOMEPAGE));
-    connect(lblHomepage, &TLinkLabel::clicked, this, [this] { HomepageClick(lblHomepage); });
+    connect(lblHomepage, &TLinkLabel::clicked, this, guarded([this] { HomepageClick(lblHomepage); }));
     auto* contactRows = new QGridLayout;
     contactRows->addWidget(textLabel("lblMailCaption", QStringLiteral("E-Mail:")), 0, 0);
     contactRows->addWidget(lblMail, 0, 1, Qt::AlignLeft);
@@ -198,7 +199,7 @@ QWidget* TAboutForm::createCreditsTab()
             mail->setAutoRaise(true);
             mail->setIcon(ImageList1(ImageIndex::Feedback));
             mail->setToolTip(QString::fromUtf8(credit.mail));
-            connect(mail, &QToolButton::clicked, this, [this, mail] { MailClick(mail); });
+            connect(mail, &QToolButton::clicked, this, guarded([this, mail] { MailClick(mail); }));
             row->addWidget(mail, 0, Qt::AlignTop);
         }
         boxes->addWidget(Bevel(row), index / 2, index % 2);

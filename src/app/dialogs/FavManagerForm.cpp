@@ -16,10 +16,11 @@
 #include "common/InstalledDatabases.h"
 #include "common/Named.h"
 #include "common/QtText.h"
-#include "core/db/store/Favorites.h"
-#include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
+#include "common/SlotGuard.h"
 #include "core/db/format/Records.h"
+#include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/store/Favorites.h"
 #include "core/text/Cp1252.h"
 
 namespace {
@@ -69,12 +70,12 @@ TFavManagerForm::TFavManagerForm(QWidget* owner)
     layout->addLayout(list, 1);
     layout->addLayout(buttons);
 
-    connect(cbDBs, &QComboBox::currentIndexChanged, this, [this] { cbDBsChange(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFavManagerForm::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TFavManagerForm::SpeedButton2Click);
-    connect(btnDelete, &QPushButton::clicked, this, &TFavManagerForm::btnDeleteClick);
-    connect(lbFavorites, &QListWidget::itemSelectionChanged, this, &TFavManagerForm::lbFavoritesClick);
-    connect(btnOK, &QPushButton::clicked, this, &TFavManagerForm::btnOKClick);
+    connect(cbDBs, &QComboBox::currentIndexChanged, this, guarded([this] { cbDBsChange(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded(this, &TFavManagerForm::SpeedButton1Click));
+    connect(SpeedButton2, &QToolButton::clicked, this, guarded(this, &TFavManagerForm::SpeedButton2Click));
+    connect(btnDelete, &QPushButton::clicked, this, guarded(this, &TFavManagerForm::btnDeleteClick));
+    connect(lbFavorites, &QListWidget::itemSelectionChanged, this, guarded(this, &TFavManagerForm::lbFavoritesClick));
+    connect(btnOK, &QPushButton::clicked, this, guarded(this, &TFavManagerForm::btnOKClick));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -15,15 +15,16 @@
 #include "common/Application.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
-#include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
-#include "dialogs/DialogParts.h"
-#include "dialogs/UpdateDialogParts.h"
+#include "widgets/DialogParts.h"
+#include "widgets/UpdateDialogParts.h"
 
 using dialogs::named;
 using dialogs::utf8;
@@ -90,10 +91,10 @@ void TFeedbackForm::createControls()
     layout->addWidget(memFeedback, 1);
     layout->addLayout(buttons);
 
-    connect(memFeedback, &QPlainTextEdit::textChanged, this, &TFeedbackForm::memFeedbackChange);
-    connect(btnSend, &QPushButton::clicked, this, &TFeedbackForm::btnSendClick);
+    connect(memFeedback, &QPlainTextEdit::textChanged, this, guarded(this, &TFeedbackForm::memFeedbackChange));
+    connect(btnSend, &QPushButton::clicked, this, guarded(this, &TFeedbackForm::btnSendClick));
     connect(btnCancel, &QPushButton::clicked, &job_, &TJob::Cancel);
-    connect(&job_, &TJob::finished, this, &TFeedbackForm::sendFinished);
+    connect(&job_, &TJob::finished, this, guarded(this, &TFeedbackForm::sendFinished));
     connect(btnClose, &QPushButton::clicked, this, &TFeedbackForm::reject);
 }
 

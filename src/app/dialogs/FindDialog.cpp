@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/Named.h"
+#include "common/SlotGuard.h"
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
 {
@@ -42,8 +43,8 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(left, 1);
     layout->addLayout(buttons);
 
-    connect(edFindText, &QLineEdit::textChanged, this, &TFindDialog::findTextChanged);
-    connect(btnFindNext, &QPushButton::clicked, this, &TFindDialog::Find);
+    connect(edFindText, &QLineEdit::textChanged, this, guarded(this, &TFindDialog::findTextChanged));
+    connect(btnFindNext, &QPushButton::clicked, this, guarded(this, &TFindDialog::Find));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -8,11 +8,12 @@
 
 #include "common/OpenLink.h"
 #include "common/QtText.h"
-#include "core/db/read/HeaderPart.h"
+#include "common/SlotGuard.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/settings/Options.h"
-#include "dialogs/DialogParts.h"
-#include "dialogs/LinkLabel.h"
+#include "widgets/DialogParts.h"
+#include "widgets/LinkLabel.h"
 
 namespace {
 
@@ -102,10 +103,10 @@ TInfoForm::TInfoForm(QWidget* owner)
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(lblMail, &TLinkLabel::clicked, this, &TInfoForm::lblMailClick);
-    connect(lblHomepage, &TLinkLabel::clicked, this, [this] { lblHomepageClick(lblHomepage); });
-    connect(lblOnlineVersion, &TLinkLabel::clicked, this, [this] { lblHomepageClick(lblOnlineVersion); });
-    connect(Button1, &QPushButton::clicked, this, &TInfoForm::Button1Click);
+    connect(lblMail, &TLinkLabel::clicked, this, guarded(this, &TInfoForm::lblMailClick));
+    connect(lblHomepage, &TLinkLabel::clicked, this, guarded([this] { lblHomepageClick(lblHomepage); }));
+    connect(lblOnlineVersion, &TLinkLabel::clicked, this, guarded([this] { lblHomepageClick(lblOnlineVersion); }));
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TInfoForm::Button1Click));
     ShowOnlineLine(false);
 }
 

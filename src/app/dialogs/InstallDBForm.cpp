@@ -12,13 +12,14 @@
 #include "common/Application.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/db/format/ByteStream.h"
 #include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
-#include "dialogs/UpdateDialogParts.h"
+#include "widgets/UpdateDialogParts.h"
 
 using dialogs::named;
 using dialogs::utf8;
@@ -120,15 +121,15 @@ void TInstallDBForm::createControls()
     whole->addLayout(content, 1);
     whole->addWidget(sbarMain);
 
-    connect(rbtnFilename, &QRadioButton::toggled, this, &TInstallDBForm::rbtnFilenameClick);
-    connect(rbtnInternet, &QRadioButton::toggled, this, &TInstallDBForm::rbtnFilenameClick);
-    connect(edFilename, &QLineEdit::textChanged, this, &TInstallDBForm::edFilenameChange);
-    connect(edURL, &QLineEdit::textChanged, this, &TInstallDBForm::edURLChange);
-    connect(sbtnOpenFile, &QToolButton::clicked, this, &TInstallDBForm::sbtnOpenFileClick);
-    connect(btnDone, &QPushButton::clicked, this, &TInstallDBForm::btnDoneClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TInstallDBForm::btnCancelClick);
+    connect(rbtnFilename, &QRadioButton::toggled, this, guarded(this, &TInstallDBForm::rbtnFilenameClick));
+    connect(rbtnInternet, &QRadioButton::toggled, this, guarded(this, &TInstallDBForm::rbtnFilenameClick));
+    connect(edFilename, &QLineEdit::textChanged, this, guarded(this, &TInstallDBForm::edFilenameChange));
+    connect(edURL, &QLineEdit::textChanged, this, guarded(this, &TInstallDBForm::edURLChange));
+    connect(sbtnOpenFile, &QToolButton::clicked, this, guarded(this, &TInstallDBForm::sbtnOpenFileClick));
+    connect(btnDone, &QPushButton::clicked, this, guarded(this, &TInstallDBForm::btnDoneClick));
+    connect(btnCancel, &QPushButton::clicked, this, guarded(this, &TInstallDBForm::btnCancelClick));
     connect(btnClose, &QPushButton::clicked, this, &TInstallDBForm::reject);
-    connect(&job_, &TJob::progressed, this, &TInstallDBForm::UpdateProgress);
+    connect(&job_, &TJob::progressed, this, guarded(this, &TInstallDBForm::UpdateProgress));
 }
 
 std::string TInstallDBForm::Execute()
@@ -213,13 +214,11 @@ void TInstallDBForm::installFromFile(const QString& path)
 {
     copied_.clear();
     job_.Start([this, file = toFileSystemPath(path)](TJob::Context&) { copied_ = qd::InstallDatabaseFile(file); });
-    connect(
-        &job_, &TJob::finished, this,
-        [this] {
-            if (!job_.Error()) InstalledName = copied_;
-            endInstall(!InstalledName.empty());
-        },
-        Qt::SingleShotConnection);
+    connect(&job_, &TJob::finished, this, guarded([this] {
+        if (!job_.Error()) InstalledName = copied_;
+        endInstall(!InstalledName.empty());
+    }),
+            Qt::SingleShotConnection);
 }
 
 void TInstallDBForm::installFromInternet(const QString& address)
@@ -236,7 +235,7 @@ void TInstallDBForm::installFromInternet(const QString& address)
         });
         found_ = update_->CheckForUpdates(date_, digest_) && update_->DownloadHeader(digest_);
     });
-    connect(&job_, &TJob::finished, this, &TInstallDBForm::headerFinished, Qt::SingleShotConnection);
+    connect(&job_, &TJob::finished, this, guarded(this, &TInstallDBForm::headerFinished), Qt::SingleShotConnection);
 }
 
 void TInstallDBForm::headerFinished()
@@ -259,7 +258,7 @@ void TInstallDBForm::headerFinished()
         });
         added_ = update_->ApplyUpdate(loadArticles);
     });
-    connect(&job_, &TJob::finished, this, &TInstallDBForm::articlesFinished, Qt::SingleShotConnection);
+    connect(&job_, &TJob::finished, this, guarded(this, &TInstallDBForm::articlesFinished), Qt::SingleShotConnection);
 }
 
 void TInstallDBForm::articlesFinished()

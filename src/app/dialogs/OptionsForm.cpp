@@ -21,6 +21,7 @@
 #include "common/OpenLink.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
 #include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
@@ -100,14 +101,14 @@ TOptionsForm::TOptionsForm(QWidget* owner) : TToolDialog(owner, QStringLiteral("
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnReset, &QPushButton::clicked, this, &TOptionsForm::btnResetClick);
+    connect(btnReset, &QPushButton::clicked, this, guarded(this, &TOptionsForm::btnResetClick));
     // The enabling rules follow every change of a box, also from LoadControls.
-    connect(cbUseCSS, &QCheckBox::toggled, this, &TOptionsForm::ValidCSS);
-    connect(cbUseCSSinDBDir, &QCheckBox::toggled, this, &TOptionsForm::ValidCSS);
-    connect(cbUseProxy, &QCheckBox::toggled, this, &TOptionsForm::cbUseProxyClick);
-    connect(cbLastDB, &QCheckBox::toggled, this, &TOptionsForm::cbLastDBClick);
-    connect(sbtnCSS, &QToolButton::clicked, this, &TOptionsForm::sbtnCSSClick);
-    connect(sbtnCSSEdit, &QToolButton::clicked, this, &TOptionsForm::sbtnCSSEditClick);
+    connect(cbUseCSS, &QCheckBox::toggled, this, guarded(this, &TOptionsForm::ValidCSS));
+    connect(cbUseCSSinDBDir, &QCheckBox::toggled, this, guarded(this, &TOptionsForm::ValidCSS));
+    connect(cbUseProxy, &QCheckBox::toggled, this, guarded(this, &TOptionsForm::cbUseProxyClick));
+    connect(cbLastDB, &QCheckBox::toggled, this, guarded(this, &TOptionsForm::cbLastDBClick));
+    connect(sbtnCSS, &QToolButton::clicked, this, guarded(this, &TOptionsForm::sbtnCSSClick));
+    connect(sbtnCSSEdit, &QToolButton::clicked, this, guarded(this, &TOptionsForm::sbtnCSSEditClick));
     cbUseProxyClick();
     cbLastDBClick();
     ValidCSS();

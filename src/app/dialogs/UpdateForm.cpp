@@ -19,14 +19,15 @@
 #include "common/InstalledDatabases.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/db/read/HeaderPart.h"
+#include "common/SlotGuard.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
-#include "dialogs/LogListBox.h"
-#include "dialogs/UpdateDialogParts.h"
+#include "widgets/LogListBox.h"
+#include "widgets/UpdateDialogParts.h"
 
 using dialogs::named;
 using dialogs::utf8;
@@ -97,7 +98,7 @@ void TUpdateForm::createControls()
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(log);
         connect(log, &QWidget::customContextMenuRequested, this,
-                [this, log](const QPoint& position) { pmmLogPopup(log, position); });
+                guarded([this, log](const QPoint& position) { pmmLogPopup(log, position); }));
     }
     pcLog->addTab(tsLogGesamt, QStringLiteral("Gesamtes Protokoll"));
     pcLog->addTab(tsLogError, QStringLiteral("Fehlerprotokoll"));
@@ -151,15 +152,16 @@ void TUpdateForm::createControls()
     whole->addLayout(content, 1);
     whole->addWidget(sbarStatus);
 
-    connect(btnSearchForUpdates, &QPushButton::clicked, this, &TUpdateForm::btnSearchForUpdatesClick);
-    connect(btnClearLog, &QPushButton::clicked, this, &TUpdateForm::btnClearLogClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TUpdateForm::btnCancelClick);
-    connect(&job_, &TJob::progressed, this, &TUpdateForm::UpdateProgress);
+    connect(btnSearchForUpdates, &QPushButton::clicked, this, guarded(this, &TUpdateForm::btnSearchForUpdatesClick));
+    connect(btnClearLog, &QPushButton::clicked, this, guarded(this, &TUpdateForm::btnClearLogClick));
+    connect(btnCancel, &QPushButton::clicked, this, guarded(this, &TUpdateForm::btnCancelClick));
+    connect(&job_, &TJob::progressed, this, guarded(this, &TUpdateForm::UpdateProgress));
     connect(btnClose, &QPushButton::clicked, this, &TUpdateForm::reject);
-    connect(clbDBs, &QListWidget::itemClicked, this, &TUpdateForm::clbDBsClick);
-    connect(clbDBs, &QListWidget::itemChanged, this, &TUpdateForm::clbDBsClickCheck);
-    connect(miCopyToClipBoard, &QAction::triggered, this, &TUpdateForm::miCopyToClipBoardClick);
-    connect(miCopyEntryToClipboard, &QAction::triggered, this, &TUpdateForm::miCopyEntryToClipboardClick);
+    connect(clbDBs, &QListWidget::itemClicked, this, guarded(this, &TUpdateForm::clbDBsClick));
+    connect(clbDBs, &QListWidget::itemChanged, this, guarded(this, &TUpdateForm::clbDBsClickCheck));
+    connect(miCopyToClipBoard, &QAction::triggered, this, guarded(this, &TUpdateForm::miCopyToClipBoardClick));
+    connect(miCopyEntryToClipboard, &QAction::triggered, this,
+            guarded(this, &TUpdateForm::miCopyEntryToClipboardClick));
 }
 
 // ---------------------------------------------------------------------------
@@ -295,7 +297,7 @@ void TUpdateForm::startCheck(int row)
         });
         hasUpdate_ = update_->CheckForUpdates(newDate_, digest_);
     });
-    connect(&job_, &TJob::finished, this, &TUpdateForm::checkFinished, Qt::SingleShotConnection);
+    connect(&job_, &TJob::finished, this, guarded(this, &TUpdateForm::checkFinished), Qt::SingleShotConnection);
 }
 
 void TUpdateForm::checkFinished()
@@ -312,7 +314,7 @@ void TUpdateForm::checkFinished()
         });
         added_ = update_->DownloadHeader(digest_) ? update_->ApplyUpdate(loadArticles) : 0;
     });
-    connect(&job_, &TJob::finished, this, &TUpdateForm::applyFinished, Qt::SingleShotConnection);
+    connect(&job_, &TJob::finished, this, guarded(this, &TUpdateForm::applyFinished), Qt::SingleShotConnection);
 }
 
 void TUpdateForm::applyFinished()

@@ -4,10 +4,11 @@
 #include <QMenu>
 
 #include "common/QtText.h"
-#include "core/db/store/Favorites.h"
-#include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
+#include "common/SlotGuard.h"
 #include "core/db/format/Records.h"
+#include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/store/Favorites.h"
 #include "core/settings/Options.h"
 
 namespace {
@@ -51,7 +52,7 @@ void FavoritesMenu::FillFavoritesMenu(const std::vector<std::string>& databases)
             entry->setStatusTip(toQt(name));
             entry->setToolTip(toQt(name));
             entry->setProperty(kDatabaseProperty, QByteArray::fromStdString(name));
-            connect(entry, &QAction::triggered, this, [this, entry] { FavoriteMenuItemClick(entry); });
+            connect(entry, &QAction::triggered, this, guarded([this, entry] { FavoriteMenuItemClick(entry); }));
         }
         // A database without favourites shows a disabled submenu.
         if (grouped) parent->menuAction()->setEnabled(!parent->isEmpty());

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "common/ViewerState.h"
 #include "core/settings/Options.h"
 
@@ -16,8 +17,8 @@ NavigationHistory::NavigationHistory(const ViewerState& state, QAction* back, QA
       pmmArticleHistoryDec(backMenu),
       pmmArticleHistoryInc(forwardMenu)
 {
-    connect(acArticleDec, &QAction::triggered, this, &NavigationHistory::acArticleDecExecute);
-    connect(acArticleInc, &QAction::triggered, this, &NavigationHistory::acArticleIncExecute);
+    connect(acArticleDec, &QAction::triggered, this, guarded(this, &NavigationHistory::acArticleDecExecute));
+    connect(acArticleInc, &QAction::triggered, this, guarded(this, &NavigationHistory::acArticleIncExecute));
 }
 
 void NavigationHistory::Clear()
@@ -85,7 +86,7 @@ void NavigationHistory::FillHistoryMenus(int index)
         for (int k : indexes) {
             QAction* item = menu->addAction(menuText(toQt(History.Items(k).Text())));
             item->setData(k);
-            connect(item, &QAction::triggered, this, [this, click, k] { (this->*click)(k); });
+            connect(item, &QAction::triggered, this, guarded([this, click, k] { (this->*click)(k); }));
         }
     };
     fill(pmmArticleHistoryDec, History.BackMenuIndexes(index, max), &NavigationHistory::HistoryBackItemClick);

@@ -24,6 +24,7 @@
 #include "common/ImageList.h"
 #include "common/Named.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/Exceptions.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
@@ -72,7 +73,7 @@ TMainForm::TMainForm(QWidget* parent)
     createPanes();
     createStatusBar();
     fetchJob_ = new TJob(this);
-    connect(fetchJob_, &TJob::finished, this, &TMainForm::FetchFinished);
+    connect(fetchJob_, &TJob::finished, this, guarded(this, &TMainForm::FetchFinished));
     connect(fetchJob_, &TJob::progressed, pbarUpdateStatus, &QProgressBar::setValue);
     connect(btnCancelFetch, &QPushButton::clicked, fetchJob_, &TJob::Cancel);
     connectPanes();
@@ -149,7 +150,7 @@ void TMainForm::createPanes()
     Splitter3->setStretchFactor(0, 0);
     Splitter3->setStretchFactor(1, 1);
     Splitter3->setSizes({kDesignedLeftWidth, kDesignedWidth - kDesignedLeftWidth});
-    connect(Splitter3, &QSplitter::splitterMoved, this, [this] { FormResize(); });
+    connect(Splitter3, &QSplitter::splitterMoved, this, guarded([this] { FormResize(); }));
     setCentralWidget(Splitter3);
 }
 
@@ -187,35 +188,35 @@ void TMainForm::createStatusBar()
 void TMainForm::connectPanes()
 {
     for (NodeTreeView* view : {tsTree->Tree(), tsSearch->Results(), tsKeyWords->Tree()})
-        connect(view, &NodeTreeView::nodeClicked, this, [this, view] { TreeClick(view); });
+        connect(view, &NodeTreeView::nodeClicked, this, guarded([this, view] { TreeClick(view); }));
     // The article and result trees offer the favourites popup and follow
     // their focused node with the favourites and feedback commands.
     for (NodeTreeView* view : {tsTree->Tree(), tsSearch->Results()}) {
         connect(view, &QWidget::customContextMenuRequested, this,
-                [this, view](const QPoint& pos) { pmmFav->popup(view->viewport()->mapToGlobal(pos)); });
+                guarded([this, view](const QPoint& pos) { pmmFav->popup(view->viewport()->mapToGlobal(pos)); }));
         connect(view, &NodeTreeView::focusChanging, this,
-                [this, view](qd::TVirtualNode* node) { TreeFocusChanging(view, node); });
+                guarded([this, view](qd::TVirtualNode* node) { TreeFocusChanging(view, node); }));
     }
-    connect(pcLeft, &QTabWidget::currentChanged, this, [this] { pcLeftChange(); });
-    connect(tsSearch, &SearchTab::searchStarting, this, [this] { SetCurrentArticle(0); });
+    connect(pcLeft, &QTabWidget::currentChanged, this, guarded([this] { pcLeftChange(); }));
+    connect(tsSearch, &SearchTab::searchStarting, this, guarded([this] { SetCurrentArticle(0); }));
     connect(tsSearch, &SearchTab::searchOptionsChosen, this,
-            [this](const qd::TSearchOptions& options) { lastSearchOptions_ = options; });
-    connect(tsSearch, &SearchTab::showInArticleTree, this, &TMainForm::ShowInArticleTree);
-    connect(tsSearch, &SearchTab::showResultOfDatabase, this, &TMainForm::ShowResultOfDatabase);
-    connect(tsArticle, &ArticleTab::linkFollowed, this, [this] { SetCurrentArticle(0); });
-    connect(tsArticle, &ArticleTab::articleLinkClicked, this, &TMainForm::ShowLinkedArticle);
-    connect(tsInfos, &InfoTab::referenceChosen, this, &TMainForm::ShowReference);
+            guarded([this](const qd::TSearchOptions& options) { lastSearchOptions_ = options; }));
+    connect(tsSearch, &SearchTab::showInArticleTree, this, guarded(this, &TMainForm::ShowInArticleTree));
+    connect(tsSearch, &SearchTab::showResultOfDatabase, this, guarded(this, &TMainForm::ShowResultOfDatabase));
+    connect(tsArticle, &ArticleTab::linkFollowed, this, guarded([this] { SetCurrentArticle(0); }));
+    connect(tsArticle, &ArticleTab::articleLinkClicked, this, guarded(this, &TMainForm::ShowLinkedArticle));
+    connect(tsInfos, &InfoTab::referenceChosen, this, guarded(this, &TMainForm::ShowReference));
 
     history_ = new NavigationHistory(*this, acArticleDec, acArticleInc, pmmArticleHistoryDec, pmmArticleHistoryInc,
                                      this);
-    connect(history_, &NavigationHistory::entryWanted, this, &TMainForm::ShowHistoryEntry);
+    connect(history_, &NavigationHistory::entryWanted, this, guarded(this, &TMainForm::ShowHistoryEntry));
     // The favourites menu keeps its manager and add entries, the separator
     // and the placeholder.
     favorites_ = new FavoritesMenu(miFavorites, 4, miFavDummy, this);
-    connect(favorites_, &FavoritesMenu::favoriteChosen, this, &TMainForm::ShowFavorite);
+    connect(favorites_, &FavoritesMenu::favoriteChosen, this, guarded(this, &TMainForm::ShowFavorite));
 
     FindDialog1 = new TFindDialog(this);
-    connect(FindDialog1, &TFindDialog::Find, this, &TMainForm::FindDialog1Find);
+    connect(FindDialog1, &TFindDialog::Find, this, guarded(this, &TMainForm::FindDialog1Find));
     qApp->installEventFilter(this);
 }
 

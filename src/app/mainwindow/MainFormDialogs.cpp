@@ -11,12 +11,11 @@
 #include <utility>
 
 #include "common/HourglassGuard.h"
+#include "common/SlotGuard.h"
 #include "core/ScopeExit.h"
 #include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "dialogs/AboutForm.h"
-#include "dialogs/AutomaticUpdateCheck.h"
-#include "dialogs/DatabaseFileUpdate.h"
 #include "dialogs/FavManagerForm.h"
 #include "dialogs/FeedbackForm.h"
 #include "dialogs/InfoForm.h"
@@ -27,6 +26,8 @@
 #include "panes/ArticleTreeTab.h"
 #include "panes/NodeTreeView.h"
 #include "panes/SearchTab.h"
+#include "work/AutomaticUpdateCheck.h"
+#include "work/DatabaseFileUpdate.h"
 
 namespace {
 
@@ -48,14 +49,15 @@ FileStamp fileStamp(const std::string& path)
 
 void TMainForm::connectDialogs()
 {
-    connect(acOptions, &QAction::triggered, this, &TMainForm::acOptionsExecute);
-    connect(acFavoritesManager, &QAction::triggered, this, &TMainForm::acFavoritesManagerExecute);
-    connect(acDBInfos, &QAction::triggered, this, &TMainForm::acDBInfosExecute);
-    connect(miInfo, &QAction::triggered, this, &TMainForm::miInfoClick);
-    connect(acWebUpdate, &QAction::triggered, this, &TMainForm::acWebUpdateExecute);
-    connect(acDBUpdate, &QAction::triggered, this, &TMainForm::acDBUpdateExecute);
-    connect(acSendFeedback, &QAction::triggered, this, &TMainForm::acSendFeedbackExecute);
-    connect(NeueDatenbankinstallieren1, &QAction::triggered, this, &TMainForm::NeueDatenbankinstallieren1Click);
+    connect(acOptions, &QAction::triggered, this, guarded(this, &TMainForm::acOptionsExecute));
+    connect(acFavoritesManager, &QAction::triggered, this, guarded(this, &TMainForm::acFavoritesManagerExecute));
+    connect(acDBInfos, &QAction::triggered, this, guarded(this, &TMainForm::acDBInfosExecute));
+    connect(miInfo, &QAction::triggered, this, guarded(this, &TMainForm::miInfoClick));
+    connect(acWebUpdate, &QAction::triggered, this, guarded(this, &TMainForm::acWebUpdateExecute));
+    connect(acDBUpdate, &QAction::triggered, this, guarded(this, &TMainForm::acDBUpdateExecute));
+    connect(acSendFeedback, &QAction::triggered, this, guarded(this, &TMainForm::acSendFeedbackExecute));
+    connect(NeueDatenbankinstallieren1, &QAction::triggered, this,
+            guarded(this, &TMainForm::NeueDatenbankinstallieren1Click));
 }
 
 void TMainForm::acOptionsExecute()
@@ -114,7 +116,7 @@ void TMainForm::acDBUpdateExecute()
     if (currentDB_.empty() || RefusedWhileBusy()) return;
     if (!fileUpdate_) {
         fileUpdate_ = new TDatabaseFileUpdate(this);
-        connect(fileUpdate_, &TDatabaseFileUpdate::replaced, this, &TMainForm::ReopenCurrentDatabase);
+        connect(fileUpdate_, &TDatabaseFileUpdate::replaced, this, guarded(this, &TMainForm::ReopenCurrentDatabase));
     }
     fileUpdate_->Start(currentDB_, AgOpenDialog1);
 }

@@ -13,6 +13,7 @@
 #include "common/InstalledDatabases.h"
 #include "common/Named.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/text/Cp1252.h"
 #include "favorites/FavoritesMenu.h"
 #include "mainwindow/MainForm.h"
@@ -102,17 +103,17 @@ void TMainForm::createActions()
     acShowTree->setCheckable(true);
     acShowTree->setChecked(true);
 
-    connect(acClose, &QAction::triggered, this, &TMainForm::acCloseExecute);
-    connect(acPrint, &QAction::triggered, this, &TMainForm::acPrintExecute);
-    connect(acSchnellEinstieg, &QAction::triggered, this, &TMainForm::acSchnellEinstiegExecute);
-    connect(acEditorial, &QAction::triggered, this, &TMainForm::acEditorialExecute);
-    connect(acSymbolleiste, &QAction::triggered, this, &TMainForm::acSymbolleisteExecute);
-    connect(acShowTree, &QAction::triggered, this, &TMainForm::acShowTreeExecute);
-    connect(acSavePosition, &QAction::triggered, this, &TMainForm::acSavePositionExecute);
-    connect(acResetPosition, &QAction::triggered, this, &TMainForm::acResetPositionExecute);
-    connect(acExpand, &QAction::triggered, this, &TMainForm::acExpandExecute);
-    connect(acCollapse, &QAction::triggered, this, &TMainForm::acCollapseExecute);
-    connect(acAddToFavorites, &QAction::triggered, this, &TMainForm::acAddToFavoritesExecute);
+    connect(acClose, &QAction::triggered, this, guarded(this, &TMainForm::acCloseExecute));
+    connect(acPrint, &QAction::triggered, this, guarded(this, &TMainForm::acPrintExecute));
+    connect(acSchnellEinstieg, &QAction::triggered, this, guarded(this, &TMainForm::acSchnellEinstiegExecute));
+    connect(acEditorial, &QAction::triggered, this, guarded(this, &TMainForm::acEditorialExecute));
+    connect(acSymbolleiste, &QAction::triggered, this, guarded(this, &TMainForm::acSymbolleisteExecute));
+    connect(acShowTree, &QAction::triggered, this, guarded(this, &TMainForm::acShowTreeExecute));
+    connect(acSavePosition, &QAction::triggered, this, guarded(this, &TMainForm::acSavePositionExecute));
+    connect(acResetPosition, &QAction::triggered, this, guarded(this, &TMainForm::acResetPositionExecute));
+    connect(acExpand, &QAction::triggered, this, guarded(this, &TMainForm::acExpandExecute));
+    connect(acCollapse, &QAction::triggered, this, guarded(this, &TMainForm::acCollapseExecute));
+    connect(acAddToFavorites, &QAction::triggered, this, guarded(this, &TMainForm::acAddToFavoritesExecute));
     // acArticleDec and acArticleInc belong to the navigation history; the
     // actions that open dialogs are connected in MainFormDialogs.cpp.
 }
@@ -148,7 +149,7 @@ void TMainForm::createMenus()
     Update1->addAction(acWebUpdate);
     miDBUpdate = menuEntryFor(acDBUpdate, "miDBUpdate", this);
     Update1->addAction(miDBUpdate);
-    connect(Update1, &QMenu::aboutToShow, this, &TMainForm::Update1Click);
+    connect(Update1, &QMenu::aboutToShow, this, guarded(this, &TMainForm::Update1Click));
 
     miAnzeige = named(MainMenu1->addMenu(QStringLiteral("&Anzeige")), "miAnzeige");
     miAnzeige->addAction(acSymbolleiste);
@@ -173,7 +174,7 @@ void TMainForm::createMenus()
     Hilfe->addSeparator();
     miInfo = named(new QAction(QStringLiteral("Info..."), this), "miInfo");
     Hilfe->addAction(miInfo);
-    connect(Hilfe, &QMenu::aboutToShow, this, &TMainForm::HilfeClick);
+    connect(Hilfe, &QMenu::aboutToShow, this, guarded(this, &TMainForm::HilfeClick));
 
     pmmFav = named(new QMenu(this), "pmmFav");
     miAddtoFavorites = menuEntryFor(acAddToFavorites, "miAddtoFavorites", this);
@@ -244,7 +245,7 @@ void TMainForm::FillDatabaseMenu()
         entry->setCheckable(true);
         entry->setActionGroup(group);
         if (i < 9) entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
-        connect(entry, &QAction::triggered, this, [this, entry] { DatabaseMenuItemClick(entry); });
+        connect(entry, &QAction::triggered, this, guarded([this, entry] { DatabaseMenuItemClick(entry); }));
         miDatenbanken->addAction(entry);
     }
 }

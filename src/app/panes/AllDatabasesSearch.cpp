@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/SlotGuard.h"
+
 namespace {
 
 // How often the run reports its progress and looks for a stop that came
@@ -12,8 +14,8 @@ constexpr std::chrono::milliseconds kTickInterval(5);
 
 AllDatabasesSearch::AllDatabasesSearch(QObject* parent) : QObject(parent)
 {
-    connect(&job_, &TJob::progressed, this, &AllDatabasesSearch::progress);
-    connect(&job_, &TJob::finished, this, &AllDatabasesSearch::runFinished);
+    connect(&job_, &TJob::progressed, this, guarded(this, &AllDatabasesSearch::progress));
+    connect(&job_, &TJob::finished, this, guarded(this, &AllDatabasesSearch::runFinished));
 }
 
 AllDatabasesSearch::~AllDatabasesSearch()

@@ -9,6 +9,7 @@
 #include "common/ImageList.h"
 #include "common/Named.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/settings/Options.h"
 
@@ -33,7 +34,7 @@ InfoTab::InfoTab(QWidget* parent) : QWidget(parent)
             {QStringLiteral("Name"), QStringLiteral("E-Mail"), QStringLiteral("Homepage")});
     addList(pnVerlauf, "pnVerlauf", " Folgende Aktualisierungen haben stattgefunden:", lvVerlauf, "lvVerlauf",
             {QStringLiteral("Datum"), QStringLiteral("Kommentar")});
-    connect(lvVerweise, &QTreeWidget::itemDoubleClicked, this, &InfoTab::lvVerweiseDblClick);
+    connect(lvVerweise, &QTreeWidget::itemDoubleClicked, this, guarded(this, &InfoTab::lvVerweiseDblClick));
 }
 
 // A bold caption panel above a list of the given columns.

@@ -7,6 +7,7 @@
 
 #include "common/Named.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/text/Cp1252.h"
 #include "panes/NodeTreeView.h"
 
@@ -33,7 +34,7 @@ KeyWordTab::KeyWordTab(qd::TVirtualTree& keyWordTree, QWidget* parent) : QWidget
     behaviour.clickOnRelease = true;
     vstKeyWords = new NodeTreeView(keyWordTree_, "vstKeyWords", behaviour, this);
     layout->addWidget(vstKeyWords, 1);
-    connect(edSearchKeyWord, &QLineEdit::textChanged, this, &KeyWordTab::edSearchKeyWordChange);
+    connect(edSearchKeyWord, &QLineEdit::textChanged, this, guarded(this, &KeyWordTab::edSearchKeyWordChange));
 }
 
 void KeyWordTab::edSearchKeyWordChange()

@@ -9,6 +9,7 @@
 
 #include "common/ImageList.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/settings/Options.h"
 #include "models/VirtualTreeModel.h"
 
@@ -61,12 +62,12 @@ NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour b
         // The hit column is "hidden" by a width of one pixel.
         header()->setMinimumSectionSize(1);
     }
-    connect(this, &QTreeView::expanded, this, &NodeTreeView::TreeExpansionChanged);
-    connect(this, &QTreeView::collapsed, this, &NodeTreeView::TreeExpansionChanged);
+    connect(this, &QTreeView::expanded, this, guarded(this, &NodeTreeView::TreeExpansionChanged));
+    connect(this, &QTreeView::collapsed, this, guarded(this, &NodeTreeView::TreeExpansionChanged));
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { emit focusChanging(model_->nodeFromIndex(current)); });
     if (behaviour_.popupMenu) setContextMenuPolicy(Qt::CustomContextMenu);
-    if (behaviour_.clickOnRelease) connect(this, &QTreeView::clicked, this, &NodeTreeView::nodeClicked);
+    if (behaviour_.clickOnRelease) connect(this, &QTreeView::clicked, this, guarded(this, &NodeTreeView::nodeClicked));
 }
 
 TVirtualNode* NodeTreeView::FocusedNode() const

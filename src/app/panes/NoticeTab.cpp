@@ -10,6 +10,7 @@
 #include "common/ImageList.h"
 #include "common/Named.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "common/ViewerState.h"
 #include "core/db/store/ArticleNotice.h"
 
@@ -55,9 +56,9 @@ NoticeTab::NoticeTab(const ViewerState& state, QWidget* parent) : QWidget(parent
     memNotice = named(new QPlainTextEdit(this), "memNotice");
     layout->addWidget(memNotice, 1);
     SetNoticeEditing(false);
-    connect(btnNoticeEdit, &QPushButton::clicked, this, &NoticeTab::btnNoticeEditClick);
-    connect(btnNoticeSave, &QPushButton::clicked, this, &NoticeTab::btnNoticeSaveClick);
-    connect(memNotice, &QPlainTextEdit::textChanged, this, &NoticeTab::memNoticeChange);
+    connect(btnNoticeEdit, &QPushButton::clicked, this, guarded(this, &NoticeTab::btnNoticeEditClick));
+    connect(btnNoticeSave, &QPushButton::clicked, this, guarded(this, &NoticeTab::btnNoticeSaveClick));
+    connect(memNotice, &QPlainTextEdit::textChanged, this, guarded(this, &NoticeTab::memNoticeChange));
 }
 
 void NoticeTab::ShowNotice(const std::string& dbName, int32_t id)

@@ -11,16 +11,16 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "common/HourglassGuard.h"
 #include "common/Named.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "common/ViewerState.h"
-#include "common/WrappingCheckBox.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/settings/Options.h"
 #include "panes/AllDatabasesSearch.h"
+#include "panes/DatabaseSearch.h"
 #include "panes/NodeTreeView.h"
+#include "widgets/WrappingCheckBox.h"
 
 using qd::TVirtualNode;
 
@@ -40,7 +40,7 @@ constexpr int kOpenGroupLimit = 5000;
 
 SearchTab::~SearchTab()
 {
-    singleJob_.CancelAndWait();
+    databaseSearch_->CancelAndWait();
     // The view may outlive the grouped list it shows.
     vstSearchResults->DetachTree();
 }
@@ -48,7 +48,7 @@ SearchTab::~SearchTab()
 SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree,
                      QWidget* parent)
     : QWidget(parent), state_(state), articleTree_(articleTree), resultTree_(resultTree),
-      allSearch_(std::make_unique<AllDatabasesSearch>())
+      allSearch_(std::make_unique<AllDatabasesSearch>()), databaseSearch_(std::make_unique<DatabaseSearch>())
 {
     setObjectName(QStringLiteral("tsSearch"));
     auto* layout = new QVBoxLayout(this);
@@ -69,17 +69,19 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     sbarSearch->setContentsMargins(4, 1, 4, 1);
     layout->addWidget(sbarSearch);
 
-    connect(edSearch, &QLineEdit::textChanged, this, &SearchTab::edSearchChange);
+    connect(edSearch, &QLineEdit::textChanged, this, guarded(this, &SearchTab::edSearchChange));
     for (QCheckBox* area : {cbSearchCaption, cbSearchBeschreibung, cbSearchArtikel})
-        connect(area, &QCheckBox::toggled, this, &SearchTab::SuchbereichClick);
-    connect(cbSearchDeleteResults, &QCheckBox::toggled, this, &SearchTab::cbSearchDeleteResultsClick);
-    connect(btnSearch, &QPushButton::clicked, this, &SearchTab::btnSearchClick);
-    connect(vstSearchResults, &QTreeView::doubleClicked, this, &SearchTab::vstSearchResultsDblClick);
-    connect(cbSearchAllDatabases, &QCheckBox::toggled, this, &SearchTab::cbSearchAllDatabasesClick);
-    connect(btnSearchStop, &QPushButton::clicked, this, &SearchTab::StopSearch);
-    connect(allSearch_.get(), &AllDatabasesSearch::progress, this, &SearchTab::AllDatabasesSearchProgress);
-    connect(allSearch_.get(), &AllDatabasesSearch::finished, this, &SearchTab::AllDatabasesSearchFinished);
-    connect(&singleJob_, &TJob::finished, this, &SearchTab::SingleSearchFinished);
+        connect(area, &QCheckBox::toggled, this, guarded(this, &SearchTab::SuchbereichClick));
+    connect(cbSearchDeleteResults, &QCheckBox::toggled, this, guarded(this, &SearchTab::cbSearchDeleteResultsClick));
+    connect(btnSearch, &QPushButton::clicked, this, guarded(this, &SearchTab::btnSearchClick));
+    connect(vstSearchResults, &QTreeView::doubleClicked, this, guarded(this, &SearchTab::vstSearchResultsDblClick));
+    connect(cbSearchAllDatabases, &QCheckBox::toggled, this, guarded(this, &SearchTab::cbSearchAllDatabasesClick));
+    connect(btnSearchStop, &QPushButton::clicked, this, guarded(this, &SearchTab::StopSearch));
+    connect(allSearch_.get(), &AllDatabasesSearch::progress, this,
+            guarded(this, &SearchTab::AllDatabasesSearchProgress));
+    connect(allSearch_.get(), &AllDatabasesSearch::finished, this,
+            guarded(this, &SearchTab::AllDatabasesSearchFinished));
+    connect(databaseSearch_.get(), &DatabaseSearch::finished, this, guarded(this, &SearchTab::DatabaseSearchFinished));
     // Enter anywhere on the query panel presses "Suchen", as a dialog's
     // default button would be pressed.
     for (QWidget* control : pnSearch->findChildren<QWidget*>()) control->installEventFilter(this);
@@ -204,7 +206,7 @@ bool SearchTab::SearchAllDatabases() const
     return cbSearchAllDatabases->isChecked();
 }
 
-bool SearchTab::Searching() const { return allSearch_->Running() || singleJob_.Running(); }
+bool SearchTab::Searching() const { return allSearch_->Running() || databaseSearch_->Running(); }
 
 void SearchTab::UpdateSearchButton()
 {
@@ -324,51 +326,31 @@ void SearchTab::btnSearchClick()
     }
     if (Searching()) return;
     emit searchStarting();
-    singleReader_ = std::make_unique<qd::TQDArticlePart>(state_.CurrentDB());
-    // The new list is built aside and takes the place of the shown one in
-    // one reset at the end, also when the search fails: the view keeps
-    // painting the old one meanwhile, whose nodes stay as they are.
-    singleResults_.Clear();
-    for (int i = 0; i < resultTree_.RootCount(); ++i)
-        singleResults_.AddBorrowedChild(nullptr, resultTree_.Root(i)->Data());
     const qd::TSearchOptions options = ChosenOptions();
     emit searchOptionsChosen(options);
     // The hit column is there only while the last search was ordered by
     // hits; during the run it stays empty, as the run writes the hits.
     lastOrderByHits_ = options.OrderByHits;
     vstSearchResults->SetHitsShown(false);
-    singleStopped_ = false;
-    hourglass_ = std::make_unique<HourglassGuard>();
-    singleJob_.Start([this, options, mode = ChosenMode()](TJob::Context& context) {
-        qd::TQDSearchDriver driver(options, singleReader_.get());
-        driver.SetProgress(
-            [&context](size_t) {
-                if (HoldForTests) HoldForTests(context);
-                return !context.Cancelled();
-            },
-            kSearchProgressInterval);
-        // Ordering by hits (most first, ties in their order) is part of the run.
-        singleStopped_ = driver.Run(articleTree_, singleResults_, mode).Cancelled;
-    });
+    // The view keeps painting the list shown until the new one takes its
+    // place in one reset at the end.
+    databaseSearch_->Start(state_.CurrentDB(), options, ChosenMode(), articleTree_, resultTree_);
     SetSearching(true);
 }
 
-void SearchTab::SingleSearchFinished()
+void SearchTab::DatabaseSearchFinished(bool stopped)
 {
-    resultTree_.SwapContents(singleResults_);
-    singleResults_.Clear();
-    singleReader_.reset();
-    hourglass_.reset();
+    databaseSearch_->TakeResults(resultTree_);
     vstSearchResults->SetHitsShown(lastOrderByHits_);
     SetSearching(false);
     const int count = resultTree_.RootCount();
     cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
     singleStatus_ = QStringLiteral("Treffer: %1").arg(count);
-    if (singleStopped_) singleStatus_ += QStringLiteral(" (Suche abgebrochen)");
+    if (stopped) singleStatus_ += QStringLiteral(" (Suche abgebrochen)");
     sbarSearch->setText(singleStatus_);
     if (count == 0) edSearch->setFocus();
     SetSearchResultColumns();
-    singleJob_.RethrowError();
+    databaseSearch_->RethrowError();
 }
 
 void SearchTab::vstSearchResultsDblClick()
@@ -427,13 +409,13 @@ void SearchTab::AllDatabasesSearchFinished(bool stopped)
 void SearchTab::StopSearch()
 {
     allSearch_->Stop();
-    singleJob_.Cancel();
+    databaseSearch_->Stop();
 }
 
 void SearchTab::CancelAndWait()
 {
     allSearch_->Stop();
-    singleJob_.CancelAndWait();
+    databaseSearch_->CancelAndWait();
 }
 
 void SearchTab::SetSearching(bool searching)

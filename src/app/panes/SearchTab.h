@@ -1,10 +1,11 @@
 #pragma once
 // The tab "Suchen" (tsSearch): the query with its areas, logic and options,
 // the result list vstSearchResults and the hit count. The matching and the
-// filling of the list are the core's search driver; this tab maps the
-// controls onto its options and keeps the controls' states.
+// filling of the list are the core's search driver, run by DatabaseSearch
+// for the open database and by AllDatabasesSearch over every database; this
+// tab maps the controls onto their options, starts and stops them, shows
+// their lists and keeps the controls' states.
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,10 +13,9 @@
 #include "core/search/Search.h"
 #include "core/search/SearchDriver.h"
 #include "models/GroupedResultTree.h"
-#include "work/Job.h"
 
 class AllDatabasesSearch;
-class HourglassGuard;
+class DatabaseSearch;
 class NodeTreeView;
 class QCheckBox;
 class QGroupBox;
@@ -46,11 +46,6 @@ public:
     void StopSearch();
     // Stops the search and waits for it: the trees it reads are about to go.
     void CancelAndWait();
-    // Tests only: when set, the search of the open database calls it on its
-    // thread each time it looks for a stop, so that a test can hold the run
-    // until its Esc has arrived.
-    static inline std::function<void(const TJob::Context&)> HoldForTests;
-
     // "Suchen" is enabled exactly when a search can run.
     void UpdateSearchButton();
     // The tab came to the front: the query gets the focus.
@@ -98,10 +93,7 @@ private:
     void AllDatabasesSearchProgress(int percent);
     void AllDatabasesSearchFinished(bool stopped);
     void SetSearching(bool searching);
-    void SingleSearchFinished();
-    // How many articles the search of the open database matches between two
-    // looks at a stop.
-    static constexpr size_t kSearchProgressInterval = 64;
+    void DatabaseSearchFinished(bool stopped);
 
     const ViewerState& state_;
     qd::TVirtualTree& articleTree_;
@@ -114,13 +106,8 @@ private:
     bool groupedOrderByHits_ = false; // the last search over every database ordered by hits
     QString singleStatus_;            // the status line of each list while the other is shown
     QString groupedStatus_;
-    // The search of the open database: its reader and the list it builds
-    // aside, the job's while it runs; the job last, so that it ends first.
-    std::unique_ptr<qd::TQDArticlePart> singleReader_;
-    qd::TVirtualTree singleResults_;
-    bool singleStopped_ = false;                // written by the job
-    std::unique_ptr<HourglassGuard> hourglass_; // while it runs
-    TJob singleJob_;
+    // The search of the open database.
+    std::unique_ptr<DatabaseSearch> databaseSearch_;
 
     QWidget* pnSearch;
     QGroupBox* gbSearchQuery;

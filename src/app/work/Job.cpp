@@ -1,5 +1,7 @@
 #include "Job.h"
 
+#include "common/SlotGuard.h"
+
 void TJob::Context::Notice(std::function<void()> call) const { job_.post(std::move(call)); }
 
 void TJob::Context::Progress(int position, int maximum) const
@@ -84,7 +86,7 @@ void TJob::deliverNext()
         call = std::move(calls_.front());
         calls_.pop_front();
     }
-    call();
+    guarded(std::move(call))();
 }
 
 void TJob::deliverProgress()

@@ -26,12 +26,44 @@ void initEnvironment()
 
 bool waitForPage(TBrowserView* view, int timeoutMs)
 {
-    return waitForLoad(view, timeoutMs);
+    if (!view) return false;
+    if (view->loadFinishedState()) return view->lastLoadOk();
+    QPointer<TBrowserView> guard(view);
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(view, &TBrowserView::documentLoaded, &loop, &QEventLoop::quit);
+    QObject::connect(view, &QObject::destroyed, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    loop.exec();
+    return guard && guard->loadFinishedState() && guard->lastLoadOk();
 }
 
-QString text(TBrowserView* view)
+QString text(TBrowserView* view, int timeoutMs)
 {
-    return pageText(view, 20000);
+    // The wait processes events, in which the view may go.
+    QPointer<TBrowserView> guard(view);
+    waitForPage(view, timeoutMs);
+    if (!guard || !guard->loadFinishedState()) return {};
+    struct Result {
+        QString text;
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    auto result = std::make_shared<Result>();
+    QEventLoop loop;
+    result->loop = &loop;
+    guard->page()->toPlainText([result](const QString& text) {
+        result->text = text;
+        result->done = true;
+        if (result->loop) result->loop->quit();
+    });
+    if (!result->done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return result->text;
 }
 
 QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs)

@@ -21,8 +21,9 @@ void initEnvironment();
 
 // Waits for the awaited load of the view; fails the test on timeout.
 bool waitForPage(TBrowserView* view, int timeoutMs = 20000);
-// The page's text (toPlainText).
-QString text(TBrowserView* view);
+// The page's text (toPlainText) once its load has ended; empty on timeout
+// or when the view goes while it waits.
+QString text(TBrowserView* view, int timeoutMs = 20000);
 // Runs a script in the application world (page JavaScript may be off) and
 // returns its result.
 QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs = 10000);

@@ -1,4 +1,4 @@
-#include "dialogs/LinkLabel.h"
+#include "widgets/LinkLabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

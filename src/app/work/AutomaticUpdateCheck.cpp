@@ -5,8 +5,9 @@
 #include <chrono>
 #include <vector>
 
-#include "core/db/read/HeaderPart.h"
+#include "common/SlotGuard.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
@@ -25,7 +26,7 @@ bool TAutomaticUpdateCheck::IsDue(qd::TDateTime now, int32_t intervalDays, qd::T
 TAutomaticUpdateCheck::TAutomaticUpdateCheck(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("AutomaticUpdateCheck"));
-    connect(&job_, &TJob::finished, this, &TAutomaticUpdateCheck::finish);
+    connect(&job_, &TJob::finished, this, guarded(this, &TAutomaticUpdateCheck::finish));
 }
 
 TAutomaticUpdateCheck::~TAutomaticUpdateCheck() = default;

@@ -5,7 +5,7 @@
 #include "common/QtText.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
-#include "dialogs/UpdateDialogParts.h"
+#include "widgets/UpdateDialogParts.h"
 
 using dialogs::utf8;
 

@@ -1,4 +1,4 @@
-#include "common/WrappingCheckBox.h"
+#include "widgets/WrappingCheckBox.h"
 
 #include <QResizeEvent>
 #include <QStyleOptionButton>
