@@ -222,11 +222,21 @@ void TMainForm::createToolBar()
 // ---------------------------------------------------------------------------
 // The database menu
 
+namespace {
+
+// The database menu starts with the install entry, a separator and the
+// placeholder shown when no database is installed; the databases follow.
+constexpr int kFirstDatabaseEntry = 3;
+// Ctrl+1 to Ctrl+9 open the first nine databases.
+constexpr size_t kDatabaseShortcuts = 9;
+
+} // namespace
+
 void TMainForm::FillDatabaseMenu()
 {
     const std::vector<std::string> names = InstalledDatabases();
     const QList<QAction*> entries = miDatenbanken->actions();
-    for (int i = 3; i < entries.size(); ++i) {
+    for (int i = kFirstDatabaseEntry; i < entries.size(); ++i) {
         miDatenbanken->removeAction(entries[i]);
         entries[i]->deleteLater();
     }
@@ -244,7 +254,7 @@ void TMainForm::FillDatabaseMenu()
         entry->setData(QByteArray::fromStdString(names[i]));
         entry->setCheckable(true);
         entry->setActionGroup(group);
-        if (i < 9) entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        if (i < kDatabaseShortcuts) entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         connect(entry, &QAction::triggered, this, guarded([this, entry] { DatabaseMenuItemClick(entry); }));
         miDatenbanken->addAction(entry);
     }
@@ -253,7 +263,7 @@ void TMainForm::FillDatabaseMenu()
 QAction* TMainForm::DatabaseMenuEntry(const std::string& name) const
 {
     const QList<QAction*> entries = miDatenbanken->actions();
-    for (int i = 3; i < entries.size(); ++i)
+    for (int i = kFirstDatabaseEntry; i < entries.size(); ++i)
         if (qd::ansiSameText(entries[i]->data().toByteArray().toStdString(), name)) return entries[i];
     return nullptr;
 }
@@ -288,7 +298,7 @@ void TMainForm::FillFavoritesMenu()
     // The databases as the database menu lists them: install entry,
     // separator, placeholder, then the databases.
     std::vector<std::string> databases;
-    for (const QAction* database : miDatenbanken->actions().mid(3))
+    for (const QAction* database : miDatenbanken->actions().mid(kFirstDatabaseEntry))
         databases.push_back(database->data().toByteArray().toStdString());
     favorites_->FillFavoritesMenu(databases);
 }
