@@ -15,11 +15,12 @@
 #include "common/Application.h"
 #include "common/InstalledDatabases.h"
 #include "common/Named.h"
+#include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/db/store/Favorites.h"
-#include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
 #include "core/db/format/Records.h"
+#include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/store/Favorites.h"
 #include "core/text/Cp1252.h"
 
 namespace {
@@ -193,6 +194,8 @@ void TFavManagerForm::btnOKClick()
     // the stored list as it was and reaches the error box.
     qd::TQDFavorites favorites(name);
     favorites.Rewrite(ids);
+    if (!favorites.KeptDamagedMessage().empty())
+        prompt().information(QuilldexApplication::title(), toQt(favorites.KeptDamagedMessage()));
 }
 
 // The meta-object code stays with its class.

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QMenu>
 
+#include "common/Application.h"
+#include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/db/store/Favorites.h"
-#include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
 #include "core/db/format/Records.h"
+#include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/store/Favorites.h"
 #include "core/settings/Options.h"
 
 namespace {
@@ -62,6 +64,8 @@ void FavoritesMenu::AddFavorite(const std::string& dbName, int32_t id)
 {
     qd::TQDFavorites favorites(dbName);
     favorites.Add(id);
+    if (!favorites.KeptDamagedMessage().empty())
+        prompt().information(QuilldexApplication::title(), toQt(favorites.KeptDamagedMessage()));
 }
 
 void FavoritesMenu::FavoriteMenuItemClick(QAction* item)
