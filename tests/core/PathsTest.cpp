@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "core/db/install/Installation.h"
 #include "core/db/install/Paths.h"
+#include "core/text/Cp1252.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -169,11 +170,33 @@ TEST(InstalledDatabases, EmptyOrMissingProgramDirectoryAddsNothing)
     }
 }
 
-TEST(InstalledDatabases, DamagedDatabaseFileEndsTheScanWithAnError)
+TEST(InstalledDatabases, DamagedFilesAreNamedAndTheRestIsListedByName)
 {
     TempDir dir;
-    qdtest::writeFile(dir.file("Kaputt/Articles.db"), std::string(10, '\x01'));
+    for (const char* name : {"zebra", "Demo", "\xC4rzte", "apfel", "Mitte"})
+        qdtest::installDatabase(dir.path(), name, namedManifest(qd::cp1252ToUtf8(name)));
+    const std::string whole = qdtest::readFile(dir.file("Mitte/Articles.db"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"cut inside the head", whole.substr(0, 40), "die Datei ist unvollst\xE4ndig"},
+        {"ten bytes", std::string(10, '\x01'), "die Datei ist unvollst\xE4ndig"},
+        {"empty", "", "die Datei ist unvollst\xE4ndig"},
+    };
     SetProgramDir(dir.path());
-    std::vector<std::string> list;
-    EXPECT_THROW(GetInstalledDatabases(list, {}), qd::Exception);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qdtest::writeFile(dir.file("Mitte/Articles.db"), c.bytes);
+        std::vector<std::string> list;
+        std::vector<std::string> reports;
+        GetInstalledDatabases(list, [&](const std::string& m) { reports.push_back(m); });
+        // Without letter case, an umlaut sorted as its vowel.
+        EXPECT_EQ(list, (std::vector<std::string>{"apfel", "\xC4rzte", "Demo", "zebra"}));
+        EXPECT_EQ(reports, std::vector<std::string>{"Die Datenbank 'Mitte' ist besch\xE4"
+                                                    "digt (" +
+                                                    c.reason + "). Bitte installieren Sie sie neu."});
+    }
 }
