@@ -124,6 +124,41 @@ private slots:
         QCOMPARE(qd::Optionen().ProxyPort(), 1);
     }
 
+    void typedNumbersBeyondALimitAreClampedOnLeaving()
+    {
+        struct Case {
+            const char* field;
+            const char* typed;
+            int expected;
+        };
+        const Case cases[] = {
+            {"sedMaxHistory", "365", 30}, {"sedMaxHistory", "50", 30}, {"sedMaxHistory", "7", 7},
+            {"sedFrequenz", "365", 100},  {"sedPort", "99999", 65535},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            f.writeSettings("[Update]\r\nUseProxy=1\r\n");
+            qd::Optionen().Load();
+            TOptionsForm dialog(nullptr);
+            apptest::whenModal([&](QDialog* d) {
+                QSpinBox* field = spin(d, c.field);
+                auto* pages = control<QTabWidget>(d, "pcOptions");
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->widget(i)->isAncestorOf(field)) pages->setCurrentIndex(i);
+                d->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(d));
+                field->setFocus();
+                field->findChild<QLineEdit*>()->selectAll();
+                QTest::keyClicks(field, QString::fromLatin1(c.typed));
+                QCOMPARE(field->text(), QString::fromLatin1(c.typed)); // no keystroke refused
+                field->clearFocus();
+                QCOMPARE(field->value(), c.expected);
+                click(d, "btnClose");
+            });
+            dialog.Execute();
+        }
+    }
+
     void enablingRules()
     {
         struct Case {
