@@ -480,7 +480,7 @@ private slots:
         QTest::addColumn<QString>("chosenSheet");   // a file of the user's choice, if it exists
         QTest::addColumn<bool>("builtInRule");
         const QString inDbDir = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nUseCSSInDBDir=1\r\n");
-        const QString chosen = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nCSSFilename=%1\r\n");
+        const QString chosen = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nCSSFilename=%1\r\nUseCSSInDBDir=0\r\n");
         const QString off = QStringLiteral("[Artikel]\r\nUseCSS=0\r\nUseCSSInDBDir=1\r\n");
         QTest::newRow("database without Style.css") << inDbDir << QString() << QString() << true;
         QTest::newRow("database with Style.css") << inDbDir << QStringLiteral("#00ff00") << QString() << false;
