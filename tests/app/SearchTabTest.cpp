@@ -360,8 +360,10 @@ private slots:
         QCOMPARE(results(form), QStringList({"11:5", "13:5", "12:2"}));
         QCOMPARE(columnTexts(form, 1), QStringList({"5", "5", "2"}));
         QCOMPARE(columnTexts(form, 0), QStringList({utf8("Würfel"), "Quader", "Dreieck"}));
-        QCOMPARE(vstSearchResults->columnWidth(1), 30);
-        QCOMPARE(vstSearchResults->columnWidth(0), vstSearchResults->viewport()->width() - 50);
+        // A count of six digits fits whole.
+        const int hitWidth = vstSearchResults->columnWidth(1);
+        QVERIFY(hitWidth >= vstSearchResults->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 4);
+        QCOMPARE(vstSearchResults->columnWidth(0), vstSearchResults->viewport()->width() - hitWidth - 20);
         QVERIFY(form.LastSearchOptions().OrderByHits);
 
         // Narrowing: Würfel has neither term and leaves the list, the others
