@@ -111,6 +111,9 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
     qdtest::writeFile(dir.file("usr/share/quilldex/Changelog.txt"), "x");
     qdtest::writeFile(dir.file("usr/bin/quilldex"), "");
     qdtest::writeFile(dir.file("build/bin/quilldex"), "");
+    qdtest::writeFile(dir.file("cd/quilldex"), "");
+    std::filesystem::permissions(dir.file("cd"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string root = dir.path();
     struct Case {
         const char* what;
@@ -118,14 +121,32 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
         ProgramLocations expected;
     };
     const Case cases[] = {
-        {"installed: settings in XDG_DATA_HOME", root + "usr/bin/quilldex", "/xdg", "/home/u",
+        {"installed: settings in XDG_DATA_HOME",
+         root + "usr/bin/quilldex",
+         "/xdg",
+         "/home/u",
          {"/xdg/quilldex/", root + "usr/share/quilldex/", true}},
-        {"installed without XDG_DATA_HOME", root + "usr/bin/quilldex", "", "/home/u",
+        {"installed without XDG_DATA_HOME",
+         root + "usr/bin/quilldex",
+         "",
+         "/home/u",
          {"/home/u/.local/share/quilldex/", root + "usr/share/quilldex/", true}},
-        {"a relative XDG_DATA_HOME is ignored", root + "usr/bin/quilldex", "rel", "/home/u/",
+        {"a relative XDG_DATA_HOME is ignored",
+         root + "usr/bin/quilldex",
+         "rel",
+         "/home/u/",
          {"/home/u/.local/share/quilldex/", root + "usr/share/quilldex/", true}},
-        {"build tree: everything beside the program", root + "build/bin/quilldex", "/xdg", "/home/u",
+        {"build tree: everything beside the program",
+         root + "build/bin/quilldex",
+         "/xdg",
+         "/home/u",
          {root + "build/bin/", root + "build/bin/", false}},
+        // Its databases and settings are there: no silent switch to an empty directory.
+        {"a copy in a read-only folder is used as it is",
+         root + "cd/quilldex",
+         "/xdg",
+         "/home/u",
+         {root + "cd/", root + "cd/", false}},
     };
     for (const Case& c : cases) {
         const ProgramLocations at = LocateProgram(c.executable, c.xdg, c.home);
@@ -133,6 +154,7 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
         EXPECT_EQ(at.DataDir, c.expected.DataDir) << c.what;
         EXPECT_EQ(at.Installed, c.expected.Installed) << c.what;
     }
+    std::filesystem::permissions(dir.file("cd"), std::filesystem::perms::owner_all); // for the clean-up
 }
 
 TEST(InstalledDatabases, ListsMatchingCompatibleDatabasesAndReportsVersionMismatches)

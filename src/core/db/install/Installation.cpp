@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
@@ -85,9 +84,12 @@ ProgramLocations LocateProgram(const std::string& executable, const std::string&
         return at;
     }
     // A build tree, or a copy of the program somewhere: everything beside it,
-    // unless the user may not write there.
+    // also where the user may not write (a read-only medium, a protected
+    // folder). Its databases and settings are read from there, and what
+    // cannot be saved says so; moving silently to another, empty directory
+    // would hide them.
     at.DataDir = exeDir.empty() ? "./" : exeDir;
-    at.ProgramDir = !exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0 ? exeDir : userDataDir(xdgDataHome, home);
+    at.ProgramDir = exeDir.empty() ? userDataDir(xdgDataHome, home) : exeDir;
     return at;
 }
 
