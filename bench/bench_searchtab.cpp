@@ -4,9 +4,9 @@
 // BM_SearchTab/Q/B presses "Suchen" in the shown main window with the same
 // query: the same driver run plus the controls, the one reset of the result
 // view and its layout and repaint. BM_TabVsDriver/Q/B alternates the two in
-// one loop and reports the CPU time of each and their ratio, which holds up
-// on a loaded machine where wall times drift. Goal: the tab within 10% of
-// the driver.
+// one loop and reports the time of each and their ratio (wall time: the
+// tab's search runs as a job beside the window's thread). Goal: the tab
+// within 10% of the driver.
 // Q picks the query (see kQueries); B is the average body size in bytes (0:
 // a database without bodies, only titles and descriptions are searched).
 //
@@ -16,7 +16,8 @@
 // are listed and "Suchen" is back; goal: within 100 ms), the longest pause of
 // the window's event loop while the search ran (a 5 ms timer's largest gap:
 // the window keeps repainting), the results listed at the stop, and the time
-// of one run that is not stopped.
+// of one run that is not stopped. BM_OpenDatabaseStop/S does the same for the
+// search of one of those databases, opened.
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
@@ -47,6 +48,8 @@
 #include "core/db/install/Paths.h"
 #include "core/search/SearchDriver.h"
 #include "core/text/Cp1252.h"
+
+#include "panes/SearchTab.h"
 
 namespace {
 
@@ -142,17 +145,23 @@ bool prepareWindow(TMainForm& form, const std::string& name, const Query& query)
 
 // Presses "Suchen" (the button's click, as the user's) and lets the view
 // lay out and repaint the new rows, as it does when events are next processed.
+// Presses "Suchen" and waits until the search (a job beside the window) has
+// listed its results.
 void pressSearch(QPushButton* button, QTreeView* results)
 {
+    const auto* tab = results->window()->findChild<SearchTab*>(QStringLiteral("tsSearch"));
     button->click();
+    while (tab->Searching()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(results->model()->rowCount());
 }
 
-double threadCpuSeconds()
+// The search runs beside the window's thread: the tab's share is its wall
+// time, on an otherwise idle event loop.
+double wallSeconds()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -195,11 +204,11 @@ void BM_TabVsDriver(benchmark::State& state)
     auto* results = control<QTreeView>(&form, "vstSearchResults");
     double driverCpu = 0, tabCpu = 0;
     for (auto _ : state) {
-        const double t0 = threadCpuSeconds();
+        const double t0 = wallSeconds();
         core.search(options);
-        const double t1 = threadCpuSeconds();
+        const double t1 = wallSeconds();
         pressSearch(button, results);
-        tabCpu += threadCpuSeconds() - t1;
+        tabCpu += wallSeconds() - t1;
         driverCpu += t1 - t0;
     }
     if (core.results.RootCount() != form.SearchResultTree().RootCount()) {
@@ -277,14 +286,20 @@ AllDatabasesRun runAllDatabases(TMainForm& form, int stopAfterMs)
     return run;
 }
 
-void BM_AllDatabasesStop(benchmark::State& state)
+// One full run, then runs stopped S ms after "Suchen": the stop latency,
+// the event loop's longest pause, what was listed at the stop. With
+// allDatabases "In allen Datenbanken suchen" over the four databases,
+// otherwise the search of the open database Bench1 (50,000 articles with
+// 1 KB bodies).
+void measureStops(benchmark::State& state, bool allDatabases)
 {
     installAllDatabases();
     TMainForm form;
     form.show();
     waitForLoad(control<TBrowserView>(&form, "wbArticle"), 30000);
+    if (!allDatabases) form.OpenDatabase("Bench1");
     control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
-    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(true);
+    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(allDatabases);
     control<QCheckBox>(&form, "cbSearchDeleteResults")->setChecked(true);
     control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(kQueries[0].text));
     QCoreApplication::processEvents();
@@ -311,6 +326,9 @@ void BM_AllDatabasesStop(benchmark::State& state)
     state.counters["found_full"] = full.listed;
 }
 
+void BM_AllDatabasesStop(benchmark::State& state) { measureStops(state, true); }
+void BM_OpenDatabaseStop(benchmark::State& state) { measureStops(state, false); }
+
 void queries(benchmark::internal::Benchmark* b)
 {
     for (int bodies : {0, 1024})
@@ -320,6 +338,7 @@ void queries(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_SearchDriver)->Apply(queries)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTab)->Apply(queries)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabVsDriver)->Apply(queries)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDatabaseStop)->Arg(20)->Arg(100)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllDatabasesStop)->Arg(20)->Arg(100)->Arg(200)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
 #include "core/db/read/ArticlePart.h"
@@ -87,7 +88,7 @@ int runDump(const Args& args)
 {
     const Args rest = ArgReader(args).positional();
     if (rest.size() != 1) throw UsageError{"DB angeben"};
-    const std::string& fileName = rest[0];
+    const std::string fileName = databaseFileArgument(rest[0]);
     qd::TQDHeaderPart header(fileName, true);
     if (!header.Exists) throw qd::EQDDatabaseException("Die Datei '" + fileName + "' ist nicht vorhanden.");
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "EditionExport.h"
+#include "ProgramDirOption.h"
 #include "ToolCommand.h"
 
 namespace qdtool {
@@ -22,7 +23,7 @@ int runExport(const Args& args)
 
     // Read the whole database first: a damaged one stops here, before
     // anything of the output directory changes.
-    const auto edition = Edition::FromPath(rest[0], Edition::Damage::Stop);
+    const auto edition = Edition::FromPath(databaseFileArgument(rest[0]), Edition::Damage::Stop);
     const ExportResult result = exportEdition(*edition, rest[1], site);
     std::cout << "Ausgabe '" << result.Edition << "' der Datenbank '" << terminalText(edition->Name) << "' mit "
               << edition->Articles.size() << " Artikeln ist jetzt aktuell.\n";

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "ProgramDirOption.h"
 #include "SearchArgs.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
@@ -35,7 +36,7 @@ int runPage(const Args& args)
     settings.OpenNewWindow = reader.flag("--new-window");
     const Args rest = reader.positional();
     if (rest.size() != 2) throw UsageError{"DB und ID angeben"};
-    const std::string& fileName = rest[0];
+    const std::string fileName = databaseFileArgument(rest[0]);
     const int32_t id = parseId(rest[1]);
 
     if (query != kAbsent) options.SearchText = fromUtf8Argument(query, "--query");

@@ -79,7 +79,7 @@ int runSearch(const Args& args)
     if (reader.flag("--all")) return runSearchAll(reader, options);
     const Args rest = reader.positional();
     if (rest.size() != 2) throw UsageError{"DB und QUERY angeben"};
-    const std::string& fileName = rest[0];
+    const std::string fileName = databaseFileArgument(rest[0]);
     options.SearchText = queryArgument(rest[1]);
 
     qd::TQDHeaderPart header(fileName, true);

@@ -107,7 +107,7 @@ std::string editionName(const Edition& edition, const std::string& outDir)
 {
     const std::string base = kEditionPrefix + edition.Digest;
     std::string name = base;
-    for (int n = 2; fs::exists(fs::symlink_status(outDir + "/" + name)); ++n) name = base + "-" + std::to_string(n);
+    for (int n = 2; fs::exists(fs::symlink_status(fs::path(outDir) / name)); ++n) name = base + "-" + std::to_string(n);
     return name;
 }
 

@@ -1,12 +1,14 @@
 #include "ProgramDirOption.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "core/Exceptions.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/format/ByteStream.h"
 #include "core/db/install/Installation.h"
 #include "core/db/install/Paths.h"
+#include "core/text/Cp1252.h"
 
 namespace qdtool {
 
@@ -19,10 +21,22 @@ void applyProgramDirOption(ArgReader& reader)
 
 std::string installedDatabaseArgument(const std::string& argument)
 {
-    const std::string name = fromUtf8Argument(argument, "Der Datenbankname");
+    std::string name = fromUtf8Argument(argument, "Der Datenbankname");
     if (!qd::IsSafeDatabaseName(name)) throw UsageError{"'" + argument + "' ist kein Datenbankname"};
     if (!qd::fileExists(qd::ArticlesFile(name))) throw qd::EQDDatabaseException(qd::databaseMissingMessage(name));
     return name;
+}
+
+std::string databaseFileArgument(const std::string& argument)
+{
+    std::error_code error;
+    if (std::filesystem::symlink_status(argument, error).type() != std::filesystem::file_type::not_found)
+        return argument;
+    const auto name = qd::utf8ToCp1252(argument);
+    if (!name || !qd::IsSafeDatabaseName(*name)) return argument;
+    qd::UseDefaultDirectories();
+    const std::string installed = qd::ArticlesFile(*name);
+    return qd::fileExists(installed) ? installed : argument;
 }
 
 int32_t articleIdArgument(const std::string& argument)

@@ -16,6 +16,13 @@ void applyProgramDirOption(ArgReader& reader);
 // component and an installed database of the program directory.
 std::string installedDatabaseArgument(const std::string& argument);
 
+// A database file argument: a path as it is when something lies there,
+// otherwise, when it is a database name, that installed database's file in
+// the viewer's program directory ("search Demo Wort" as well as
+// "search Demo/Articles.db Wort"). Anything else comes back unchanged for
+// the command to report as missing.
+std::string databaseFileArgument(const std::string& argument);
+
 // A decimal 32-bit article id; UsageError otherwise.
 int32_t articleIdArgument(const std::string& argument);
 

@@ -1,6 +1,7 @@
 #include "ToolCommand.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text/Cp1252.h"
 
@@ -17,7 +18,7 @@ ToolCommandRegistration::ToolCommandRegistration(ToolCommand command)
     toolCommands().push_back(std::move(command));
 }
 
-ArgReader::ArgReader(const Args& args) : args_(args) {}
+ArgReader::ArgReader(Args args) : args_(std::move(args)) {}
 
 std::string ArgReader::option(const std::string& name, const std::string& fallback)
 {

@@ -30,7 +30,7 @@ struct UsageError {
 // Small argument helpers shared by the commands.
 class ArgReader {
 public:
-    explicit ArgReader(const Args& args);
+    explicit ArgReader(Args args);
     // Removes "--name VALUE" and returns VALUE, or the fallback.
     std::string option(const std::string& name, const std::string& fallback = "");
     // Removes "--name" and returns whether it was there.

@@ -19,7 +19,7 @@ namespace {
 
 // A feedback post: the viewer encodes a remark in at most 64 KB; the other
 // fields need a few bytes more.
-constexpr size_t kMaxPostBytes = 65 * 1024;
+constexpr size_t kMaxPostBytes = size_t{65} * 1024;
 
 std::string headerValue(const std::vector<std::pair<std::string, std::string>>& headers, const std::string& name)
 {
@@ -354,7 +354,7 @@ void UpdateServer::Impl::apply(ServerReply reply, httplib::Response& res)
     case ServerReply::Fault::Huge: {
         const auto total = static_cast<size_t>(reply.HugeBytes);
         res.set_content_provider(total, reply.ContentType, [total](size_t offset, size_t, httplib::DataSink& sink) {
-            static const std::string chunk(64 * 1024, 'x');
+            static const std::string chunk(size_t{64} * 1024, 'x');
             return sink.write(chunk.data(), std::min(chunk.size(), total - offset));
         });
         return;

@@ -12,15 +12,19 @@ void printUsage(std::ostream& out)
 {
     out << "Aufruf: quilldex-tool BEFEHL [ARGUMENTE]\n";
     for (const auto& command : qdtool::toolCommands()) out << "  quilldex-tool " << command.usage << "\n";
+    out << "\nDB ist der Pfad einer Datenbankdatei oder der Name einer installierten Datenbank.\n"
+           "quilldex-tool BEFEHL --help zeigt den Aufruf eines Befehls, --version die Version.\n";
 }
 
-bool asksForHelp(const qdtool::Args& args) { return std::find(args.begin(), args.end(), "--help") != args.end(); }
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool asksForHelp(const qdtool::Args& args) { return std::any_of(args.begin(), args.end(), isHelp); }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
+    if (argc < 2 || std::string(argv[1]) == "help" || isHelp(argv[1])) {
         printUsage(argc < 2 ? std::cerr : std::cout);
         return argc < 2 ? 2 : 0;
     }

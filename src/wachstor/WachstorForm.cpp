@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -76,9 +77,7 @@ double checkedResult(double value)
 
 } // namespace
 
-TForm1::TForm1(const NumberNotation& notation, QWidget* parent)
-    : QWidget(parent)
-    , m_notation(notation)
+TForm1::TForm1(NumberNotation notation, QWidget* parent) : QWidget(parent), m_notation(std::move(notation))
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Form1"));

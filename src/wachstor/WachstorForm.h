@@ -15,7 +15,7 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TForm1(const NumberNotation& notation = NumberNotation::user(), QWidget* parent = nullptr);
+    explicit TForm1(NumberNotation notation = NumberNotation::user(), QWidget* parent = nullptr);
 
 private slots:
     void BWeiterClick();

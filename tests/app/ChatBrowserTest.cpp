@@ -473,9 +473,15 @@ private slots:
             return true;
         });
         PrintBrowser(view_.get());
+        // The print runs beside the window: meanwhile a second one is refused.
+        QVERIFY(view_->isPrinting());
+        PrintBrowser(view_.get());
+        QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Information),
+                 QStringList{QStringLiteral("Drucken nicht möglich")});
+        prompt->calls.clear();
+        QVERIFY(apptest::waitUntil([&] { return !view_->isPrinting(); }, 20000));
         QVERIFY(prompt->calls.empty());
         QVERIFY(QFileInfo(pdf).size() > 0);
-        QVERIFY(!view_->isPrinting());
 
         // A printer that cannot take the job.
         setPrintDialogRunner([&](QPrinter& printer, QWidget*) {
@@ -484,6 +490,7 @@ private slots:
             return true;
         });
         PrintBrowser(view_.get());
+        QVERIFY(apptest::waitUntil([&] { return !view_->isPrinting(); }, 20000));
         QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Information), QStringList{QStringLiteral("Fehler!!!")});
 
         // A page still loading cannot be printed.

@@ -229,6 +229,7 @@ private slots:
         QVERIFY(!acAddToFavorites->isEnabled()); // no result yet
         edSearch->setText(QStringLiteral("Datagramme"));
         QTest::mouseClick(btnSearch, Qt::LeftButton);
+        QVERIFY(waitForSearch(form));
         QCOMPARE(form.SearchResultTree().RootCount(), 1);
         vstSearchResults->setCurrentIndex(vstSearchResults->model()->index(0, 0));
         QVERIFY(acAddToFavorites->isEnabled());

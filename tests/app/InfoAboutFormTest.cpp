@@ -11,6 +11,7 @@
 #include "MainFormFixture.h"
 #include "common/OpenLink.h"
 #include "core/Exceptions.h"
+#include "core/Version.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/InfoForm.h"
 #include "dialogs/LinkLabel.h"
@@ -190,12 +191,15 @@ private slots:
         };
         for (const auto& [version, description, text] : cases)
             QCOMPARE(TAboutForm::VersionText(version, description), text);
-        // The build hands the project's version to the dialog.
+        // The build hands the version to the dialog: four numbers (the
+        // project's and the build number), the package's version beside them.
         Fixture f;
         TAboutForm dialog(nullptr);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+( \\(.+\\))?$"))
+        QCOMPARE(labelText(&dialog, "lblVersion"), QString::fromStdString(qd::ProgramFileVersion()));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
                     .match(labelText(&dialog, "lblVersion"))
                     .hasMatch());
+        QVERIFY(labelText(&dialog, "lblVersionDetails").startsWith(QString::fromUtf8(qd::ProgramVersionNumber())));
     }
 
     void changeLog()
@@ -255,7 +259,7 @@ private slots:
         QList<QToolButton*> mailButtons;
         for (QToolButton* button : dialog.findChildren<QToolButton*>())
             if (button->objectName().startsWith(QLatin1String("sbtnMail"))) mailButtons << button;
-        QVERIFY(!mailButtons.isEmpty());
+        QCOMPARE(mailButtons.size(), 3);
         for (QToolButton* button : mailButtons) button->click();
         QCOMPARE(desktop.opened.size(), 1 + mailButtons.size());
         QCOMPARE(desktop.opened[0], QUrl::fromUserInput(homepage->toolTip()));

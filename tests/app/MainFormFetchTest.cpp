@@ -147,6 +147,7 @@ private slots:
         // Shown from elsewhere than the tree, the plain question follows.
         f.prompt->yesNoAnswers.push_back(true);
         f.dispatch([&] { form.ShowArticle("Netz", 7, qd::TSearchOptions(), false, true); });
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Busy(), 10000); // the fetch is a job
         QVERIFY(f.waitForPage());
         QCOMPARE(f.prompt->calls.back().kind, ScriptedPrompt::Kind::YesNo);
         QVERIFY(f.pageText().contains(utf8("Ein Router verbindet Netze.")));
@@ -220,6 +221,27 @@ private slots:
         QVERIFY(loaded < 5);
         qd::TQDHeaderPart header(qd::ArticlesFile("Netz"), false);
         QVERIFY(header.CheckDatabase("Netz"));
+
+        // A missing article shown from elsewhere (a link, the history, a
+        // favourite) is fetched by the same job: the window answers and
+        // refuses the commands meanwhile, then shows it.
+        int missing = 0;
+        for (int id : {3, 7, 9, 12, 15})
+            if (!loadedInFile("Netz", id)) missing = id;
+        QVERIFY(missing != 0);
+        f.prompt->yesNoAnswers.push_back(true);
+        f.dispatch([&] { form.ShowArticle("Netz", missing, qd::TSearchOptions(), false, true); });
+        QVERIFY(form.Busy());
+        form.statusBar()->clearMessage();
+        child<QAction>(&form, "acDBUpdate")->trigger();
+        QVERIFY(form.statusBar()->currentMessage().startsWith("Bitte warten"));
+        QCOMPARE(opened, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Busy(), 5000);
+        QVERIFY(f.waitForPage());
+        QVERIFY(loadedInFile("Netz", missing));
+        bool inHistory = false;
+        for (int i = 0; i < form.History().Count(); ++i) inHistory |= form.History().Items(i).ArticleID == missing;
+        QVERIFY(inHistory);
     }
 
     void fetchFailure()

@@ -20,6 +20,8 @@
 #include "support/AppTestSupport.h"
 #include "support/ScriptedPrompt.h"
 
+#include "panes/SearchTab.h"
+
 namespace mainformtest {
 
 using apptest::child;
@@ -28,6 +30,13 @@ using apptest::child;
 inline VirtualTreeModel* modelOf(QTreeView* view)
 {
     return qobject_cast<VirtualTreeModel*>(view->model());
+}
+
+// Waits until the search tab's search has ended and its results are listed.
+inline bool waitForSearch(TMainForm& form, int timeoutMs = 30000)
+{
+    const SearchTab* tab = child<SearchTab>(&form, "tsSearch");
+    return tab && apptest::waitUntil([tab] { return !tab->Searching(); }, timeoutMs);
 }
 
 // The text of one of the status bar's three panels.

@@ -116,15 +116,6 @@ class SearchAllDatabasesTest : public QObject {
         QVERIFY(waitForSearch(form));
     }
 
-    static bool waitForSearch(TMainForm& form)
-    {
-        auto* btnSearchStop = child<QPushButton>(&form, "btnSearchStop");
-        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
-        return apptest::waitUntil(
-            [&] { return btnSearchStop->isHidden() && sbarSearch->text().startsWith(QStringLiteral("Treffer")); },
-            30000);
-    }
-
 private slots:
     void resultsGroupedByDatabase()
     {

@@ -7,11 +7,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "dialogs/FindDialog.h"
 #include "support/DialogTestSupport.h"
 #include "MainFormFixture.h"
+
+#include "core/ScopeExit.h"
 
 using namespace mainformtest;
 
@@ -90,13 +96,27 @@ QStringList columnTexts(TMainForm& form, int column)
 // Counts the paint events a widget gets while the hourglass is up.
 class PaintsWhileBusy : public QObject {
 public:
-    int paints = 0;
+    std::atomic<int> paints{0};
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && QApplication::overrideCursor()) ++paints;
         return false;
     }
 };
+
+// A database "Viele" of count articles "Artikel N"; every third body has "Kante".
+std::string manyArticles(int count)
+{
+    std::string items;
+    for (int id = 1; id <= count; ++id) {
+        const std::string n = std::to_string(id);
+        items += std::string(id > 1 ? "," : "") + "{\"article\": {\"id\": " + n + ", \"title\": \"Artikel " + n +
+                 "\", \"loaded\": true, \"body\": \"<p>Ein <b>Text</b> " + (id % 3 ? "ohne" : "mit Kante") +
+                 ".</p>\"}}";
+    }
+    return "{\"info\": {\"DBName\": \"Viele\"}, \"categories\": [{\"category\": {\"name\": \"Alle\", \"items\": [" +
+           items + "]}}]}";
+}
 
 } // namespace
 
@@ -123,6 +143,7 @@ class SearchTabTest : public QObject {
         edSearch->setText(text);
         QVERIFY(btnSearch->isEnabled());
         QTest::mouseClick(btnSearch, Qt::LeftButton);
+        QVERIFY(waitForSearch(form));
     }
 
 private slots:
@@ -230,6 +251,7 @@ private slots:
 
         // Enter on the search panel presses the enabled button.
         QTest::keyClick(edSearch, Qt::Key_Return);
+        QVERIFY(waitForSearch(form));
         QCOMPARE(resultIds(form), std::vector<int32_t>({12, 13}));
         QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 2"));
 
@@ -627,6 +649,7 @@ private slots:
         dialog->SetMatchCase(true);
         dialog->SetWholeWord(true);
         QTest::mouseClick(btnFindNext, Qt::LeftButton);
+        QVERIFY(waitForSearch(form));
         QCOMPARE(pcLeft->currentWidget(), tsSearch);
         QCOMPARE(edSearch->text(), QStringLiteral("Kante"));
         QVERIFY(!cbSearchIgnoreCase->isChecked());
@@ -642,12 +665,14 @@ private slots:
         QVERIFY(dialog->isVisible());
         dialog->SetFindText(QStringLiteral("kante"));
         QTest::mouseClick(btnFindNext, Qt::LeftButton);
+        QVERIFY(waitForSearch(form));
         QVERIFY(results(form).isEmpty()); // match case: only "Kante" is in the bodies
         QTest::keyClick(edSearch, Qt::Key_F, Qt::ControlModifier);
         dialog->SetMatchCase(false);
         dialog->SetWholeWord(false);
         dialog->SetFindText(QStringLiteral("ecke"));
         QTest::keyClick(edFindText, Qt::Key_Return);
+        QVERIFY(waitForSearch(form));
         QVERIFY(cbSearchIgnoreCase->isChecked());
         QVERIFY(!cbSearchWholeWord->isChecked());
         QCOMPARE(resultIds(form), std::vector<int32_t>({12, 13}));
@@ -663,21 +688,13 @@ private slots:
         QVERIFY(f.prompt->calls.empty());
     }
 
-    // A search long enough for several progress reports: the window paints
-    // while it runs (here the result view, which meanwhile shows the list
-    // of the search before), and the new list arrives in one reset.
+    // The window paints while a search runs (here the result view, which
+    // meanwhile shows the list of the search before), and the new list
+    // arrives in one reset.
     void theWindowRepaintsDuringASearch()
     {
-        std::string items;
-        for (int id = 1; id <= 400; ++id) {
-            const std::string n = std::to_string(id);
-            items += std::string(id > 1 ? "," : "") + "{\"article\": {\"id\": " + n + ", \"title\": \"Artikel " + n +
-                     "\", \"loaded\": true, \"body\": \"<p>Ein <b>Text</b> " + (id % 3 ? "ohne" : "mit Kante") +
-                     ".</p>\"}}";
-        }
         Fixture f;
-        f.install("Viele", "{\"info\": {\"DBName\": \"Viele\"}, \"categories\": [{\"category\": {\"name\": \"Alle\", "
-                           "\"items\": [" + items + "]}}]}");
+        f.install("Viele", manyArticles(400));
         f.writeSettings("[Datenbanken]\r\nStartDB=Viele\r\n");
         TMainForm& form = f.start();
         auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
@@ -692,10 +709,73 @@ private slots:
         vstSearchResults->viewport()->installEventFilter(&watcher);
         VirtualTreeModel* model = modelOf(vstSearchResults);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        // The run waits at its first look at a stop until the view has painted.
+        SearchTab::HoldForTests = [&watcher](const TJob::Context&) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (watcher.paints.load() == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const qd::ScopeExit release([] { SearchTab::HoldForTests = nullptr; });
+        child<QLineEdit>(&form, "edSearch")->setText(QStringLiteral("Kante"));
+        QTest::mouseClick(child<QPushButton>(&form, "btnSearch"), Qt::LeftButton);
         vstSearchResults->viewport()->update();
-        search(form, QStringLiteral("Kante"));
-        QVERIFY(watcher.paints > 0);
+        QVERIFY(waitForSearch(form));
+        QVERIFY(watcher.paints.load() > 0);
         QCOMPARE(resets.count(), 1);
+        QCOMPARE(form.SearchResultTree().RootCount(), 133);
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 133"));
+    }
+
+    // While a search runs (held here after its first articles until Esc
+    // arrives), "Suchen", Enter and the find dialog start no second one;
+    // Esc stops it within the run and the list keeps what it found.
+    void escStopsTheSearchAndNoSecondStarts()
+    {
+        Fixture f;
+        f.install("Viele", manyArticles(400));
+        f.writeSettings("[Datenbanken]\r\nStartDB=Viele\r\n");
+        TMainForm& form = f.start();
+        child<QTabWidget>(&form, "pcLeft")->setCurrentWidget(child<QWidget>(&form, "tsSearch"));
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* btnSearch = child<QPushButton>(&form, "btnSearch");
+        auto* btnSearchStop = child<QPushButton>(&form, "btnSearchStop");
+        auto* sbarSearch = child<QLabel>(&form, "sbarSearch");
+        auto* tab = child<SearchTab>(&form, "tsSearch");
+        std::atomic<int> holds{0};
+        SearchTab::HoldForTests = [&holds](const TJob::Context& context) {
+            ++holds;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!context.Cancelled() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const qd::ScopeExit release([] { SearchTab::HoldForTests = nullptr; });
+
+        edSearch->setText(QStringLiteral("Kante"));
+        QTest::mouseClick(btnSearch, Qt::LeftButton);
+        QVERIFY(apptest::waitUntil([&] { return holds.load() > 0; }));
+        QVERIFY(tab->Searching());
+        QVERIFY(btnSearchStop->isVisible());
+        QVERIFY(!btnSearch->isEnabled());
+        QTest::mouseClick(btnSearch, Qt::LeftButton);
+        QTest::keyClick(edSearch, Qt::Key_Return);
+        tab->SearchFor(QStringLiteral("Text"), false, false);
+        QCOMPARE(edSearch->text(), QStringLiteral("Kante"));
+        form.statusBar()->clearMessage();
+        child<QAction>(&form, "acDBUpdate")->trigger();
+        QVERIFY(form.statusBar()->currentMessage().startsWith("Bitte warten"));
+        apptest::saveShot(form, "SearchTab-running");
+
+        QTest::keyClick(edSearch, Qt::Key_Escape);
+        QVERIFY(waitForSearch(form, 5000));
+        QCOMPARE(holds.load(), 1); // one run, stopped at its first look
+        const int found = form.SearchResultTree().RootCount();
+        QVERIFY(found > 0 && found < 133);
+        QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: %1 (Suche abgebrochen)").arg(found));
+        QVERIFY(btnSearchStop->isHidden());
+        QVERIFY(btnSearch->isEnabled());
+
+        SearchTab::HoldForTests = nullptr;
+        search(form, QStringLiteral("Kante"));
         QCOMPARE(form.SearchResultTree().RootCount(), 133);
         QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 133"));
     }

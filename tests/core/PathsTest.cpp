@@ -147,6 +147,10 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
          "/xdg",
          "/home/u",
          {root + "cd/", root + "cd/", false}},
+        // No shared fallback such as /tmp: the caller stops instead.
+        {"installed without HOME", root + "usr/bin/quilldex", "", "", {"", root + "usr/share/quilldex/", true}},
+        {"installed with a relative HOME", root + "usr/bin/quilldex", "rel", "home",
+         {"", root + "usr/share/quilldex/", true}},
     };
     for (const Case& c : cases) {
         const ProgramLocations at = LocateProgram(c.executable, c.xdg, c.home);

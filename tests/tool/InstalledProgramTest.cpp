@@ -12,6 +12,7 @@
 
 #include "ServiceProcesses.h"
 #include "ToolRunner.h"
+#include "core/Version.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,17 @@ void expectFirstRunInstallsTheDemo(const std::string& tool, const std::string& s
     EXPECT_EQ(readFile(data + "Optionen.ini"), readFile(share + "Optionen.ini"));
     EXPECT_FALSE(fs::exists(fs::path(tool).parent_path() / "Optionen.ini"));
 
+    // A database argument may be the name the list shows; a file of that
+    // name in the working directory comes first; an unknown name stays a path.
+    const auto byName = qdtest::runToolAt(tool, {"dump", "Demo"});
+    ASSERT_EQ(byName.exitCode, 0) << byName.err;
+    EXPECT_EQ(nlohmann::json::parse(byName.out)["info"]["DBName"], "Demo");
+    const auto search = qdtest::runToolAt(tool, {"search", "Demo", "a", "--range", "caption"});
+    EXPECT_EQ(search.exitCode, 0) << search.err;
+    const auto unknown = qdtest::runToolAt(tool, {"dump", "Fehlt"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("'Fehlt' ist nicht vorhanden"), std::string::npos) << unknown.err;
+
     // A database the user removed does not come back.
     fs::remove_all(data + "Demo");
     const auto again = qdtest::runToolAt(tool, {"list"});
@@ -78,12 +90,88 @@ TEST(InstalledProgram, KeepsDatabasesInTheUserDataDirectoryAndStartsWithTheDemo)
     expectFirstRunInstallsTheDemo(root + "/usr/bin/quilldex-tool", share, dir.file("home"));
 }
 
+// Without a folder of the user's own the installed program stops with a
+// message rather than keep its files in a place other users share.
+TEST(InstalledProgram, StopsWithoutAUsableUserFolder)
+{
+    TempDir dir;
+    const std::string root = dir.file("root");
+    fs::create_directories(root + "/usr/bin");
+    fs::create_directories(root + "/usr/share/quilldex");
+    fs::copy_file(QUILLDEX_TOOL_PATH, root + "/usr/bin/quilldex-tool");
+    qdtest::writeFile(dir.file("a-file"), "");
+    struct Case {
+        const char* home;
+        const char* xdg;
+        const char* message;
+    };
+    const std::string aFile = dir.file("a-file");
+    const Case cases[] = {
+        {nullptr, nullptr, "HOME ist nicht gesetzt"},
+        {"", nullptr, "HOME ist nicht gesetzt"},
+        {"/home/u", aFile.c_str(), "kann nicht angelegt oder beschrieben werden"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv homeEnv("HOME", c.home);
+        const ScopedEnv xdgEnv("XDG_DATA_HOME", c.xdg);
+        const auto list = qdtest::runToolAt(root + "/usr/bin/quilldex-tool", {"list"});
+        EXPECT_EQ(list.exitCode, 1) << c.message;
+        EXPECT_NE(list.err.find(c.message), std::string::npos) << list.err;
+        EXPECT_EQ(list.out, "");
+    }
+}
+
+// scripts/package leaves the packages of the checked-out commit there.
+std::string packageFile(const std::string& name)
+{
+    return std::string(QUILLDEX_PACKAGE_DIR) + "/" + name + "_" + qd::ProgramVersionNumber() +
+           "_" QUILLDEX_DEB_ARCH ".deb";
+}
+
+#ifdef QUILLDEX_WITH_VIEWER
+// The desktop learns the database type from the package's MIME file:
+// a database by its first bytes under any name, and any file named
+// Articles.db; other files stay what they were.
+void expectDatabaseFilesRecognised(const std::string& root, TempDir& dir)
+{
+    const std::string update = qdtest::findProgram("update-mime-database");
+    const std::string xdgMime = qdtest::findProgram("xdg-mime");
+    if (update.empty() || xdgMime.empty() || qdtest::findProgram("mimetype").empty()) {
+        ADD_FAILURE() << "update-mime-database, xdg-mime and mimetype are needed (scripts/setup)";
+        return;
+    }
+    const std::string share = root + "/usr/share";
+    const auto built = qdtest::runToolAt(update, {share + "/mime"});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    const ScopedEnv dirs("XDG_DATA_DIRS", share.c_str());
+    const ScopedEnv home("XDG_DATA_HOME", dir.file("no-data").c_str());
+    const ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
+
+    fs::copy_file(share + "/quilldex/Demo/Articles.db", dir.file("Kopie.dat"));
+    qdtest::writeFile(dir.file("Notizen.txt"), "Keine Datenbank\n");
+    fs::create_directories(dir.file("Leer"));
+    qdtest::writeFile(dir.file("Leer/Articles.db"), "");
+    const std::pair<std::string, std::string> cases[] = {
+        {share + "/quilldex/Demo/Articles.db", "application/x-quilldex-database"},
+        {dir.file("Kopie.dat"), "application/x-quilldex-database"},
+        {dir.file("Leer/Articles.db"), "application/x-quilldex-database"},
+        {dir.file("Notizen.txt"), "text/plain"},
+    };
+    for (const auto& [file, type] : cases) {
+        const auto query = qdtest::runToolAt(xdgMime, {"query", "filetype", file});
+        EXPECT_EQ(query.exitCode, 0) << query.err;
+        EXPECT_EQ(query.out, type + "\n") << file;
+    }
+}
+#endif
+
 TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
 {
-    const std::string deb = QUILLDEX_DEB_FILE;
+    const std::string deb = packageFile("quilldex");
     if (!fs::exists(deb)) GTEST_SKIP() << "the package has not been built: " << deb << " (scripts/package)";
     const std::string dpkgDeb = qdtest::findProgram("dpkg-deb");
     ASSERT_FALSE(dpkgDeb.empty());
+    EXPECT_TRUE(fs::exists(packageFile("quilldex-dbgsym")));
 
     TempDir dir;
     const std::string root = dir.file("root");
@@ -106,7 +194,8 @@ TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
 #ifdef QUILLDEX_WITH_VIEWER
     const std::string id = "org.quilldex.Quilldex";
     expected.insert({"usr/bin/quilldex", "usr/share/applications/" + id + ".desktop",
-                     "usr/share/metainfo/" + id + ".metainfo.xml", "usr/share/icons/hicolor/scalable/apps/" + id + ".svg"});
+                     "usr/share/metainfo/" + id + ".metainfo.xml", "usr/share/mime/packages/" + id + ".xml",
+                     "usr/share/icons/hicolor/scalable/apps/" + id + ".svg"});
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected.insert("usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + id +
                         ".png");
@@ -116,8 +205,13 @@ TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
                      "usr/share/man/man1/wachstor.1.gz"});
 #endif
     for (const std::string& file : expected) EXPECT_EQ(files.count(file), 1u) << file;
-    const std::string allowed[] = {"usr/bin/",           "usr/share/quilldex/", "usr/share/applications/",
-                                   "usr/share/metainfo/", "usr/share/icons/hicolor/", "usr/share/man/man1/",
+    const std::string allowed[] = {"usr/bin/",
+                                   "usr/share/quilldex/",
+                                   "usr/share/applications/",
+                                   "usr/share/metainfo/",
+                                   "usr/share/icons/hicolor/",
+                                   "usr/share/man/man1/",
+                                   "usr/share/mime/packages/",
                                    "usr/share/doc/quilldex/"};
     for (const std::string& file : files)
         EXPECT_TRUE(std::any_of(std::begin(allowed), std::end(allowed),
@@ -125,10 +219,25 @@ TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
             << file;
     EXPECT_EQ(readFile(root + "/usr/share/quilldex/Changelog.txt"), readFile(QUILLDEX_SOURCE_DIR "/data/Changelog.txt"));
 
-    // Libraries found by dpkg-shlibdeps.
+    // The package's version is the programs' own; the libraries come from
+    // dpkg-shlibdeps, the plugins the viewer loads are named by hand.
+    const auto version = qdtest::runToolAt(dpkgDeb, {"-f", deb, "Version"});
+    EXPECT_EQ(version.out, std::string(qd::ProgramVersionNumber()) + "\n");
     const auto depends = qdtest::runToolAt(dpkgDeb, {"-f", deb, "Depends"});
     for (const char* library : {"libc6", "libcurl4", "libssl3", "zlib1g"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << library << " in " << depends.out;
+#ifdef QUILLDEX_WITH_VIEWER
+    for (const char* plugin : {"libqt6svg6", "qt6-qpa-plugins"})
+        EXPECT_NE(depends.out.find(plugin), std::string::npos) << plugin << " in " << depends.out;
+    const auto recommends = qdtest::runToolAt(dpkgDeb, {"-f", deb, "Recommends"});
+    EXPECT_EQ(recommends.out, "qt6-image-formats-plugins, qt6-translations-l10n\n");
+    const std::string validate = qdtest::findProgram("desktop-file-validate");
+    ASSERT_FALSE(validate.empty());
+    const auto entry = qdtest::runToolAt(validate, {root + "/usr/share/applications/" + id + ".desktop"});
+    EXPECT_EQ(entry.exitCode, 0) << entry.out << entry.err;
+    EXPECT_EQ(entry.out + entry.err, "");
+    expectDatabaseFilesRecognised(root, dir);
+#endif
 
     // The installed tool: the demo on first run, then build and dump from there.
     const std::string tool = root + "/usr/bin/quilldex-tool";

@@ -15,6 +15,7 @@ TEST(ToolCommandLine, HelpOfOneCommandPrintsItsUsage)
         {{"search", "--help"}, "Aufruf: quilldex-tool search DB QUERY [--range"},
         {{"notes", "Demo", "set", "--help"}, "Aufruf: quilldex-tool notes [--dir PROGRAMDIR] DB get ID"},
         {{"serve", "--help"}, "Aufruf: quilldex-tool serve SOURCE --port N"},
+        {{"dump", "-h"}, "Aufruf: quilldex-tool dump DB"},
     };
     for (const Case& c : cases) {
         const auto r = runTool(c.args);
@@ -25,9 +26,12 @@ TEST(ToolCommandLine, HelpOfOneCommandPrintsItsUsage)
         EXPECT_EQ(r.err, "");
     }
     // The overview names every command; without any argument it is an error.
-    const auto overview = runTool({"--help"});
-    EXPECT_EQ(overview.exitCode, 0);
-    EXPECT_NE(overview.out.find("quilldex-tool page DB ID"), std::string::npos) << overview.out;
+    for (const char* help : {"--help", "-h", "help"}) {
+        const auto overview = runTool({help});
+        EXPECT_EQ(overview.exitCode, 0) << help;
+        EXPECT_NE(overview.out.find("quilldex-tool page DB ID"), std::string::npos) << help << ": " << overview.out;
+        EXPECT_NE(overview.out.find("Name einer installierten Datenbank"), std::string::npos) << overview.out;
+    }
     EXPECT_EQ(runTool({}).exitCode, 2);
 }
 

@@ -237,10 +237,11 @@ namespace {
 
 // A server of its own that answers every request with a header and then one
 // byte of the body every 200 ms: too slow for any useful transfer, never
-// silent long enough for the idle timeout.
+// silent long enough for the idle timeout. Silent: it reads the request and
+// then sends nothing at all.
 class DrippingServer {
 public:
-    DrippingServer()
+    explicit DrippingServer(bool silent = false) : silent_(silent)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -271,6 +272,7 @@ private:
             if (connection < 0) return;
             char request[4096];
             (void)::recv(connection, request, sizeof request, 0);
+            while (silent_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
             (void)::send(connection, head.data(), head.size(), MSG_NOSIGNAL);
             for (int i = 0; i < 100 && !stop_; ++i) {
@@ -281,6 +283,7 @@ private:
         }
     }
 
+    bool silent_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -304,4 +307,30 @@ TEST_F(UpdateProtocol, ServerDrippingItsAnswerEndsWithTooSlow)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].kind, umTransmissionError);
     EXPECT_NE(cp1252ToUtf8(notices[0].text()).find("zu langsam"), std::string::npos) << cp1252ToUtf8(notices[0].text());
+}
+
+// A stop reaches a request that waits on a silent server soon, not only
+// when libcurl's progress callback next comes (about once a second then).
+TEST(HttpClientCancel, ARequestToASilentServerEndsSoonAfterTheCancel)
+{
+    const DrippingServer silent(true);
+    std::atomic<bool> cancel{false};
+    THttpClient http;
+    http.SetCancel(&cancel);
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancelledAt = std::chrono::steady_clock::now();
+        cancel = true;
+    });
+    std::string message;
+    try {
+        http.Get(silent.URL());
+    } catch (const ESocketError& e) {
+        message = cp1252ToUtf8(e.what());
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_EQ(message, "Die Übertragung wurde abgebrochen.");
+    EXPECT_LT(ended - cancelledAt, std::chrono::milliseconds(500));
 }

@@ -1,8 +1,7 @@
 // Printing the page shown in the browser, after the print dialog.
-#include <QEventLoop>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <memory>
 
 #include "common/Application.h"
 #include "browser/ChatBrowser.h"
@@ -27,24 +26,6 @@ void tell(const QString& text)
     prompt().information(QuilldexApplication::title(), text);
 }
 
-// Prints and waits for the end of the job: the printer must live until then.
-bool printAndWait(TBrowserView* browser, QPrinter& printer)
-{
-    QPointer<TBrowserView> guard(browser);
-    bool ok = false;
-    bool done = false;
-    QEventLoop loop;
-    QObject::connect(browser, &QWebEngineView::printFinished, &loop, [&](bool success) {
-        ok = success;
-        done = true;
-        loop.quit();
-    });
-    QObject::connect(browser, &QObject::destroyed, &loop, &QEventLoop::quit);
-    browser->print(&printer);
-    if (!done) loop.exec();
-    return guard && ok;
-}
-
 } // namespace
 
 void setPrintDialogRunner(PrintDialogRunner runner)
@@ -60,16 +41,22 @@ void PrintBrowser(TBrowserView* browser)
         tell(QStringLiteral("Drucken nicht möglich"));
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     // The view prints pages as images; 300 dpi keeps them sharp and the job small.
-    printer.setResolution(300);
-    if (!dialogRunner()(printer, browser->window())) {
+    printer->setResolution(300);
+    if (!dialogRunner()(*printer, browser->window())) {
         tell(QStringLiteral("Abbruch durch User"));
         return;
     }
+    // The view prints beside the window and reports the end with
+    // printFinished; the printer lives until then, or until the view goes
+    // and takes the connection's context with it.
     browser->printing_ = true;
-    QPointer<TBrowserView> guard(browser);
-    const bool ok = printAndWait(browser, printer);
-    if (guard) guard->printing_ = false;
-    if (!ok) tell(QStringLiteral("Fehler!!!"));
+    QObject* context = std::make_unique<QObject>(browser).release();
+    QObject::connect(browser, &QWebEngineView::printFinished, context, [browser, context, printer](bool ok) {
+        browser->printing_ = false;
+        context->deleteLater();
+        if (!ok) tell(QStringLiteral("Fehler!!!"));
+    });
+    browser->print(printer.get());
 }

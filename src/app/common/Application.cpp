@@ -1,5 +1,6 @@
 #include "common/Application.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWebEngineProfile>
@@ -31,6 +32,12 @@ QString& titleStorage()
 
 QuilldexApplication::QuilldexApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The desktop finds the entry, and with it the icon, under this name
+    // (the Wayland app id); every window shows the program's icon.
+    setDesktopFileName(QStringLiteral("org.quilldex.Quilldex"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/quilldex/icon-%1.png").arg(size));
+    setWindowIcon(icon);
     installGermanTranslations();
     setEngineLanguageGerman();
     QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(QStringLiteral("de-DE,de;q=0.9"));

@@ -250,7 +250,7 @@ QIcon drawn(int index)
 
 QIcon build(int index)
 {
-    const QIcon fallback = drawn(index);
+    QIcon fallback = drawn(index);
     for (const ThemeEntry& entry : kThemeNames)
         if (entry.index == index) return QIcon::fromTheme(QString::fromLatin1(entry.themeName), fallback);
     return fallback;

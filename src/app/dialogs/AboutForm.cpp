@@ -34,6 +34,12 @@
 #ifndef QUILLDEX_HOMEPAGE
 #define QUILLDEX_HOMEPAGE ""
 #endif
+#ifndef QUILLDEX_TEAM_MAIL
+#define QUILLDEX_TEAM_MAIL ""
+#endif
+#ifndef QUILLDEX_BUGS_MAIL
+#define QUILLDEX_BUGS_MAIL ""
+#endif
 
 namespace {
 
@@ -43,15 +49,17 @@ struct Credit {
 };
 
 // The people and projects the program owes itself to. Only the project's
-// own address is offered for mail: the others are reached through their
+// own addresses are offered for mail: the others are reached through their
 // projects, not through this program.
 const Credit kCredits[] = {
     {QUILLDEX_MAINTAINER, QUILLDEX_MAINTAINER_MAIL},
+    {"Das Quilldex-Team (Debian-Paket)", QUILLDEX_TEAM_MAIL},
+    {"Fehlerberichte und Vorschläge", QUILLDEX_BUGS_MAIL},
     {"Das Qt-Projekt", ""},
-    {"zlib", ""},
-    {"curl und libcurl", ""},
-    {"Das OpenSSL-Projekt", ""},
+    {"zlib, curl und OpenSSL", ""},
 };
+
+const char* const kLicence = "GNU General Public License, Version 3 oder später (GPL-3.0-or-later)";
 
 QLabel* textLabel(const char* name, const QString& text, bool wrap = false)
 {
@@ -125,6 +133,16 @@ QWidget* TAboutForm::createInfoTab()
     program->addWidget(lblVersion, 1, 1);
     program->addWidget(textLabel("lblProgrammerCaption", QStringLiteral("Programmierung und Verantwortlicher:")), 2, 0);
     program->addWidget(textLabel("lblProgrammer", QString::fromUtf8(QUILLDEX_MAINTAINER)), 2, 1);
+    // The package's version and the commit, for reports of faults.
+    auto* details = new QGridLayout;
+    lblVersionDetails = textLabel("lblVersionDetails", QString());
+    lblVersionDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details->addWidget(textLabel("lblVersionDetailsCaption", QStringLiteral("Stand:")), 0, 0);
+    details->addWidget(lblVersionDetails, 0, 1);
+    details->addWidget(textLabel("lblLicenceCaption", QStringLiteral("Lizenz:")), 1, 0, Qt::AlignTop);
+    details->addWidget(textLabel("lblLicence", QString::fromUtf8(kLicence), true), 1, 1);
+    details->setColumnStretch(1, 1);
+    program->addLayout(details, 3, 0, 1, 2);
     program->setColumnStretch(1, 1);
 
     lblMail = new TLinkLabel;
@@ -223,8 +241,9 @@ QString TAboutForm::VersionText(const QString& version, const QString& descripti
 
 void TAboutForm::FormCreate()
 {
-    lblVersion->setText(
-        VersionText(QString::fromUtf8(qd::ProgramVersionNumber()), QString::fromUtf8(qd::ProgramCheckoutDescription())));
+    lblVersion->setText(VersionText(QString::fromStdString(qd::ProgramFileVersion()), QString()));
+    lblVersionDetails->setText(VersionText(QString::fromUtf8(qd::ProgramVersionNumber()),
+                                           QString::fromUtf8(qd::ProgramCheckoutDescription())));
     Image1->setPixmap(ProgramIcon().pixmap(QSize(41, 41)));
     LoadChangeLog();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The dialog "Info": the program's name and version, its makers, the
-// projects it is built on, and the program's change log.
+// The dialog "Info": the program's name, version and licence, its makers,
+// the projects it is built on, and the program's change log.
 #include <QString>
 
 #include "dialogs/ToolDialog.h"
@@ -38,7 +38,8 @@ private:
     QWidget* tsDanksagungen = nullptr;
     QWidget* tsVersionsgeschichte = nullptr;
     QLabel* Image1 = nullptr;
-    QLabel* lblVersion = nullptr;
+    QLabel* lblVersion = nullptr;        // four numbers: the version and the build number
+    QLabel* lblVersionDetails = nullptr; // the package's version and the commit
     TLinkLabel* lblMail = nullptr;
     TLinkLabel* lblHomepage = nullptr;
     QPlainTextEdit* memChangeLog = nullptr;

@@ -137,6 +137,12 @@ std::string TInstallDBForm::Execute()
     return InstalledName;
 }
 
+void TInstallDBForm::PresetFile(const QString& fileName)
+{
+    rbtnFilename->setChecked(true);
+    edFilename->setText(fileName);
+}
+
 void TInstallDBForm::showEvent(QShowEvent* event)
 {
     TToolDialog::showEvent(event);

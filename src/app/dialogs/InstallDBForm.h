@@ -28,6 +28,8 @@ public:
 
     // Shows the dialog; the name of the database it installed, or empty.
     std::string Execute();
+    // Chooses the local file as the source, fileName filled in.
+    void PresetFile(const QString& fileName);
 
     void UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args);
     void UpdateProgress(int position, int maximum);

@@ -66,7 +66,6 @@ TMainForm::TMainForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(noDatabaseCaption());
-    setWindowIcon(ImageList1(ImageIndex::Article));
     createActions();
     createMenus();
     createToolBar();
@@ -83,8 +82,9 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm()
 {
-    // A fetch under way ends before the trees it fills go.
+    // A fetch or search under way ends before the trees it uses go.
     fetchJob_->CancelAndWait();
+    tsSearch->CancelAndWait();
     // The views outlive this destructor (Qt deletes children later): detach
     // them first, then drop the borrowing trees before the owning one.
     for (NodeTreeView* view : {tsSearch->Results(), tsKeyWords->Tree(), tsTree->Tree()}) view->DetachTree();
@@ -367,6 +367,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     options.Save(); // closing goes on whether or not the settings could be written
     // A fetch under way stops; its batch puts the copy in place or leaves the old file.
     fetchJob_->CancelAndWait();
+    tsSearch->CancelAndWait();
     event->accept();
 }
 

@@ -12,6 +12,7 @@
 // as objectName; tests find them by that name.
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,6 +47,7 @@ class TAutomaticUpdateCheck;
 class TDatabaseFileUpdate;
 class TJob;
 namespace qd {
+class TQDArticlePart;
 class TQDUpdate;
 }
 class TFindDialog;
@@ -145,6 +147,13 @@ private:
     // one, beside the window; the article is shown once that has ended.
     // False when no fetch could start (the caller shows the article itself).
     bool FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight);
+    // Fetches the articles of dbName as a job (nodes: the payloads to mark
+    // loaded, or null); then runs once the fetch ended without failure.
+    // False when no fetch could start.
+    void ShowLoadedArticle(qd::TQDArticlePart& reader, const std::string& dbName, int32_t id,
+                           const qd::TSearchOptions& searchOptions, bool highlight, bool addToHistory);
+    bool FetchArticles(const std::string& dbName, std::vector<std::pair<int32_t, qd::TNodeObj*>> nodes,
+                       bool showProgress, std::function<void()> then);
     void FetchFinished();
     void TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node);
     std::string NodeDatabase(NodeTreeView* view, const qd::TVirtualNode* node) const;
@@ -183,7 +192,7 @@ private:
     TJob* fetchJob_ = nullptr;
     std::unique_ptr<qd::TQDUpdate> fetchUpdate_;
     std::vector<std::pair<int32_t, qd::TNodeObj*>> fetchNodes_;
-    bool fetchHighlight_ = false;
+    std::function<void()> fetchThen_; // what the fetch was for: showing the article
     QPushButton* btnCancelFetch = nullptr;
 
     // Actions.

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "common/Application.h"
-#include "common/HourglassGuard.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
@@ -34,18 +33,6 @@
 namespace {
 
 const char* const kFetchQuestion = "Der gewüschte Artikel wurde noch nicht geladen. Soll er nun aktualisiert werden?";
-
-// Busy for the lifetime of a fetch, also when it ends by an exception.
-class BusyGuard {
-public:
-    explicit BusyGuard(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyGuard() { busy_ = false; }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-
-private:
-    bool& busy_;
-};
 
 // Closes a batch of article fetches also when one of them raised.
 class ArticleBatch {
@@ -89,6 +76,8 @@ void TMainForm::TreeClick(NodeTreeView* sender)
     if (NodeDatabase(sender, node) != currentDB_) return;
     SetCurrentArticle(obj.ID);
     if (!obj.Loaded) {
+        // A search under way reads the nodes a fetch marks.
+        if (RefusedWhileBusy()) return;
         const IPrompt::Answer answer =
             prompt().yesNoAll(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion));
         if (answer == IPrompt::Answer::No) return;
@@ -99,35 +88,45 @@ void TMainForm::TreeClick(NodeTreeView* sender)
 
 bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight)
 {
-    qd::TQDHeaderPart header(qd::ArticlesFile(currentDB_), false);
-    if (!header.CheckDatabase(currentDB_)) return false;
-    fetchUpdate_ = std::make_unique<qd::TQDUpdate>(currentDB_, qd::HttpSettingsFromOptions(qd::Optionen()));
-    fetchUpdate_->UpdateURL = header.Info.UpdateURL;
-    fetchUpdate_->HTTP().SetCancel(&fetchJob_->CancelFlag());
-    // The payloads stay where they are: nothing replaces the trees while busy.
-    fetchNodes_ = {{obj.ID, &obj}};
-    const size_t total = articleTree_->TotalCount();
+    std::vector<std::pair<int32_t, qd::TNodeObj*>> nodes = {{obj.ID, &obj}};
     if (all)
         for (qd::TVirtualNode* n = articleTree_->GetFirst(); n; n = articleTree_->GetNext(n)) {
             qd::TNodeObj* data = n->Data();
             if (data && data != &obj && data->Kind == qd::nkArticle && !data->Loaded)
-                fetchNodes_.emplace_back(data->ID, data);
+                nodes.emplace_back(data->ID, data);
         }
-    fetchHighlight_ = highlight;
+    return FetchArticles(currentDB_, std::move(nodes), all, [this, highlight] {
+        ShowArticle(currentDB_, currentArticleID_, lastSearchOptions_, highlight, true);
+    });
+}
+
+bool TMainForm::FetchArticles(const std::string& dbName, std::vector<std::pair<int32_t, qd::TNodeObj*>> nodes,
+                              bool showProgress, std::function<void()> then)
+{
+    qd::TQDHeaderPart header(qd::ArticlesFile(dbName), false);
+    if (!header.CheckDatabase(dbName)) return false;
+    fetchUpdate_ = std::make_unique<qd::TQDUpdate>(dbName, qd::HttpSettingsFromOptions(qd::Optionen()));
+    fetchUpdate_->UpdateURL = header.Info.UpdateURL;
+    fetchUpdate_->HTTP().SetCancel(&fetchJob_->CancelFlag());
+    // The payloads stay where they are: nothing replaces the trees while busy.
+    fetchNodes_ = std::move(nodes);
+    fetchThen_ = std::move(then);
     busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (all) {
-        pbarUpdateStatus->setMaximum(static_cast<int>(total / 8));
+    const int steps = static_cast<int>(articleTree_->TotalCount() / 8);
+    if (showProgress) {
+        pbarUpdateStatus->setMaximum(steps);
         btnCancelFetch->setVisible(true);
     }
     std::vector<int32_t> ids;
     for (const auto& [id, node] : fetchNodes_) ids.push_back(id);
-    const int steps = static_cast<int>(total / 8);
     fetchJob_->Start([this, ids = std::move(ids), steps](TJob::Context& context) {
         qd::TQDUpdate& update = *fetchUpdate_;
         const auto fetch = [this, &update, &context, &ids](size_t i) {
             const bool loaded = update.UpdateArticle(ids[i]);
-            context.Notice([this, i, loaded] { fetchNodes_[i].second->SetLoaded(loaded); });
+            context.Notice([this, i, loaded] {
+                if (fetchNodes_[i].second) fetchNodes_[i].second->SetLoaded(loaded);
+            });
         };
         fetch(0);
         if (ids.size() == 1) return;
@@ -152,8 +151,10 @@ void TMainForm::FetchFinished()
     pbarUpdateStatus->setValue(0);
     fetchUpdate_.reset();
     RepaintTrees();
+    const std::function<void()> then = std::move(fetchThen_);
+    fetchThen_ = nullptr;
     fetchJob_->RethrowError();
-    ShowArticle(currentDB_, currentArticleID_, lastSearchOptions_, fetchHighlight_, true);
+    if (then) then();
 }
 
 void TMainForm::TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node)
@@ -216,29 +217,33 @@ void TMainForm::ShowArticle(const std::string& dbName, int32_t id, const qd::TSe
                             bool highlight, bool addToHistory)
 {
     if (busy_) return;
-    auto reader = std::make_unique<qd::TQDArticlePart>(dbName);
-    reader->Load(id);
-    if (!reader->IsLoaded()) {
+    qd::TQDArticlePart reader(dbName);
+    reader.Load(id);
+    if (!reader.IsLoaded()) {
+        if (RefusedWhileBusy()) return;
         if (!prompt().yesNo(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion))) return;
-        qd::TQDUpdate update(dbName, qd::HttpSettingsFromOptions(qd::Optionen()));
-        qd::TQDHeaderPart header(qd::ArticlesFile(dbName), false);
-        HourglassGuard hourglass;
-        BusyGuard busy(busy_);
-        if (header.CheckDatabase(dbName)) {
-            update.UpdateURL = header.Info.UpdateURL;
-            if (!update.UpdateArticle(id))
-                throw qd::EQDArticleException("Der Artikel (ID " + std::to_string(id) +
-                                              ") konnte nicht geladen werden.");
-            // The fetch put a new file in place; the open reader still sees the old one.
-            reader = std::make_unique<qd::TQDArticlePart>(dbName);
-            reader->Load(id);
-        }
+        // The fetch puts a new file in place: the article is read afresh from it.
+        if (FetchArticles(dbName, {{id, nullptr}}, false, [=, this] {
+                qd::TQDArticlePart fetched(dbName);
+                fetched.Load(id);
+                if (!fetched.IsLoaded())
+                    throw qd::EQDArticleException("Der Artikel (ID " + std::to_string(id) +
+                                                  ") konnte nicht geladen werden.");
+                ShowLoadedArticle(fetched, dbName, id, searchOptions, highlight, addToHistory);
+            }))
+            return;
     }
-    tsArticle->ShowPage(*reader, searchOptions, highlight);
-    tsInfos->FillInfoLists(*reader, dbName);
+    ShowLoadedArticle(reader, dbName, id, searchOptions, highlight, addToHistory);
+}
+
+void TMainForm::ShowLoadedArticle(qd::TQDArticlePart& reader, const std::string& dbName, int32_t id,
+                                  const qd::TSearchOptions& searchOptions, bool highlight, bool addToHistory)
+{
+    tsArticle->ShowPage(reader, searchOptions, highlight);
+    tsInfos->FillInfoLists(reader, dbName);
     tsArticleNotice->ShowNotice(dbName, id);
     if (qd::Optionen().JumpToArticle()) pcRight->setCurrentWidget(tsArticle);
-    if (addToHistory) history_->AddToHistory(reader->Header.Title, dbName, id);
+    if (addToHistory) history_->AddToHistory(reader.Header.Title, dbName, id);
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,12 @@ void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMod
                 return !context.Cancelled();
             },
             kTickInterval);
+        // A stop that came before the run began: the run would not see it
+        // if it ended before its first look.
+        if (context.Cancelled()) {
+            stopped_ = true;
+            return;
+        }
         try {
             stopped_ = search_->Run(groups_, mode).Cancelled;
         } catch (...) {

@@ -8,9 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCoreApplication>
 #include <QVBoxLayout>
-#include <chrono>
 #include <memory>
 
 #include "common/HourglassGuard.h"
@@ -18,7 +16,6 @@
 #include "common/QtText.h"
 #include "common/ViewerState.h"
 #include "common/WrappingCheckBox.h"
-#include "core/ScopeExit.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/settings/Options.h"
@@ -43,6 +40,7 @@ constexpr int kOpenGroupLimit = 5000;
 
 SearchTab::~SearchTab()
 {
+    singleJob_.CancelAndWait();
     // The view may outlive the grouped list it shows.
     vstSearchResults->DetachTree();
 }
@@ -81,6 +79,7 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     connect(btnSearchStop, &QPushButton::clicked, this, &SearchTab::StopSearch);
     connect(allSearch_.get(), &AllDatabasesSearch::progress, this, &SearchTab::AllDatabasesSearchProgress);
     connect(allSearch_.get(), &AllDatabasesSearch::finished, this, &SearchTab::AllDatabasesSearchFinished);
+    connect(&singleJob_, &TJob::finished, this, &SearchTab::SingleSearchFinished);
     // Enter anywhere on the query panel presses "Suchen", as a dialog's
     // default button would be pressed.
     for (QWidget* control : pnSearch->findChildren<QWidget*>()) control->installEventFilter(this);
@@ -104,7 +103,7 @@ void SearchTab::createQueryPanel()
     btnSearch = named(new QPushButton(QStringLiteral("Suchen"), gbSearchQuery), "btnSearch");
     btnSearch->setEnabled(false);
     btnSearch->setDefault(true);
-    // Shown only while a search over every database runs.
+    // Shown only while a search runs.
     btnSearchStop = named(new QPushButton(QStringLiteral("Abbrechen"), gbSearchQuery), "btnSearchStop");
     btnSearchStop->setToolTip(QStringLiteral("Suche abbrechen (Esc)"));
     btnSearchStop->setVisible(false);
@@ -205,10 +204,7 @@ bool SearchTab::SearchAllDatabases() const
     return cbSearchAllDatabases->isChecked();
 }
 
-bool SearchTab::Searching() const
-{
-    return allSearch_->Running();
-}
+bool SearchTab::Searching() const { return allSearch_->Running() || singleJob_.Running(); }
 
 void SearchTab::UpdateSearchButton()
 {
@@ -326,50 +322,53 @@ void SearchTab::btnSearchClick()
         StartAllDatabasesSearch();
         return;
     }
+    if (Searching()) return;
     emit searchStarting();
-    // Released in reverse order, also when the search fails: the driver,
-    // the cursor, the list built aside (put in place), the reader.
-    auto reader = std::make_unique<qd::TQDArticlePart>(state_.CurrentDB());
-    {
-        // The new list is built aside and takes the place of the shown one
-        // in one reset at the end, also when the search fails: the view
-        // keeps painting the old one meanwhile, whose nodes stay as they are.
-        qd::TVirtualTree results;
-        for (int i = 0; i < resultTree_.RootCount(); ++i) results.AddBorrowedChild(nullptr, resultTree_.Root(i)->Data());
-        const qd::ScopeExit putInPlace([&] { resultTree_.SwapContents(results); });
-        HourglassGuard hourglass;
-
-        const qd::TSearchOptions options = ChosenOptions();
-        qd::TQDSearchDriver driver(options, reader.get());
-        driver.SetProgress(RepaintWhileSearching(), kSearchProgressInterval);
-        emit searchOptionsChosen(options);
-        // The hit column is there only while the last search was ordered by hits.
-        lastOrderByHits_ = options.OrderByHits;
-        vstSearchResults->SetHitsShown(options.OrderByHits);
+    singleReader_ = std::make_unique<qd::TQDArticlePart>(state_.CurrentDB());
+    // The new list is built aside and takes the place of the shown one in
+    // one reset at the end, also when the search fails: the view keeps
+    // painting the old one meanwhile, whose nodes stay as they are.
+    singleResults_.Clear();
+    for (int i = 0; i < resultTree_.RootCount(); ++i)
+        singleResults_.AddBorrowedChild(nullptr, resultTree_.Root(i)->Data());
+    const qd::TSearchOptions options = ChosenOptions();
+    emit searchOptionsChosen(options);
+    // The hit column is there only while the last search was ordered by
+    // hits; during the run it stays empty, as the run writes the hits.
+    lastOrderByHits_ = options.OrderByHits;
+    vstSearchResults->SetHitsShown(false);
+    singleStopped_ = false;
+    hourglass_ = std::make_unique<HourglassGuard>();
+    singleJob_.Start([this, options, mode = ChosenMode()](TJob::Context& context) {
+        qd::TQDSearchDriver driver(options, singleReader_.get());
+        driver.SetProgress(
+            [&context](size_t) {
+                if (HoldForTests) HoldForTests(context);
+                return !context.Cancelled();
+            },
+            kSearchProgressInterval);
         // Ordering by hits (most first, ties in their order) is part of the run.
-        driver.Run(articleTree_, results, ChosenMode());
-    }
+        singleStopped_ = driver.Run(articleTree_, singleResults_, mode).Cancelled;
+    });
+    SetSearching(true);
+}
+
+void SearchTab::SingleSearchFinished()
+{
+    resultTree_.SwapContents(singleResults_);
+    singleResults_.Clear();
+    singleReader_.reset();
+    hourglass_.reset();
+    vstSearchResults->SetHitsShown(lastOrderByHits_);
+    SetSearching(false);
     const int count = resultTree_.RootCount();
     cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
     singleStatus_ = QStringLiteral("Treffer: %1").arg(count);
+    if (singleStopped_) singleStatus_ += QStringLiteral(" (Suche abgebrochen)");
     sbarSearch->setText(singleStatus_);
     if (count == 0) edSearch->setFocus();
     SetSearchResultColumns();
-}
-
-// The window repaints while a search runs (at once after its first articles,
-// then every few tenths of a second); clicks and keys wait until it is over,
-// so that nothing the user starts meets the search half done.
-qd::TSearchProgress SearchTab::RepaintWhileSearching()
-{
-    using Clock = std::chrono::steady_clock;
-    return [last = Clock::time_point()](size_t) mutable {
-        if (Clock::now() - last >= std::chrono::milliseconds(kRepaintIntervalMs)) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            last = Clock::now();
-        }
-        return true;
-    };
+    singleJob_.RethrowError();
 }
 
 void SearchTab::vstSearchResultsDblClick()
@@ -428,6 +427,13 @@ void SearchTab::AllDatabasesSearchFinished(bool stopped)
 void SearchTab::StopSearch()
 {
     allSearch_->Stop();
+    singleJob_.Cancel();
+}
+
+void SearchTab::CancelAndWait()
+{
+    allSearch_->Stop();
+    singleJob_.CancelAndWait();
 }
 
 void SearchTab::SetSearching(bool searching)

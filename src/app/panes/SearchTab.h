@@ -4,6 +4,7 @@
 // filling of the list are the core's search driver; this tab maps the
 // controls onto its options and keeps the controls' states.
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,8 +12,10 @@
 #include "core/search/Search.h"
 #include "core/search/SearchDriver.h"
 #include "models/GroupedResultTree.h"
+#include "work/Job.h"
 
 class AllDatabasesSearch;
+class HourglassGuard;
 class NodeTreeView;
 class QCheckBox;
 class QGroupBox;
@@ -37,10 +40,16 @@ public:
     // The database a node of the result list belongs to: the open one, or
     // with "In allen Datenbanken suchen" the one of the node's group.
     std::string ResultDatabase(const qd::TVirtualNode* node) const;
-    // True while a search over every database runs.
+    // True while a search runs (of the open database or over every one).
     bool Searching() const;
-    // Stops that search soon; what it found so far is listed.
+    // Stops the search soon; what it found so far is listed.
     void StopSearch();
+    // Stops the search and waits for it: the trees it reads are about to go.
+    void CancelAndWait();
+    // Tests only: when set, the search of the open database calls it on its
+    // thread each time it looks for a stop, so that a test can hold the run
+    // until its Esc has arrived.
+    static inline std::function<void(const TJob::Context&)> HoldForTests;
 
     // "Suchen" is enabled exactly when a search can run.
     void UpdateSearchButton();
@@ -89,11 +98,10 @@ private:
     void AllDatabasesSearchProgress(int percent);
     void AllDatabasesSearchFinished(bool stopped);
     void SetSearching(bool searching);
-    // The search's progress handler: processes pending events (input
-    // excluded) every kRepaintIntervalMs, checked every few articles.
-    static qd::TSearchProgress RepaintWhileSearching();
+    void SingleSearchFinished();
+    // How many articles the search of the open database matches between two
+    // looks at a stop.
     static constexpr size_t kSearchProgressInterval = 64;
-    static constexpr int kRepaintIntervalMs = 50;
 
     const ViewerState& state_;
     qd::TVirtualTree& articleTree_;
@@ -106,6 +114,13 @@ private:
     bool groupedOrderByHits_ = false; // the last search over every database ordered by hits
     QString singleStatus_;            // the status line of each list while the other is shown
     QString groupedStatus_;
+    // The search of the open database: its reader and the list it builds
+    // aside, the job's while it runs; the job last, so that it ends first.
+    std::unique_ptr<qd::TQDArticlePart> singleReader_;
+    qd::TVirtualTree singleResults_;
+    bool singleStopped_ = false;                // written by the job
+    std::unique_ptr<HourglassGuard> hourglass_; // while it runs
+    TJob singleJob_;
 
     QWidget* pnSearch;
     QGroupBox* gbSearchQuery;

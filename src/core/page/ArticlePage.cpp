@@ -12,7 +12,7 @@ std::string heading(std::string_view title, std::string_view description)
 
 std::string onlineLink(std::string_view url, int32_t id, bool newWindow)
 {
-    std::string s = newWindow ? "<br /><a target=\"_blank\" href=\"" : "<br /><a href=\"";
+    std::string s = newWindow ? R"(<br /><a target="_blank" href=")" : R"(<br /><a href=")";
     s.append(url).append("?id=").append(std::to_string(id)).append("\">Online-Version</a>");
     return s;
 }
@@ -23,7 +23,7 @@ std::string PageFrame(std::string_view content, const TPageSettings& settings)
 {
     std::string page = "<html>\r\n<head>\r\n";
     if (settings.UseCSS)
-        page.append("  <link rel=\"stylesheet\" type=\"text/css\" href=\"")
+        page.append(R"(  <link rel="stylesheet" type="text/css" href=")")
             .append(settings.CSSFilename)
             .append("\" />\r\n");
     if (settings.BuiltInHighlightRule) page.append(kBuiltInHighlightRule);

@@ -36,7 +36,7 @@ TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* 
 }
 
 TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies,
-                           std::vector<const TNodeObj*> articles, unsigned threads, size_t chunk)
+                           const std::vector<const TNodeObj*>& articles, unsigned threads, size_t chunk)
     : TArticleScan(options, bodies, chunk)
 {
     for (const TNodeObj* article : articles) Add(article);

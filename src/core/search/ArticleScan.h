@@ -38,8 +38,8 @@ public:
     // them). bodies: the database of the articles, needed when the options
     // search the body. threads: 0 for one per processor. chunk: articles
     // per chunk, 0 for a size that suits the options.
-    TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, std::vector<const TNodeObj*> articles,
-                 unsigned threads = 0, size_t chunk = 0);
+    TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies,
+                 const std::vector<const TNodeObj*>& articles, unsigned threads = 0, size_t chunk = 0);
     // A scan whose articles are handed in one at a time (Add) while the
     // other threads (threads - 1 of them) already match the chunks that are
     // full, until Close; the calling thread then joins them in Next.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 #include "core/Exceptions.h"
 #include "core/db/read/ArticlePart.h"
@@ -100,7 +101,7 @@ struct alignas(64) TQDMultiSearch::Job {
     bool stopped = false;       // a cancel stopped the group's run midway
 };
 
-TQDMultiSearch::TQDMultiSearch(const TSearchOptions& options) : options_(options)
+TQDMultiSearch::TQDMultiSearch(TSearchOptions options) : options_(std::move(options))
 {
     qdAssert(!options_.SearchText.empty(), "Kein Suchbegriff angegeben", "uQDSearch");
 }

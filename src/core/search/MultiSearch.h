@@ -72,7 +72,7 @@ struct TMultiSearchRunResult {
 class TQDMultiSearch {
 public:
     // options must hold a query (the engine asserts it).
-    explicit TQDMultiSearch(const TSearchOptions& options);
+    explicit TQDMultiSearch(TSearchOptions options);
 
     const TSearchOptions& Options() const { return options_; }
 

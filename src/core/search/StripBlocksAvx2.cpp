@@ -20,9 +20,9 @@ namespace {
 // For every byte of a keep mask: the positions of its set bits, in order,
 // as a shuffle of eight bytes (0x80 stores zero).
 struct PackTable {
-    alignas(64) unsigned char shuffle[256][8];
-    unsigned char count[256];
-    constexpr PackTable() : shuffle(), count()
+    alignas(64) unsigned char shuffle[256][8]{};
+    unsigned char count[256]{};
+    constexpr PackTable()
     {
         for (int m = 0; m < 256; ++m) {
             int n = 0;
@@ -52,7 +52,7 @@ struct Avx2 {
     static void pack(const char* p, unsigned long long keep, char* out)
     {
         for (int group = 0; group < 8; ++group, keep >>= 8, p += 8) {
-            const unsigned bits = static_cast<unsigned>(keep & 0xFF);
+            const auto bits = static_cast<unsigned>(keep & 0xFF);
             const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
             const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPack.shuffle[bits]));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));

@@ -57,7 +57,7 @@ inline size_t findEither(std::string_view text, size_t from, char a, char b)
     const __m128i vb = _mm_set1_epi8(b);
     for (; i + 16 <= n; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const unsigned mask = static_cast<unsigned>(
+        const auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb))));
         if (mask) return i + static_cast<size_t>(__builtin_ctz(mask));
     }

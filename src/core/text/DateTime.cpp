@@ -45,7 +45,7 @@ std::string twoDigits(int v)
 
 TDateTime encodeDateTime(const DateParts& p)
 {
-    const double days = static_cast<double>(daysFromCivil(p.year, p.month, p.day) - kEpoch);
+    const auto days = static_cast<double>(daysFromCivil(p.year, p.month, p.day) - kEpoch);
     const double time = (p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0;
     // Before the epoch the fraction still counts forward within the day.
     return days >= 0 ? days + time : days - time;
@@ -64,7 +64,8 @@ TDateTime nowDateTime()
     parts.hour = local.tm_hour;
     parts.minute = local.tm_min;
     parts.second = local.tm_sec;
-    return encodeDateTime(parts) + static_cast<double>(now.tv_nsec / 1000000) / 86400000.0;
+    const long millis = now.tv_nsec / 1000000; // whole milliseconds, as the clock of TDateTime counts
+    return encodeDateTime(parts) + static_cast<double>(millis) / 86400000.0;
 }
 
 DateParts decodeDateTime(TDateTime value)

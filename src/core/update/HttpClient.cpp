@@ -20,9 +20,16 @@ void ensureGlobalInit()
 }
 
 void freeCurl(void* handle) { curl_easy_cleanup(static_cast<CURL*>(handle)); }
+void freeMulti(void* handle) { curl_multi_cleanup(static_cast<CURLM*>(handle)); }
 void freeHeaders(void* list) { curl_slist_free_all(static_cast<curl_slist*>(list)); }
 
 CURL* handleOf(const std::unique_ptr<void, void (*)(void*)>& p) { return static_cast<CURL*>(p.get()); }
+
+// How long the transfer waits for its sockets before it looks at the
+// cancel flags again: a stop takes effect within this time, also while
+// the server is silent (libcurl's progress callback then comes only about
+// once a second).
+constexpr int kPollMs = 50;
 
 // Appends a piece of an answer held in memory. A string doubles its capacity
 // when it grows, so an answer just over half the limit would hold nearly
@@ -114,11 +121,13 @@ struct THttpClient::Transfer {
         return bytes;
     }
 
+    bool stopRequested() const { return (cancel && *cancel) || (stop && *stop); }
+
     // Called by libcurl at least once a second, also while nothing arrives.
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         auto& t = *static_cast<Transfer*>(self);
-        if ((t.cancel && *t.cancel) || (t.stop && *t.stop)) {
+        if (t.stopRequested()) {
             t.cancelled = true;
             return 1;
         }
@@ -152,11 +161,13 @@ struct THttpClient::Transfer {
 };
 
 THttpClient::THttpClient(HttpSettings settings)
-    : settings_(std::move(settings)), curl_(nullptr, freeCurl), headers_(nullptr, freeHeaders)
+    : settings_(std::move(settings)), multi_(nullptr, freeMulti), curl_(nullptr, freeCurl),
+      headers_(nullptr, freeHeaders)
 {
     ensureGlobalInit();
+    multi_.reset(curl_multi_init());
     curl_.reset(curl_easy_init());
-    if (!curl_) throw Exception("Der HTTP-Client konnte nicht angelegt werden.");
+    if (!multi_ || !curl_) throw Exception("Der HTTP-Client konnte nicht angelegt werden.");
     configure();
 }
 
@@ -196,6 +207,36 @@ void THttpClient::configure()
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
+// The transfer of the one handle through the client's multi handle (which
+// keeps the connections for the next request), looking at the cancel flags
+// between waits of at most kPollMs.
+int THttpClient::drive(void* handle, Transfer& transfer)
+{
+    auto* multi = static_cast<CURLM*>(multi_.get());
+    auto* curl = static_cast<CURL*>(handle);
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return static_cast<int>(CURLE_FAILED_INIT);
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running;) {
+        if (transfer.stopRequested()) {
+            transfer.cancelled = true;
+            break;
+        }
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running && curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+    curl_multi_remove_handle(multi, curl);
+    return static_cast<int>(result);
+}
+
 void THttpClient::perform(const std::string& url, Transfer& transfer)
 {
     CURL* curl = handleOf(curl_);
@@ -211,7 +252,7 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const auto code = static_cast<CURLcode>(drive(curl, transfer));
     if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
 
     // libcurl's own text is English; the reader gets the German notice alone.

@@ -74,8 +74,9 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     const HttpSettings& Settings() const { return settings_; }
-    // While *cancel is true, a request under way ends soon (within about a
-    // second) with ESocketError; null: requests are never cancelled.
+    // While *cancel is true, a request under way ends soon (within about
+    // 50 ms, also while the server is silent) with ESocketError; null:
+    // requests are never cancelled.
     void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
     const std::atomic<bool>* CancelFlag() const { return cancel_; }
     // A second flag with the same effect, for a helper that stops its own
@@ -101,10 +102,12 @@ private:
     struct Transfer;
     void configure();
     void perform(const std::string& url, Transfer& transfer);
+    int drive(void* curl, Transfer& transfer); // a CURLcode
 
     HttpSettings settings_;
     const std::atomic<bool>* cancel_ = nullptr;
     const std::atomic<bool>* stop_ = nullptr;
+    std::unique_ptr<void, void (*)(void*)> multi_; // outlives the handle it drives
     std::unique_ptr<void, void (*)(void*)> curl_;
     std::unique_ptr<void, void (*)(void*)> headers_;
 };

@@ -155,7 +155,7 @@ TQDUpdate::~TQDUpdate()
     closeSingleFetchQuietly();
 }
 
-void TQDUpdate::notify(TUpdateMessage notice, UpdateArgs args)
+void TQDUpdate::notify(TUpdateMessage notice, const UpdateArgs& args)
 {
     if (OnMessage) OnMessage(*this, notice, args);
 }
@@ -456,7 +456,7 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
         // read. An answer too short for both is cut off, or the article
         // changed since the header was made: a shorter body would take the
         // protocol lines for text and leave the block short.
-        const size_t bodyLength = static_cast<size_t>(record.BodyLength);
+        const auto bodyLength = static_cast<size_t>(record.BodyLength);
         if (bodyLength > answer.size() - LinesEnd(answer, cursor.consumed())) throw InconsistentAnswer{};
         std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history,
                                             answer.substr(answer.size() - bodyLength));
@@ -479,7 +479,7 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
 
 bool TQDUpdate::place(TFetchedArticle&& fetched, TQDStream& target)
 {
-    for (auto& [notice, args] : fetched.Notices) notify(notice, std::move(args));
+    for (const auto& [notice, args] : fetched.Notices) notify(notice, args);
     if (fetched.Error) std::rethrow_exception(fetched.Error);
     if (fetched.Ok && !fetched.Written) {
         target.SetPosition(fetched.Position);

@@ -108,7 +108,7 @@ private:
     bool place(TFetchedArticle&& fetched, TQDStream& target);
 
     bool GetText(const std::string& url, std::string& text);
-    void notify(TUpdateMessage notice, UpdateArgs args = {});
+    void notify(TUpdateMessage notice, const UpdateArgs& args = {});
     void progress(int position, int maximum);
     void transmissionError(const Exception& e);
 

@@ -33,7 +33,7 @@ struct DigestContext {
         EVP_DigestFinal_ex(ctx.get(), digest, &length);
         static const char kDigits[] = "0123456789abcdef";
         std::string text;
-        text.reserve(length * 2);
+        text.reserve(size_t{length} * 2);
         for (unsigned int i = 0; i < length; ++i) {
             text += kDigits[digest[i] >> 4];
             text += kDigits[digest[i] & 0x0f];

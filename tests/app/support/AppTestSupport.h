@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 #include <QtTest>
-#include <source_location>
 
 #include "browser/ChatBrowser.h"
 #include "common/Application.h"
@@ -49,18 +48,19 @@ void saveShot(QWidget& widget, const QString& name);
 // The control, action, menu or dialog named name below root, of type T: the
 // way tests reach what a window keeps private. A missing one fails the
 // running test at the caller's line (and the caller gets nullptr).
+// (__builtin_FILE/__builtin_LINE rather than std::source_location, which
+// clang 14 lacks with this standard library.)
 template <class T>
-T* child(QObject* root, const char* name, std::source_location where = std::source_location::current())
+T* child(QObject* root, const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
     T* found = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    QTest::qVerify(found != nullptr, name, "no object of that name and type", where.file_name(),
-                   static_cast<int>(where.line()));
+    QTest::qVerify(found != nullptr, name, "no object of that name and type", file, line);
     return found;
 }
 template <class T>
-T* child(QObject& root, const char* name, std::source_location where = std::source_location::current())
+T* child(QObject& root, const char* name, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    return child<T>(&root, name, where);
+    return child<T>(&root, name, file, line);
 }
 
 } // namespace apptest

@@ -14,7 +14,7 @@
 namespace qd {
 namespace {
 
-constexpr size_t kReadAhead = 64 * 1024;
+constexpr size_t kReadAhead = size_t{64} * 1024;
 
 int openFlags(TOpenMode mode)
 {
@@ -128,7 +128,7 @@ size_t FileByteStream::read(char* buffer, size_t count)
         }
         const Window* w = windowAt(position_);
         if (!w) break;
-        const size_t offset = static_cast<size_t>(position_ - w->start);
+        const auto offset = static_cast<size_t>(position_ - w->start);
         const size_t take = std::min(count - done, w->length - offset);
         std::memcpy(buffer + done, w->bytes.data() + offset, take);
         done += take;

@@ -54,7 +54,7 @@ std::string TQDCustomStream::ReadBytes(size_t count)
     if (count == 0) return {};
     // Small records are simply read; a large count must fit in the file
     // before it is allocated.
-    constexpr size_t kCheckedAbove = 64 * 1024;
+    constexpr size_t kCheckedAbove = size_t{64} * 1024;
     if (count > kCheckedAbove && !HasBytes(static_cast<int64_t>(count))) throw EReadError();
     std::string bytes(count, '\0');
     if (stream().read(bytes.data(), count) != count) throw EReadError();
@@ -266,8 +266,8 @@ void TQDStream::DecompressTo(const std::string& fileName, const TInflateOptions&
     SetPosition(0);
     // Left uninitialised: only what a read or inflate wrote is ever used,
     // and a small header then touches a few pages, not the whole buffers.
-    constexpr size_t kInSize = 64 * 1024;
-    constexpr size_t kOutSize = 256 * 1024;
+    constexpr size_t kInSize = size_t{64} * 1024;
+    constexpr size_t kOutSize = size_t{256} * 1024;
     const auto in = std::make_unique_for_overwrite<char[]>(kInSize);
     const auto out = std::make_unique_for_overwrite<char[]>(kOutSize);
     int status = Z_OK;

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
+#include "core/Exceptions.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
 
@@ -23,8 +25,8 @@ std::string userDataDir(const std::string& xdgDataHome, const std::string& home)
 {
     std::string base;
     if (!xdgDataHome.empty() && xdgDataHome.front() == '/') base = xdgDataHome; // a relative one is to be ignored
-    else if (!home.empty()) base = withSlash(home) + ".local/share";
-    else base = "/tmp";
+    else if (!home.empty() && home.front() == '/') base = withSlash(home) + ".local/share";
+    else return ""; // no folder of the user's own: a shared one would mix users' files
     return withSlash(base) + "quilldex/";
 }
 
@@ -96,8 +98,19 @@ ProgramLocations LocateProgram(const std::string& executable, const std::string&
 void UseDefaultDirectories()
 {
     const ProgramLocations at = LocateProgram(runningExecutable(), environment("XDG_DATA_HOME"), environment("HOME"));
+    if (at.ProgramDir.empty())
+        throw Exception("Quilldex findet kein Benutzerverzeichnis f\xFCr Einstellungen und Datenbanken: "
+                        "HOME ist nicht gesetzt.");
     const bool fresh = !DirectoryExists(at.ProgramDir);
     if (fresh) makeDirectories(at.ProgramDir);
+    // The user's own folder must be usable; a copy of the program is used
+    // as it is, also a read-only one.
+    const bool usersFolder = at.Installed || at.ProgramDir != at.DataDir;
+    if (usersFolder && (!DirectoryExists(at.ProgramDir) || ::access(at.ProgramDir.c_str(), W_OK | X_OK) != 0))
+        throw Exception("Das Verzeichnis " + at.ProgramDir +
+                        " f\xFCr Einstellungen und Datenbanken kann nicht angelegt oder beschrieben werden "
+                        "(HOME oder XDG_DATA_HOME pr\xFC"
+                        "fen).");
     if (fresh && at.Installed) seedProgramDir(at);
     SetProgramDir(at.ProgramDir);
     SetDataDir(at.DataDir);

@@ -17,7 +17,8 @@ struct ProgramLocations {
 };
 
 // Decides from the executable's full path and the environment's XDG_DATA_HOME
-// and HOME (empty when unset). Touches nothing but reads whether directories exist.
+// and HOME (empty when unset). Touches nothing but reads whether directories
+// exist. ProgramDir is empty when the user's folder is needed but unknown.
 ProgramLocations LocateProgram(const std::string& executable, const std::string& xdgDataHome,
                                const std::string& home);
 
@@ -25,7 +26,8 @@ ProgramLocations LocateProgram(const std::string& executable, const std::string&
 // and sets the program and data directories of this process. A program
 // directory an installed program has just created gets the demo database
 // and the initial settings from the data directory; failures there leave it
-// empty, they never stop the program.
+// empty, they never stop the program. Without a usable folder of the user's
+// own (HOME unset, XDG_DATA_HOME not writable) it throws qd::Exception.
 void UseDefaultDirectories();
 
 } // namespace qd

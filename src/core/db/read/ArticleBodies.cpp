@@ -211,14 +211,14 @@ std::string_view TArticleBodies::Body(int32_t id, TBodyBuffer& buffer) const
     const int32_t authors = int32At(at, buffer);
     at += 4;
     if (authors > 0) {
-        if (!holds(at, int64_t{authors} * TAutorInfo::kSize)) throw EReadError();
-        at += int64_t{authors} * TAutorInfo::kSize;
+        if (!holds(at, int64_t{authors} * int64_t{TAutorInfo::kSize})) throw EReadError();
+        at += int64_t{authors} * int64_t{TAutorInfo::kSize};
     }
     const int32_t history = int32At(at, buffer);
     at += 4;
     if (history > 0) {
-        if (!holds(at, int64_t{history} * TVerlaufInfo::kSize)) throw EReadError();
-        at += int64_t{history} * TVerlaufInfo::kSize;
+        if (!holds(at, int64_t{history} * int64_t{TVerlaufInfo::kSize})) throw EReadError();
+        at += int64_t{history} * int64_t{TVerlaufInfo::kSize};
     }
     if (bodyLength <= 0) return {};
     if (!holds(at, bodyLength)) throw EReadError();

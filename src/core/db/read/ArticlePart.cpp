@@ -1,5 +1,7 @@
 #include "core/db/read/ArticlePart.h"
 
+#include <utility>
+
 #include "core/Exceptions.h"
 #include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
@@ -39,7 +41,7 @@ TQDArticlePart::TQDArticlePart(const std::string& dbName) : DBName(dbName)
     open(ArticlesFile(dbName));
 }
 
-TQDArticlePart::TQDArticlePart(const std::string& dbName, const std::string& fileName) : DBName(dbName)
+TQDArticlePart::TQDArticlePart(std::string dbName, const std::string& fileName) : DBName(std::move(dbName))
 {
     open(fileName);
 }

@@ -15,7 +15,7 @@ public:
     // EQDDatabaseException when the file is missing.
     explicit TQDArticlePart(const std::string& dbName);
     // Opens an explicit database file (the tool and tests name files directly).
-    TQDArticlePart(const std::string& dbName, const std::string& fileName);
+    TQDArticlePart(std::string dbName, const std::string& fileName);
     // Verweise reads through this reader's file.
     TQDArticlePart(const TQDArticlePart&) = delete;
     TQDArticlePart& operator=(const TQDArticlePart&) = delete;

@@ -122,8 +122,8 @@ public:
     {
         // Counts from the file, but never more than its bytes can hold.
         articles_.ReserveChildren(nullptr, static_cast<size_t>(std::clamp<int64_t>(topLevelCount, 0, treeBytes_ / 4)));
-        const auto articlesAtMost = static_cast<size_t>(
-            std::clamp<int64_t>(articleCount, 0, treeBytes_ / (4 + TArticleHeader::kSize)));
+        const auto articlesAtMost =
+            static_cast<size_t>(std::clamp<int64_t>(articleCount, 0, treeBytes_ / int64_t{4 + TArticleHeader::kSize}));
         articles_.ReserveObjects(articlesAtMost);
         articles_.ReserveNodes(articlesAtMost);
         try {
@@ -193,7 +193,8 @@ private:
         if (k.Articles > kMaxItemsPerCategory || k.SubCategories > kMaxItemsPerCategory) throw EAbort();
         checkCancelled();
         TVirtualNode* node = articles_.AddChild(parent, TNodeObj(k.Name, k.Description, kind));
-        articles_.ReserveChildren(node, static_cast<size_t>(std::max(k.Articles, 0) + std::max(k.SubCategories, 0)));
+        articles_.ReserveChildren(node, static_cast<size_t>(std::max(k.Articles, 0)) +
+                                            static_cast<size_t>(std::max(k.SubCategories, 0)));
         return Frame{node, k.Articles, k.SubCategories};
     }
 
@@ -215,10 +216,10 @@ private:
         need(TArticleHeader::kSize);
         TArticleHeader h = stream_.ReadArticleHeader();
         const int32_t keyWordCount = h.KeyWordCount;
-        if (keyWordCount > 0) need(int64_t{keyWordCount} * TKeyWord::kSize);
+        if (keyWordCount > 0) need(int64_t{keyWordCount} * int64_t{TKeyWord::kSize});
         TNodeObj* article = articles_.Adopt(articleObject(std::move(h)));
         if (!keyWords_) {
-            if (keyWordCount > 0) stream_.Seek(int64_t{keyWordCount} * TKeyWord::kSize, soCurrent);
+            if (keyWordCount > 0) stream_.Seek(int64_t{keyWordCount} * int64_t{TKeyWord::kSize}, soCurrent);
         } else if (keyWordCount > 0) {
             listed_.push_back(article);
             firstLink_.push_back(static_cast<uint32_t>(links_.size()));

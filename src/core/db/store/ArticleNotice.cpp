@@ -1,8 +1,10 @@
 #include "core/db/store/ArticleNotice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "core/Exceptions.h"
 #include "core/ScopeExit.h"
@@ -31,7 +33,7 @@ int32_t checkedInt32(int64_t value)
 
 } // namespace
 
-TQDArticleNotice::TQDArticleNotice(const std::string& dbName) : DBName(dbName)
+TQDArticleNotice::TQDArticleNotice(std::string dbName) : DBName(std::move(dbName))
 {
     if (fileExists(NoticesFile(DBName))) openNotes();
 }
@@ -98,9 +100,10 @@ std::string TQDArticleNotice::GetNotice(int32_t id) const
     // Of several entries of one id (a damaged table) the last one counts:
     // only it is read, so a table of one id cannot make reading quadratic.
     const auto& entries = indexList_->entries();
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        if (entry->ID == id) return readNote(*entry).value_or(std::string());
-    return {};
+    const auto last =
+        std::find_if(entries.rbegin(), entries.rend(), [id](const TIndexListEntry& entry) { return entry.ID == id; });
+    if (last == entries.rend()) return {};
+    return readNote(*last).value_or(std::string());
 }
 
 void TQDArticleNotice::SaveNotice(int32_t id, const std::string& text)

@@ -15,7 +15,7 @@ public:
     // Opens the notes of dbName when its notes file exists. A file that
     // another program holds for writing raises EFOpenError; of a damaged
     // file the notes that can be read are offered.
-    explicit TQDArticleNotice(const std::string& dbName);
+    explicit TQDArticleNotice(std::string dbName);
 
     // The note of article id, or "" when there is none (or it is unreadable).
     std::string GetNotice(int32_t id) const;

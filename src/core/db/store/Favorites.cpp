@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
@@ -60,7 +61,7 @@ Layout layoutOf(TQDAdditionalStream& file, const std::string& dbName)
 
 } // namespace
 
-TQDFavorites::TQDFavorites(const std::string& dbName) : DBName(dbName)
+TQDFavorites::TQDFavorites(std::string dbName) : DBName(std::move(dbName))
 {
     if (fileExists(FavoritesFile(DBName))) load();
 }

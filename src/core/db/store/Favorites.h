@@ -15,7 +15,7 @@ public:
     // stored count larger than the ids stored yields the ids stored (the
     // next Add repairs the count); a file cut inside an id yields the whole
     // ids before it; a file that cannot be opened raises EFOpenError.
-    explicit TQDFavorites(const std::string& dbName);
+    explicit TQDFavorites(std::string dbName);
 
     bool IsFavorite(int32_t id) const;
     // Appends id to the file and to Items unless it is a favourite already.

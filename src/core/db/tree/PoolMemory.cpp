@@ -23,10 +23,12 @@ void* allocatePoolBlock(size_t bytes)
     const auto start = reinterpret_cast<uintptr_t>(mapped);
     const uintptr_t aligned = (start + kPoolHugePage - 1) / kPoolHugePage * kPoolHugePage;
     if (aligned > start) ::munmap(mapped, aligned - start);
+    // The block as a pointer into the mapping, not one cast back from an integer.
+    char* const block = static_cast<char*>(mapped) + (aligned - start);
     if (const uintptr_t tail = start + size + kPoolHugePage - (aligned + size); tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE); // a hint; without it the pages are small
-    return reinterpret_cast<void*>(aligned);
+        ::munmap(block + size, tail);
+    ::madvise(block, size, MADV_HUGEPAGE); // a hint; without it the pages are small
+    return block;
 }
 
 void freePoolBlock(void* block, size_t bytes) noexcept

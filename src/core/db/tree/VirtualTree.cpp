@@ -67,7 +67,7 @@ void TVirtualTree::DeleteNode(TVirtualNode* node)
     if (report) observer_->beginRemove(parent, row);
     total_ -= countNodes(*node);
     siblings.erase(siblings.begin() + row);
-    for (size_t i = static_cast<size_t>(row); i < siblings.size(); ++i) siblings[i]->index_ = static_cast<int>(i);
+    for (auto i = static_cast<size_t>(row); i < siblings.size(); ++i) siblings[i]->index_ = static_cast<int>(i);
     if (report) observer_->endRemove();
 }
 
