@@ -35,6 +35,7 @@ int addFavorite(const std::string& db, int32_t id)
     }
     qd::TQDFavorites favorites(db);
     favorites.Add(id);
+    if (!favorites.KeptDamagedMessage().empty()) std::cerr << utf8(favorites.KeptDamagedMessage()) << "\n";
     return 0;
 }
 

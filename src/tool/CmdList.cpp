@@ -1,10 +1,10 @@
 // quilldex-tool list [--dir PROGRAMDIR]: the installed databases, one name
-// per line; a database of another format version is reported on stderr.
+// per line, by name; each one that cannot be listed (another format
+// version, a damaged file) is named on stderr and makes the exit code 1.
 #include <iostream>
 
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
-#include "core/ScopeExit.h"
 #include "core/db/install/Paths.h"
 
 namespace qdtool {
@@ -16,12 +16,13 @@ int runList(const Args& args)
     applyProgramDirOption(reader);
     if (!reader.positional().empty()) throw UsageError{"list erwartet keine weiteren Argumente"};
     std::vector<std::string> names;
-    // Also the databases found before a damaged one ended the scan.
-    const qd::ScopeExit print([&names] {
-        for (const std::string& name : names) std::cout << terminalText(name) << "\n";
+    bool problems = false;
+    qd::GetInstalledDatabases(names, [&problems](const std::string& message) {
+        std::cerr << terminalText(message) << "\n";
+        problems = true;
     });
-    qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << terminalText(message) << "\n"; });
-    return 0;
+    for (const std::string& name : names) std::cout << terminalText(name) << "\n";
+    return problems ? 1 : 0;
 }
 
 const ToolCommandRegistration registration({"list", "list [--dir PROGRAMDIR]", runList});

@@ -70,6 +70,7 @@ int runNotes(const Args& args)
         const std::string text = toCrLf(fromUtf8Argument(rest[3], "Der Text"));
         qd::TQDArticleNotice notes(installedDatabaseArgument(rest[0]));
         notes.SaveNotice(id, text);
+        if (!notes.KeptDamagedMessage().empty()) std::cerr << utf8(notes.KeptDamagedMessage()) << "\n";
         return 0;
     }
     throw UsageError{"Unbekannter Unterbefehl " + action};

@@ -117,6 +117,16 @@ void TForm1::BNachtClick()
 // Window 2's close box only hides it (the default for a window). Closing
 // window 1 ends the program: window 2 goes with it, so no visible window is
 // left and the application leaves its event loop.
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized)) return;
+    // Queued: the window manager finishes its change before it is reverted.
+    QMetaObject::invokeMethod(
+        this, [this] { setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive); },
+        Qt::QueuedConnection);
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     if (this == Form1 && Form2) Form2->hide();

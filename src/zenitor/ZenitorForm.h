@@ -15,6 +15,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The windows have no minimize box; a window manager that offers to
+    // minimise them all the same (from its window menu or a key) is undone.
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void BTagClick();

@@ -162,6 +162,7 @@ private slots:
     // program directory and installs no name.
     void failedInternetInstallsLeaveNothingBehind()
     {
+        const QString kNoService = QStringLiteral("Unter dieser Adresse wurde keine Quilldex-Datenbank gefunden.");
         struct Case {
             const char* name;
             std::function<void(const ServedRequest&, ServerReply&)> hook;
@@ -175,13 +176,32 @@ private slots:
                  if (r.Kind == RequestKind::Name) reply.Body = "..\\..\\Netz";
              },
              true,
-             {}},
+             {kNoService}},
             {"name with a slash",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Name) reply.Body = "../Netz";
              },
              true,
-             {}},
+             {kNoService}},
+            // An address that is no update service says so instead of nothing.
+            {"an HTML page",
+             [](const ServedRequest&, ServerReply& reply) {
+                 reply.Body = "<!DOCTYPE html>\n<html><body>Willkommen</body></html>\n";
+             },
+             true,
+             {kNoService}},
+            {"random bytes",
+             [](const ServedRequest&, ServerReply& reply) {
+                 reply.Body = std::string("\x8f\x01\xfe\n\x7f\x00zz\n\x03", 11);
+             },
+             true,
+             {kNoService}},
+            {"a header that is no database",
+             [](const ServedRequest& r, ServerReply& reply) {
+                 if (r.Kind == RequestKind::Header) reply.Body = std::string(300, '\x5a');
+             },
+             true,
+             {kNoService}},
             {"status 500 on the header",
              [](const ServedRequest& r, ServerReply& reply) {
                  if (r.Kind == RequestKind::Header) reply.Status = 500;

@@ -275,6 +275,37 @@ private slots:
         QVERIFY(f.prompt->calls.empty());
     }
 
+    void oneDamagedDatabaseHidesNothing()
+    {
+        Fixture f;
+        for (const char* name : {"zebra", "Mitte", "apfel", "Kaputt", "Demo"}) f.install(name, manifest(name));
+        qdtest::writeFile(f.dir->path() + "Kaputt/Articles.db",
+                          qdtest::readFile(f.dir->path() + "Kaputt/Articles.db").substr(0, 40));
+        qd::TQDFavorites("Demo").Add(7);
+        qd::TQDFavorites("zebra").Add(7);
+        f.writeSettings("[Datenbanken]\r\nStartDB=Mitte\r\n");
+
+        TMainForm& form = f.start();
+        // Named once, after the window is up, and nothing else hidden.
+        QVERIFY(apptest::waitUntil([&] { return !f.prompt->calls.empty(); }, 5000));
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
+                 QStringList({utf8("Die Datenbank 'Kaputt' ist beschädigt (die Datei ist unvollständig). Bitte "
+                                   "installieren Sie sie neu.")}));
+        QCOMPARE(form.CurrentDB(), std::string("Mitte"));
+        QStringList listed;
+        for (QAction* entry : child<QMenu>(&form, "miDatenbanken")->actions().mid(3)) listed << entry->text();
+        QCOMPARE(listed, QStringList({"apfel", "Demo", "Mitte", "zebra"}));
+        QStringList favoriteMenus;
+        for (QAction* entry : child<QMenu>(&form, "miFavorites")->actions().mid(4))
+            if (entry->menu()) favoriteMenus << entry->text();
+        QCOMPARE(favoriteMenus, QStringList({"apfel", "Demo", "Mitte", "zebra"}));
+
+        // A rebuilt menu (after an install) does not name it again.
+        f.dispatch([&] { form.FillDatabaseMenu(); });
+        QTest::qWait(50);
+        QCOMPARE(f.prompt->calls.size(), size_t(1));
+    }
+
     void openingFailures()
     {
         Fixture f;

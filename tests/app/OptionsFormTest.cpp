@@ -124,6 +124,41 @@ private slots:
         QCOMPARE(qd::Optionen().ProxyPort(), 1);
     }
 
+    void typedNumbersBeyondALimitAreClampedOnLeaving()
+    {
+        struct Case {
+            const char* field;
+            const char* typed;
+            int expected;
+        };
+        const Case cases[] = {
+            {"sedMaxHistory", "365", 30}, {"sedMaxHistory", "50", 30}, {"sedMaxHistory", "7", 7},
+            {"sedFrequenz", "365", 100},  {"sedPort", "99999", 65535},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            f.writeSettings("[Update]\r\nUseProxy=1\r\n");
+            qd::Optionen().Load();
+            TOptionsForm dialog(nullptr);
+            apptest::whenModal([&](QDialog* d) {
+                QSpinBox* field = spin(d, c.field);
+                auto* pages = control<QTabWidget>(d, "pcOptions");
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->widget(i)->isAncestorOf(field)) pages->setCurrentIndex(i);
+                d->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(d));
+                field->setFocus();
+                field->findChild<QLineEdit*>()->selectAll();
+                QTest::keyClicks(field, QString::fromLatin1(c.typed));
+                QCOMPARE(field->text(), QString::fromLatin1(c.typed)); // no keystroke refused
+                field->clearFocus();
+                QCOMPARE(field->value(), c.expected);
+                click(d, "btnClose");
+            });
+            dialog.Execute();
+        }
+    }
+
     void enablingRules()
     {
         struct Case {
@@ -168,7 +203,7 @@ private slots:
         }
         // Clicking the boxes moves the rules along.
         Fixture f;
-        f.writeSettings("[Artikel]\r\nUseCSS=1\r\nCSSFilename=/x/a.css\r\n");
+        f.writeSettings("[Artikel]\r\nUseCSS=1\r\nCSSFilename=/x/a.css\r\nUseCSSInDBDir=0\r\n");
         qd::Optionen().Load();
         TOptionsForm dialog(nullptr);
         apptest::whenModal([&](QDialog* d) {
@@ -238,7 +273,7 @@ private slots:
     {
         Fixture f;
         f.install("Alpha", manifest("Alpha"));
-        const std::string ini = "[Artikel]\r\nUseCSS=1\r\nCSSFilename=/a.css\r\n"
+        const std::string ini = "[Artikel]\r\nUseCSS=1\r\nCSSFilename=/a.css\r\nUseCSSInDBDir=0\r\n"
                                 "[Position]\r\nLeft=5\r\nTop=6\r\nHeight=300\r\nWidth=400\r\n";
         f.writeSettings(ini);
         qd::Optionen().Load();
@@ -322,6 +357,8 @@ private slots:
                 click(d, "btnReset");
                 QCOMPARE(spin(d, "sedMaxHistory")->value(), c.defaultsShown ? 10 : (c.answer ? 4 : 20));
                 QCOMPARE(box(d, "cbFavs")->isChecked(), c.defaultsShown);
+                // The shipped settings' style sheets stay on.
+                if (c.defaultsShown) QVERIFY(box(d, "cbUseCSS")->isChecked() && box(d, "cbUseCSSinDBDir")->isChecked());
                 click(d, "btnClose");
             });
             dialog.Execute();
@@ -370,7 +407,7 @@ private slots:
     void styleSheetChooserAndEditor()
     {
         Fixture f;
-        f.writeSettings("[Artikel]\r\nUseCSS=1\r\nCSSFilename=/srv/alt.css\r\n");
+        f.writeSettings("[Artikel]\r\nUseCSS=1\r\nCSSFilename=/srv/alt.css\r\nUseCSSInDBDir=0\r\n");
         qd::Optionen().Load();
         apptest::UrlRecorder desktop;
         f.prompt->openFileAnswers = {QString(), QStringLiteral("/home/u/neu.css")};

@@ -132,9 +132,10 @@ private slots:
         // Every database with hits, by name, with its count; the damaged one
         // with its reason; Dritte without hits not at all.
         search(form, QStringLiteral("Kante"));
-        QCOMPARE(grouped(view), QStringList({utf8("Erste (2 Treffer): 11 13"),
-                                             utf8("Kaputt (0 Treffer): Stream-Lesefehler:"),
-                                             utf8("Zweite (2 Treffer): 11 30")}));
+        const QString kaputtCaption = utf8("Kaputt (0 Treffer): Die Datenbank 'Kaputt' ist beschädigt (die Datei ist "
+                                           "unvollständig). Bitte installieren Sie sie neu.:");
+        QCOMPARE(grouped(view),
+                 QStringList({utf8("Erste (2 Treffer): 11 13"), kaputtCaption, utf8("Zweite (2 Treffer): 11 30")}));
         QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 4"));
         QVERIFY(view->rootIsDecorated());
         QVERIFY(view->isExpanded(modelOf(view)->index(0, 0)));
@@ -143,9 +144,8 @@ private slots:
         // the hit column shows each result's hits.
         cbSearchOrderByHits->setChecked(true);
         search(form, QStringLiteral("Kante"));
-        QCOMPARE(grouped(view, true),
-                 QStringList({utf8("Erste (2 Treffer): 13:3 11:1"), utf8("Kaputt (0 Treffer): Stream-Lesefehler:"),
-                              utf8("Zweite (2 Treffer): 30:4 11:2")}));
+        QCOMPARE(grouped(view, true), QStringList({utf8("Erste (2 Treffer): 13:3 11:1"), kaputtCaption,
+                                                   utf8("Zweite (2 Treffer): 30:4 11:2")}));
         QCOMPARE(resultIndex(view, "Zweite", 30).siblingAtColumn(1).data().toString(), QStringLiteral("4"));
         cbSearchOrderByHits->setChecked(false);
 

@@ -383,8 +383,10 @@ private slots:
         QCOMPARE(results(form), QStringList({"11:5", "13:5", "12:2"}));
         QCOMPARE(columnTexts(form, 1), QStringList({"5", "5", "2"}));
         QCOMPARE(columnTexts(form, 0), QStringList({utf8("Würfel"), "Quader", "Dreieck"}));
-        QCOMPARE(vstSearchResults->columnWidth(1), 30);
-        QCOMPARE(vstSearchResults->columnWidth(0), vstSearchResults->viewport()->width() - 50);
+        // A count of six digits fits whole.
+        const int hitWidth = vstSearchResults->columnWidth(1);
+        QVERIFY(hitWidth >= vstSearchResults->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 4);
+        QCOMPARE(vstSearchResults->columnWidth(0), vstSearchResults->viewport()->width() - hitWidth - 20);
         QVERIFY(form.LastSearchOptions().OrderByHits);
 
         // Narrowing: Würfel has neither term and leaves the list, the others
@@ -503,7 +505,7 @@ private slots:
         QTest::addColumn<QString>("chosenSheet");   // a file of the user's choice, if it exists
         QTest::addColumn<bool>("builtInRule");
         const QString inDbDir = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nUseCSSInDBDir=1\r\n");
-        const QString chosen = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nCSSFilename=%1\r\n");
+        const QString chosen = QStringLiteral("[Artikel]\r\nUseCSS=1\r\nCSSFilename=%1\r\nUseCSSInDBDir=0\r\n");
         const QString off = QStringLiteral("[Artikel]\r\nUseCSS=0\r\nUseCSSInDBDir=1\r\n");
         QTest::newRow("database without Style.css") << inDbDir << QString() << QString() << true;
         QTest::newRow("database with Style.css") << inDbDir << QStringLiteral("#00ff00") << QString() << false;

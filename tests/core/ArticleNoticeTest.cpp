@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,6 +42,15 @@ protected:
         std::filesystem::create_directories(dir.file("Demo"));
     }
     std::string stored() const { return qdtest::readFile(NoticesFile("Demo")); }
+    // The copies kept beside the notes file, by name.
+    std::vector<std::string> keptCopies() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("Demo")))
+            if (entry.path().filename().string().rfind("Notices.db.", 0) == 0) names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     void store(const std::string& bytes) const { qdtest::writeFile(NoticesFile("Demo"), bytes); }
 
     TempDir dir;
@@ -120,10 +130,16 @@ TEST_F(ArticleNoticeTest, DamagedFilesReadAsMissingNotesAndKeepTheReadableOnes)
         std::string bytes;
         std::vector<int32_t> unreadable; // ids that read as ""
         bool tableUsable;
+        bool kept = true; // the save keeps the damaged file aside first
     };
     const Case cases[] = {
-        {"empty file", "", {7}, false},
-        {"cut inside the tag", std::string("\x04\x00\x00\x00" "De", 6), {7}, false},
+        {"empty file", "", {7}, false, false},
+        {"cut inside the tag",
+         std::string("\x04\x00\x00\x00"
+                     "De",
+                     6),
+         {7},
+         false},
         {"absurd tag length", int32(0x7FFFFFF0) + "Demo", {7}, false},
         {"negative tag length", int32(-4) + "Demo" + int32(1), {7}, false},
         {"count larger than the file", notesFile({{7, 0}}, good, "Demo", 0x10000000), {7}, false},
@@ -139,6 +155,8 @@ TEST_F(ArticleNoticeTest, DamagedFilesReadAsMissingNotesAndKeepTheReadableOnes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.file("Demo"));
+        std::filesystem::create_directories(dir.file("Demo"));
         store(c.bytes);
         TQDArticleNotice notes("Demo");
         EXPECT_EQ(notes.IndexList() != nullptr, c.tableUsable);
@@ -151,7 +169,36 @@ TEST_F(ArticleNoticeTest, DamagedFilesReadAsMissingNotesAndKeepTheReadableOnes)
         const std::string expected = c.tableUsable ? notesFile({{7, 0}, {20, 7}}, good + longString("neu"))
                                                    : notesFile({{20, 0}}, longString("neu"));
         EXPECT_EQ(stored(), expected);
+        // The file as it was lies beside it, and the reader is told where.
+        const std::vector<std::string> copies = keptCopies();
+        ASSERT_EQ(copies.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(notes.KeptDamagedMessage().empty(), !c.kept);
+        if (!c.kept) continue;
+        EXPECT_EQ(qdtest::readFile(copies[0]), c.bytes);
+        EXPECT_NE(notes.KeptDamagedMessage().find(copies[0]), std::string::npos) << notes.KeptDamagedMessage();
     }
+}
+
+TEST_F(ArticleNoticeTest, DamagedFilesAreKeptOnceEachAndNeverOverwritten)
+{
+    const std::string first = notesFile({{7, 0}, {9, 1000}}, longString("eins"));
+    const std::string second = notesFile({{7, 0}}, "", "Demo", 5);
+    store(first);
+    {
+        TQDArticleNotice notes("Demo");
+        notes.SaveNotice(20, "neu");
+        EXPECT_FALSE(notes.KeptDamagedMessage().empty());
+        notes.SaveNotice(21, "noch einer"); // the file is whole now: nothing more to keep, no message
+        EXPECT_TRUE(notes.KeptDamagedMessage().empty());
+    }
+    EXPECT_EQ(keptCopies().size(), 1u);
+    store(second); // damaged again the same day
+    TQDArticleNotice(std::string("Demo")).SaveNotice(22, "x");
+    const std::vector<std::string> copies = keptCopies();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(qdtest::readFile(copies[0]), first);
+    EXPECT_EQ(copies[1], copies[0] + "-2");
+    EXPECT_EQ(qdtest::readFile(copies[1]), second);
 }
 
 TEST_F(ArticleNoticeTest, DuplicateEntriesReadAsTheLastAndAreReplacedTogether)

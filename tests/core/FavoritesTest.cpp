@@ -38,6 +38,14 @@ protected:
     }
     std::string stored() const { return qdtest::readFile(FavoritesFile("Demo")); }
     void store(const std::string& bytes) const { qdtest::writeFile(FavoritesFile("Demo"), bytes); }
+    // The copies kept beside the favourites file.
+    std::vector<std::string> keptCopies() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("Demo")))
+            if (entry.path().filename().string().rfind("Favorites.db.", 0) == 0) names.push_back(entry.path());
+        return names;
+    }
 
     TempDir dir;
 };
@@ -86,26 +94,66 @@ TEST_F(FavoritesTest, StoredCountSmallerThanTheIdsIsRepairedByTheNextAdd)
     EXPECT_EQ(stored(), favoritesFile({7, 12, 15}));
 }
 
-TEST_F(FavoritesTest, InvalidFilesShowNothingAndAreReplacedByTheNextAdd)
+TEST_F(FavoritesTest, InvalidFilesOfferWhatIsReadableAndAreKeptBeforeTheNextAddReplacesThem)
 {
-    const std::pair<const char*, std::string> cases[] = {
-        {"empty file", ""},
-        {"cut inside the tag", std::string("\x04\x00\x00\x00" "De", 6)},
-        {"absurd tag length", int32(0x7FFFFFF0) + "Demo"},
-        {"negative tag length", int32(-1) + favoritesFile({7})},
-        {"tag and count 0 without an id", favoritesFile({})},
-        {"tag of another database", favoritesFile({7}, "demo")},
-        {"size not a multiple of four", favoritesFile({7}) + "xy"},
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Items offered;            // what the store shows
+        std::vector<int32_t> ids; // the file after Add(9)
+        bool kept = true;         // a copy of the old file lies beside it then
     };
-    for (const auto& [what, bytes] : cases) {
-        SCOPED_TRACE(what);
-        store(bytes);
+    const Case cases[] = {
+        {"empty file", "", {}, {9}, false},
+        {"tag and count 0 without an id", favoritesFile({}), {}, {9}, false},
+        {"cut inside the tag",
+         std::string("\x04\x00\x00\x00"
+                     "De",
+                     6),
+         {},
+         {9}},
+        {"absurd tag length", int32(0x7FFFFFF0) + "Demo", {}, {9}},
+        {"negative tag length", int32(-1) + favoritesFile({7}), {}, {9}},
+        {"tag of another database", favoritesFile({7}, "demo"), {}, {9}},
+        {"cut inside the count", favoritesFile({}).substr(0, 10), {}, {9}},
+        {"size not a multiple of four", favoritesFile({7}) + "xy", {"7"}, {7, 9}},
+        // The id of a vanished article stays in the file, as in a whole one.
+        {"cut inside the third id", favoritesFile({20, 12, 7}).substr(0, 22), {"12"}, {20, 12, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& copy : keptCopies()) std::filesystem::remove(copy);
+        store(c.bytes);
         TQDFavorites favorites("Demo");
         EXPECT_FALSE(favorites.Valid());
-        EXPECT_TRUE(favorites.Items().empty());
+        EXPECT_EQ(favorites.Items(), c.offered);
         favorites.Add(9);
-        EXPECT_EQ(stored(), favoritesFile({9}));
+        EXPECT_EQ(stored(), favoritesFile(c.ids));
+        Items afterAdd = c.offered;
+        afterAdd.push_back("9");
+        EXPECT_EQ(favorites.Items(), afterAdd);
+        const std::vector<std::string> copies = keptCopies();
+        ASSERT_EQ(copies.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(favorites.KeptDamagedMessage().empty(), !c.kept);
+        if (!c.kept) continue;
+        EXPECT_EQ(qdtest::readFile(copies[0]), c.bytes);
+        EXPECT_NE(favorites.KeptDamagedMessage().find(copies[0]), std::string::npos);
+        favorites.Add(12); // once: the file is whole now
+        EXPECT_TRUE(favorites.KeptDamagedMessage().empty());
     }
+}
+
+TEST_F(FavoritesTest, RewriteOfADamagedFileKeepsItFirst)
+{
+    const std::string damaged = favoritesFile({7}, "demo");
+    store(damaged);
+    TQDFavorites favorites("Demo");
+    favorites.Rewrite({12});
+    EXPECT_EQ(stored(), favoritesFile({12}));
+    EXPECT_FALSE(favorites.KeptDamagedMessage().empty());
+    const std::vector<std::string> copies = keptCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(qdtest::readFile(copies[0]), damaged);
 }
 
 TEST_F(FavoritesTest, CountBeyondTheStoredIdsKeepsTheIdsAndTheNextAddRepairsIt)

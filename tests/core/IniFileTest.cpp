@@ -153,7 +153,10 @@ TEST(IniFile, KeepsLineBreaksAndAMissingFinalBreak)
 
     IniFile empty;
     empty.WriteString("A", "K", "v");
-    EXPECT_EQ(empty.Text(), "[A]\nK=v\n");
+    EXPECT_EQ(empty.Text(), "[A]\r\nK=v\r\n"); // a new file: CR LF, like the shipped settings
+    IniFile lf = IniFile::fromText("[A]\nK=1\n");
+    lf.WriteString("A", "L", "2");
+    EXPECT_EQ(lf.Text(), "[A]\nK=1\nL=2\n");
 }
 
 TEST(IniFile, ALineBreakInAValueCannotForgeOtherKeys)

@@ -226,10 +226,13 @@ TEST_F(MultiSearchTest, UnreadableDatabasesAreReportedByNameAndSkipped)
     DatabaseSource old = librarySource("Alt", 10, 0);
     old.FormatVersion = 100;
     const Case cases[] = {
-        {"Kaputt", std::string(10, '\x01'), "Stream-Lesefehler"},
-        {"Alt", buildDatabase(old), "Die Datenbank 'Alt' (Version: 100) ist inkompatibel zum Anzeige-Programm "
-                                    "(Version: 101)."},
-        {"Leer", "", "Stream-Lesefehler"},
+        {"Kaputt", std::string(10, '\x01'),
+         ansi("Die Datenbank 'Kaputt' ist beschädigt (die Datei ist unvollständig). Bitte installieren Sie sie neu.")},
+        {"Alt", buildDatabase(old),
+         "Die Datenbank 'Alt' (Version: 100) ist inkompatibel zum Anzeige-Programm "
+         "(Version: 101)."},
+        {"Leer", "",
+         ansi("Die Datenbank 'Leer' ist beschädigt (die Datei ist unvollständig). Bitte installieren Sie sie neu.")},
         {"Anders", buildDatabase(librarySource("anders", 10, 0)), ""},
     };
     for (const Case& c : cases) qdtest::writeFile(dir_.path() + c.name + "/Articles.db", c.bytes);

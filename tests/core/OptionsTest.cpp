@@ -26,9 +26,9 @@ const std::string kGeneralSections = "[Allgemein]\n"
                                      "HighlightNewArticles=1\n"
                                      "MaxHistoryCount=10\n"
                                      "[Artikel]\n"
-                                     "UseCSS=0\n"
+                                     "UseCSS=1\n"
                                      "CSSFilename=\n"
-                                     "UseCSSInDBDir=0\n"
+                                     "UseCSSInDBDir=1\n"
                                      "JumpToArticle=1\n"
                                      "OpenNewWindow=0\n"
                                      "ExterneInhalteLaden=0\n"
@@ -41,9 +41,17 @@ const std::string kGeneralSections = "[Allgemein]\n"
                                      "UpdateFrequenz=0\n"
                                      "MaxVerbindungen=6\n"
                                      "[Datenbanken]\n"
-                                     "StartDB=\n"
+                                     "StartDB=Demo\n"
                                      "LoadLastDB=1\n"
                                      "InAllenDatenbankenSuchen=0\n";
+
+// A new settings file is written with CR LF, like the shipped one.
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
 
 // Every property by name, as text, so whole settings objects can be compared.
 std::map<std::string, std::string> properties(const TQDOptionen& o)
@@ -80,15 +88,34 @@ std::map<std::string, std::string> properties(const TQDOptionen& o)
             {"LastUpdate", formatIniFloat(o.LastUpdate(), '.')}};
 }
 
-const std::map<std::string, std::string> kDefaults = {
-    {"Symbolleiste", "0"},   {"Maximized", "0"},        {"UseCSS", "0"},         {"LoadArticlesDirectly", "1"},
-    {"OpenNewWindow", "0"},  {"RatioLeftRight", "0"},   {"SortFavs", "1"},       {"ShowSchnelleinstieg", "1"},
-    {"UseProxy", "0"},       {"LoadLastDB", "1"},       {"JumpToArticle", "1"},  {"UseCSSInDBDir", "0"},
-    {"HighlightNewArticles", "1"}, {"MaxHistoryCount", "10"}, {"Left", "-1"},    {"Top", "-1"},
-    {"UpdateFrequenz", "0"}, {"Height", "-1"},          {"LeftRatio", "0"},      {"ProxyPort", "1010"},
-    {"Width", "-1"},         {"StartDB", ""},           {"ProxyServer", ""},     {"CSSFilename", ""},
-    {"LastUpdate", "35065"}, {"MaxVerbindungen", "6"},       {"InAllenDatenbankenSuchen", "0"},
-    {"ExterneInhalteLaden", "0"}};
+const std::map<std::string, std::string> kDefaults = {{"Symbolleiste", "0"},
+                                                      {"Maximized", "0"},
+                                                      {"UseCSS", "1"},
+                                                      {"LoadArticlesDirectly", "1"},
+                                                      {"OpenNewWindow", "0"},
+                                                      {"RatioLeftRight", "0"},
+                                                      {"SortFavs", "1"},
+                                                      {"ShowSchnelleinstieg", "1"},
+                                                      {"UseProxy", "0"},
+                                                      {"LoadLastDB", "1"},
+                                                      {"JumpToArticle", "1"},
+                                                      {"UseCSSInDBDir", "1"},
+                                                      {"HighlightNewArticles", "1"},
+                                                      {"MaxHistoryCount", "10"},
+                                                      {"Left", "-1"},
+                                                      {"Top", "-1"},
+                                                      {"UpdateFrequenz", "0"},
+                                                      {"Height", "-1"},
+                                                      {"LeftRatio", "0"},
+                                                      {"ProxyPort", "1010"},
+                                                      {"Width", "-1"},
+                                                      {"StartDB", "Demo"},
+                                                      {"ProxyServer", ""},
+                                                      {"CSSFilename", ""},
+                                                      {"LastUpdate", "35065"},
+                                                      {"MaxVerbindungen", "6"},
+                                                      {"InAllenDatenbankenSuchen", "0"},
+                                                      {"ExterneInhalteLaden", "0"}};
 
 class OptionsTest : public ::testing::Test {
 protected:
@@ -123,8 +150,11 @@ TEST_F(OptionsTest, StyleSheetFallback)
     };
     const std::string shared = dir.path() + "Style.css";
     const Case cases[] = {
-        {"", true, true, shared},
-        {"", false, false, ""},
+        // Without a file: the database's sheet, as the shipped settings have it.
+        {"", true, true, ""},
+        {"", false, true, ""},
+        {"[Artikel]\nUseCSS=1\nUseCSSInDBDir=0\n", true, true, shared},
+        {"[Artikel]\nUseCSS=1\nUseCSSInDBDir=0\n", false, false, ""},
         {"[Artikel]\nUseCSS=1\nUseCSSInDBDir=1\n", true, true, ""}, // the database's sheet comes later
         {"[Artikel]\nUseCSS=1\nUseCSSInDBDir=1\n", false, true, ""},
         {"[Artikel]\nUseCSS=1\nCSSFilename=/eigen.css\n", false, true, "/eigen.css"},
@@ -169,14 +199,15 @@ TEST_F(OptionsTest, SaveWritesTheFourSectionsInOrderAndSavePositionTheFifth)
     TQDOptionen o = loaded();
     o.SetLastUpdate(38047.5);
     ASSERT_TRUE(o.Save());
-    EXPECT_EQ(optionsText(), kGeneralSections);
+    EXPECT_EQ(optionsText(), crlf(kGeneralSections));
     ASSERT_TRUE(o.SavePosition());
-    EXPECT_EQ(optionsText(), kGeneralSections + "[Position]\nLeft=-1\nTop=-1\nHeight=-1\nWidth=-1\nMaximized=0\n");
+    EXPECT_EQ(optionsText(),
+              crlf(kGeneralSections + "[Position]\nLeft=-1\nTop=-1\nHeight=-1\nWidth=-1\nMaximized=0\n"));
     o.SetMaxHistoryCount(3);
     ASSERT_TRUE(o.Save());
     std::string expected = kGeneralSections + "[Position]\nLeft=-1\nTop=-1\nHeight=-1\nWidth=-1\nMaximized=0\n";
     expected.replace(expected.find("MaxHistoryCount=10"), 18, "MaxHistoryCount=3");
-    EXPECT_EQ(optionsText(), expected); // updated in place, nothing appended
+    EXPECT_EQ(optionsText(), crlf(expected)); // updated in place, nothing appended
 }
 
 TEST_F(OptionsTest, EverySettingRoundTripsThroughTheFile)
@@ -260,7 +291,7 @@ TEST_F(OptionsTest, LastUpdateFollowsTheUsersDecimalSeparator)
     german.Load();
     german.SetLastUpdate(38047.75);
     ASSERT_TRUE(german.Save());
-    EXPECT_NE(optionsText().find("LastUpdate=38047,75\n"), std::string::npos);
+    EXPECT_NE(optionsText().find("LastUpdate=38047,75\r\n"), std::string::npos);
     EXPECT_EQ(loaded(kGerman).LastUpdate(), 38047.75);
     EXPECT_EQ(loaded(kEnglish).LastUpdate(), 35065.0); // unreadable there: 1 January 1996
 
@@ -268,7 +299,7 @@ TEST_F(OptionsTest, LastUpdateFollowsTheUsersDecimalSeparator)
     english.Load();
     english.SetLastUpdate(38047.75);
     ASSERT_TRUE(english.Save());
-    EXPECT_NE(optionsText().find("LastUpdate=38047.75\n"), std::string::npos);
+    EXPECT_NE(optionsText().find("LastUpdate=38047.75\r\n"), std::string::npos);
     EXPECT_EQ(loaded(kEnglish).LastUpdate(), 38047.75);
 }
 
@@ -282,4 +313,20 @@ TEST_F(OptionsTest, TheConnectionCountIsBroughtIntoRangeForTheUpdate)
         writeOptions(file);
         EXPECT_EQ(HttpSettingsFromOptions(loaded()).Connections, connections) << file;
     }
+}
+
+TEST_F(OptionsTest, DefaultsAreTheShippedSettingsAndASaveKeepsTheirLineBreaks)
+{
+    const std::string shipped = qdtest::readFile(std::string(QUILLDEX_SOURCE_DIR) + "/data/Optionen.ini");
+    ASSERT_NE(shipped.find("\r\n"), std::string::npos);
+    // "Standardeinstellungen laden" removes the file and loads the defaults.
+    const auto defaults = properties(loaded());
+    writeOptions(shipped);
+    TQDOptionen o = loaded();
+    EXPECT_EQ(properties(o), defaults);
+    o.SetMaxHistoryCount(5);
+    ASSERT_TRUE(o.Save());
+    const std::string saved = optionsText();
+    for (size_t at = saved.find('\n'); at != std::string::npos; at = saved.find('\n', at + 1))
+        ASSERT_TRUE(at > 0 && saved[at - 1] == '\r') << saved;
 }

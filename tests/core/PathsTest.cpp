@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "core/db/install/Installation.h"
 #include "core/db/install/Paths.h"
+#include "core/text/Cp1252.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -110,6 +111,9 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
     qdtest::writeFile(dir.file("usr/share/quilldex/Changelog.txt"), "x");
     qdtest::writeFile(dir.file("usr/bin/quilldex"), "");
     qdtest::writeFile(dir.file("build/bin/quilldex"), "");
+    qdtest::writeFile(dir.file("cd/quilldex"), "");
+    std::filesystem::permissions(dir.file("cd"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string root = dir.path();
     struct Case {
         const char* what;
@@ -117,14 +121,32 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
         ProgramLocations expected;
     };
     const Case cases[] = {
-        {"installed: settings in XDG_DATA_HOME", root + "usr/bin/quilldex", "/xdg", "/home/u",
+        {"installed: settings in XDG_DATA_HOME",
+         root + "usr/bin/quilldex",
+         "/xdg",
+         "/home/u",
          {"/xdg/quilldex/", root + "usr/share/quilldex/", true}},
-        {"installed without XDG_DATA_HOME", root + "usr/bin/quilldex", "", "/home/u",
+        {"installed without XDG_DATA_HOME",
+         root + "usr/bin/quilldex",
+         "",
+         "/home/u",
          {"/home/u/.local/share/quilldex/", root + "usr/share/quilldex/", true}},
-        {"a relative XDG_DATA_HOME is ignored", root + "usr/bin/quilldex", "rel", "/home/u/",
+        {"a relative XDG_DATA_HOME is ignored",
+         root + "usr/bin/quilldex",
+         "rel",
+         "/home/u/",
          {"/home/u/.local/share/quilldex/", root + "usr/share/quilldex/", true}},
-        {"build tree: everything beside the program", root + "build/bin/quilldex", "/xdg", "/home/u",
+        {"build tree: everything beside the program",
+         root + "build/bin/quilldex",
+         "/xdg",
+         "/home/u",
          {root + "build/bin/", root + "build/bin/", false}},
+        // Its databases and settings are there: no silent switch to an empty directory.
+        {"a copy in a read-only folder is used as it is",
+         root + "cd/quilldex",
+         "/xdg",
+         "/home/u",
+         {root + "cd/", root + "cd/", false}},
         // No shared fallback such as /tmp: the caller stops instead.
         {"installed without HOME", root + "usr/bin/quilldex", "", "", {"", root + "usr/share/quilldex/", true}},
         {"installed with a relative HOME", root + "usr/bin/quilldex", "rel", "home",
@@ -136,6 +158,7 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
         EXPECT_EQ(at.DataDir, c.expected.DataDir) << c.what;
         EXPECT_EQ(at.Installed, c.expected.Installed) << c.what;
     }
+    std::filesystem::permissions(dir.file("cd"), std::filesystem::perms::owner_all); // for the clean-up
 }
 
 TEST(InstalledDatabases, ListsMatchingCompatibleDatabasesAndReportsVersionMismatches)
@@ -173,11 +196,33 @@ TEST(InstalledDatabases, EmptyOrMissingProgramDirectoryAddsNothing)
     }
 }
 
-TEST(InstalledDatabases, DamagedDatabaseFileEndsTheScanWithAnError)
+TEST(InstalledDatabases, DamagedFilesAreNamedAndTheRestIsListedByName)
 {
     TempDir dir;
-    qdtest::writeFile(dir.file("Kaputt/Articles.db"), std::string(10, '\x01'));
+    for (const char* name : {"zebra", "Demo", "\xC4rzte", "apfel", "Mitte"})
+        qdtest::installDatabase(dir.path(), name, namedManifest(qd::cp1252ToUtf8(name)));
+    const std::string whole = qdtest::readFile(dir.file("Mitte/Articles.db"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"cut inside the head", whole.substr(0, 40), "die Datei ist unvollst\xE4ndig"},
+        {"ten bytes", std::string(10, '\x01'), "die Datei ist unvollst\xE4ndig"},
+        {"empty", "", "die Datei ist unvollst\xE4ndig"},
+    };
     SetProgramDir(dir.path());
-    std::vector<std::string> list;
-    EXPECT_THROW(GetInstalledDatabases(list, {}), qd::Exception);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qdtest::writeFile(dir.file("Mitte/Articles.db"), c.bytes);
+        std::vector<std::string> list;
+        std::vector<std::string> reports;
+        GetInstalledDatabases(list, [&](const std::string& m) { reports.push_back(m); });
+        // Without letter case, an umlaut sorted as its vowel.
+        EXPECT_EQ(list, (std::vector<std::string>{"apfel", "\xC4rzte", "Demo", "zebra"}));
+        EXPECT_EQ(reports, std::vector<std::string>{"Die Datenbank 'Mitte' ist besch\xE4"
+                                                    "digt (" +
+                                                    c.reason + "). Bitte installieren Sie sie neu."});
+    }
 }

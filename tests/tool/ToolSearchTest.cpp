@@ -239,13 +239,17 @@ TEST_F(ToolSearchAllTest, ADamagedDatabaseIsNamedAndTheOthersAreComplete)
     EXPECT_NE(r.out.find("Mitte\t2\t0\tHafen Mitte\nMitte\t1\t0\tKai\n"), std::string::npos); // before the damage
     EXPECT_EQ(r.out.find("Mitte\t3"), std::string::npos);
     EXPECT_NE(r.out.find("Süd\t3\t0\tDeich\n"), std::string::npos);
-    // Each unreadable database is named once, with the message its single search gives.
+    // Each unreadable database is named once, with the damage in a reader's words.
     EXPECT_EQ(singles.errors, "Alt: Stream-Lesefehler\nMitte: Stream-Lesefehler\n");
     std::vector<std::string> errorLines;
     std::istringstream err(r.err);
     for (std::string line; std::getline(err, line);) errorLines.push_back(line);
     std::sort(errorLines.begin(), errorLines.end());
-    EXPECT_EQ(errorLines, (std::vector<std::string>{"Alt: Stream-Lesefehler", "Mitte: Stream-Lesefehler"}));
+    auto damaged = [](const std::string& name) {
+        return name + ": Die Datenbank '" + name +
+               "' ist beschädigt (die Datei ist unvollständig). Bitte installieren Sie sie neu.";
+    };
+    EXPECT_EQ(errorLines, (std::vector<std::string>{damaged("Alt"), damaged("Mitte")}));
 }
 
 TEST_F(ToolSearchAllTest, WrongUseIsReportedAndAnEmptyDirectoryFindsNothing)

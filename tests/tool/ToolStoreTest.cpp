@@ -19,18 +19,6 @@ std::string manifest(const std::string& utf8Name, int version = 101)
              {"article": {"id": 12, "title": "Bits für Bytes", "loaded": true}}]}}]})";
 }
 
-std::vector<std::string> sortedLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 class ToolStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { qdtest::installDatabase(dir.path(), "Demo", manifest("Demo")); }
@@ -49,11 +37,21 @@ TEST_F(ToolStoreTest, ListNamesInstalledDatabasesAndReportsIncompatibleOnes)
 {
     qdtest::installDatabase(dir.path(), "B\xFC" "cher", manifest("Bücher"));
     qdtest::installDatabase(dir.path(), "Alt", manifest("Alt", 100));
-    qdtest::installDatabase(dir.path(), "Anders", manifest("anders"));
+    qdtest::installDatabase(dir.path(), "Anders", manifest("anders")); // another name: left out silently
+    qdtest::installDatabase(dir.path(), "zebra", manifest("zebra"));
+    qdtest::installDatabase(dir.path(), "apfel", manifest("apfel"));
+    qdtest::installDatabase(dir.path(), "Kaputt", manifest("Kaputt"));
+    qdtest::writeFile(dir.file("Kaputt/Articles.db"), qdtest::readFile(dir.file("Kaputt/Articles.db")).substr(0, 40));
     const auto r = tool({"list"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(sortedLines(r.out), (std::vector<std::string>{"Bücher", "Demo"}));
-    EXPECT_EQ(r.err, "Die Datenbank 'Alt' (Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101).\n");
+    // Every readable one, by name without letter case, past the damaged one.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "apfel\nBücher\nDemo\nzebra\n");
+    EXPECT_EQ(r.err, "Die Datenbank 'Alt' (Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101).\n"
+                     "Die Datenbank 'Kaputt' ist beschädigt (die Datei ist unvollständig). Bitte installieren Sie "
+                     "sie neu.\n");
+    std::filesystem::remove_all(dir.file("Alt"));
+    std::filesystem::remove_all(dir.file("Kaputt"));
+    EXPECT_EQ(tool({"list"}).exitCode, 0);
 
     const auto empty = runTool({"list", "--dir", dir.file("fehlt")});
     EXPECT_EQ(empty.exitCode, 0);

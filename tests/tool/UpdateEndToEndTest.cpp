@@ -459,3 +459,26 @@ TEST(UpdateHttps, CertificatesAreVerified)
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
 }
+
+TEST(HttpClient, TransportFailuresAreGermanNoticesWithoutLibcurlsText)
+{
+    HttpSettings settings;
+    settings.ConnectTimeout = std::chrono::seconds(2);
+    struct Case {
+        const char* url;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1/update.php", "Die Verbindung zum Server konnte nicht hergestellt werden."},
+        {"http://quilldex-test.invalid/update.php", "Der Name des Servers konnte nicht aufgel\xF6st werden."},
+        {"gopher://127.0.0.1/", "Die Adresse wird nicht unterst\xFCtzt."},
+    };
+    for (const Case& c : cases) {
+        try {
+            THttpClient(settings).Get(c.url);
+            ADD_FAILURE() << c.url;
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(std::string(e.what()), c.notice) << c.url;
+        }
+    }
+}

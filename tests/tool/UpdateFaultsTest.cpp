@@ -162,10 +162,14 @@ TEST_F(UpdateFaults, BadArticleAnswersStopTheReplacement)
         const char* name;
         std::string answer; // for article 7; empty: HTTP 500
         std::optional<TUpdateMessage> notice;
+        std::string message = {}; // the text of an umError, where it says more than its kind
     };
     const Case cases[] = {
-        {"counts beyond the lines", date7 + "\r\n5\r\n1\r\n2\r\n<p>x</p>", umInconsistentData},
-        {"authors beyond the lines", date7 + "\r\n0\r\n2\r\na\r\nb\r\nc\r\n0\r\n<p>x</p>", umInconsistentData},
+        // A count beyond the lines is a failure with its message.
+        {"counts beyond the lines", date7 + "\r\n5\r\n1\r\n2\r\n<p>x</p>", umError,
+         ansi("Die Antwort des Servers nennt 5 Einträge, es folgen aber nur 3 Zeilen.")},
+        {"authors beyond the lines", date7 + "\r\n0\r\n2\r\na\r\nb\r\nc\r\n0\r\n<p>x</p>", umError,
+         ansi("Die Antwort des Servers nennt 2 Einträge, es folgen aber nur 5 Zeilen.")},
         {"negative count", date7 + "\r\n-1\r\n0\r\n0\r\n<p>x</p>", umInconsistentData},
         {"four lines", date7 + "\r\n0\r\n0\r\n0", umInconsistentData},
         {"count not a number", date7 + "\r\nzwei\r\n0\r\n0\r\n<p>x</p>", umError},
@@ -190,6 +194,9 @@ TEST_F(UpdateFaults, BadArticleAnswersStopTheReplacement)
         if (c.notice) expected.push_back(*c.notice);
         expected.push_back(umArticleLoaded);
         EXPECT_EQ(kinds(), expected) << c.name;
+        if (!c.message.empty() && !notices.empty()) {
+            EXPECT_EQ(notices.front().text(), c.message) << c.name;
+        }
         EXPECT_EQ(fileDigest(articlesFile()), before) << c.name;
         EXPECT_TRUE(exists(HeaderFile("Demo"))) << c.name;
         EXPECT_TRUE(exists(HeaderTmpFile("Demo"))) << c.name;

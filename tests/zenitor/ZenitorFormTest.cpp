@@ -130,6 +130,9 @@ private slots:
         QCOMPARE(first.maximumSize(), QSize(293, 235));
         QVERIFY(!(first.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(first.windowFlags() & Qt::WindowCloseButtonHint);
+        // Minimised by other means all the same, the window comes back.
+        first.setWindowState(first.windowState() | Qt::WindowMinimized);
+        QTRY_VERIFY(!(first.windowState() & Qt::WindowMinimized));
         checkLook(first, dayLook(), "window 1");
         QCOMPARE(first.findChild<QPushButton*>("BTag")->geometry(), QRect(24, 192, 97, 25));
         QCOMPARE(first.findChild<QPushButton*>("BNacht")->geometry(), QRect(168, 192, 97, 25));

@@ -1,9 +1,12 @@
 #pragma once
-// The installed databases wherever the user picks one in a dialog.
+// The installed databases wherever the user picks one: the database menu
+// and the dialogs.
 #include <string>
 #include <vector>
 
-// The names in the program directory's order. A database of another format
-// version is reported in the error box and left out; other failures
-// propagate.
+// The readable, compatible databases in the core's order (by name, without
+// letter case). Each database left out for a reason (another format
+// version, a damaged or unreadable file) is named in one error box once per
+// run of the program, when the event loop next runs, so at start the box
+// comes up over the shown window rather than before it.
 std::vector<std::string> InstalledDatabases();

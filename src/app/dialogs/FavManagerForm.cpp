@@ -15,6 +15,7 @@
 #include "common/Application.h"
 #include "common/InstalledDatabases.h"
 #include "common/Named.h"
+#include "common/Prompt.h"
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
 #include "core/db/format/Records.h"
@@ -194,6 +195,8 @@ void TFavManagerForm::btnOKClick()
     // the stored list as it was and reaches the error box.
     qd::TQDFavorites favorites(name);
     favorites.Rewrite(ids);
+    if (!favorites.KeptDamagedMessage().empty())
+        prompt().information(QuilldexApplication::title(), toQt(favorites.KeptDamagedMessage()));
 }
 
 // The meta-object code stays with its class.

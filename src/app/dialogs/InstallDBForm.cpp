@@ -185,6 +185,7 @@ void TInstallDBForm::btnDoneClick()
 {
     if (running_) return;
     cancelled_ = false;
+    noService_ = false;
     InstalledName.clear();
     setRunning(true);
     if (rbtnInternet->isChecked()) installFromInternet(edURL->text());
@@ -241,6 +242,11 @@ void TInstallDBForm::installFromInternet(const QString& address)
 void TInstallDBForm::headerFinished()
 {
     if (job_.Error() || !found_ || cancelled_) {
+        // An address that answers with something else (a web page, random
+        // bytes, a damaged header) would otherwise end without a word.
+        if (noService_ && !job_.Error() && !cancelled_)
+            prompt().error(QuilldexApplication::title(),
+                           QStringLiteral("Unter dieser Adresse wurde keine Quilldex-Datenbank gefunden."));
         endInstall(false);
         return;
     }
@@ -293,6 +299,9 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
     case qd::umArticleLoaded:
     case qd::umUpdateFinished:
     case qd::umHashInvalid: status->setText(toQt(qd::UpdateNoticeLine(notice, args))); break;
+    case qd::umInconsistentData:
+    case qd::umError:
+    case qd::umDecompressionFailed: noService_ = true; break;
     case qd::umTransmissionError:
         if (cancelled_) break; // the user stopped it; the status bar says so
         prompt().error(

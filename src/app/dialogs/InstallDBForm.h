@@ -86,6 +86,7 @@ private:
     std::unique_ptr<qd::TQDUpdate> update_;
     std::unique_ptr<qd::TUpdateLeftovers> leftovers_;
     bool found_ = false;
+    bool noService_ = false; // the address answered, but not as an update service
     qd::TDateTime date_ = 0;
     std::string digest_;
     int added_ = 0;

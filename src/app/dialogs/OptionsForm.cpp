@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "common/Application.h"
@@ -39,12 +40,38 @@ QCheckBox* checkBox(const char* name, const char* caption)
     return named(new QCheckBox(u(caption)), name);
 }
 
+// A spin field that takes any number typed and clamps it to its limits when
+// it is entered (typed 365 with a maximum of 99 gives 99, not the 36 a
+// refused keystroke would leave).
+class ClampingSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state != QValidator::Invalid) return state;
+        bool number = false;
+        input.toLongLong(&number);
+        return number ? QValidator::Intermediate : QValidator::Invalid;
+    }
+    void fixup(QString& input) const override
+    {
+        bool number = false;
+        const qlonglong typed = input.toLongLong(&number);
+        if (number) input = QString::number(std::clamp<qlonglong>(typed, minimum(), maximum()));
+        else QSpinBox::fixup(input);
+    }
+};
+
 // A spin field that keeps its value within its limits: a value from the
-// settings is clamped before it is shown, and a text that is no number (an
-// emptied field) becomes the minimum when the field loses the focus.
+// settings is clamped before it is shown, a number beyond a limit becomes
+// the limit, and a text that is no number (an emptied field) becomes the
+// minimum when the field loses the focus.
 QSpinBox* spinEdit(const char* name, int minimum, int maximum)
 {
-    auto* spin = named(new QSpinBox, name);
+    auto* spin = named(new ClampingSpinBox, name);
     spin->setRange(minimum, maximum);
     spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     spin->setAccelerated(true);

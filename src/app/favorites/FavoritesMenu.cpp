@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include "common/Application.h"
+#include "common/Prompt.h"
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
 #include "core/db/format/Records.h"
@@ -63,6 +65,8 @@ void FavoritesMenu::AddFavorite(const std::string& dbName, int32_t id)
 {
     qd::TQDFavorites favorites(dbName);
     favorites.Add(id);
+    if (!favorites.KeptDamagedMessage().empty())
+        prompt().information(QuilldexApplication::title(), toQt(favorites.KeptDamagedMessage()));
 }
 
 void FavoritesMenu::FavoriteMenuItemClick(QAction* item)

@@ -245,17 +245,13 @@ void TMainForm::FormCreate()
             SetCurrentArticle(-1);
         FillDatabaseMenu();
         FillFavoritesMenu();
+        // Only a database the menu lists: one the scan could not read has
+        // been named already and is not opened again.
         const std::string startDB = qd::Optionen().StartDB();
-        if (!startDB.empty()) {
-            bool present = false;
-            {
-                qd::TQDHeaderPart header(qd::ArticlesFile(startDB), false);
-                present = header.CheckDatabase(startDB);
-            }
-            if (present) {
-                if (QAction* entry = DatabaseMenuEntry(startDB)) entry->setChecked(true);
-                OpenDatabase(startDB);
-            }
+        QAction* const startEntry = startDB.empty() ? nullptr : DatabaseMenuEntry(startDB);
+        if (startEntry && startEntry->data().toByteArray().toStdString() == startDB) {
+            startEntry->setChecked(true);
+            OpenDatabase(startDB);
         }
     } catch (...) {
         showCurrentException();

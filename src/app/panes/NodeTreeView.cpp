@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolTip>
 
 #include "common/ImageList.h"
@@ -93,14 +94,22 @@ void NodeTreeView::SetHitsShown(bool shown)
     hitsShown_ = shown;
 }
 
+int NodeTreeView::HitColumnWidth() const
+{
+    // Six digits in the view's font, with the cell's margins on both sides.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return std::max(30, fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 2 * margin + 4);
+}
+
 void NodeTreeView::FitColumns()
 {
     const int width = viewport()->width();
     if (!behaviour_.hitColumn) {
         setColumnWidth(0, std::max(0, width - 20));
     } else if (hitsShown_) {
-        setColumnWidth(0, std::max(0, width - 50));
-        setColumnWidth(1, 30);
+        const int hits = HitColumnWidth();
+        setColumnWidth(0, std::max(0, width - hits - 20));
+        setColumnWidth(1, hits);
     } else {
         setColumnWidth(0, std::max(0, width - 20));
         setColumnWidth(1, 1);

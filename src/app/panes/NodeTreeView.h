@@ -58,6 +58,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // Wide enough for a count of six digits.
+    int HitColumnWidth() const;
     QVariant TreeData(qd::TVirtualNode* node, int column, int role) const;
     int TreeImageIndex(qd::TVirtualNode* node) const;
     void TreeExpansionChanged(const QModelIndex& index);

@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/Application.h"
 #include "common/ImageList.h"
 #include "common/Named.h"
+#include "common/Prompt.h"
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
 #include "common/ViewerState.h"
@@ -117,6 +119,8 @@ void NoticeTab::btnNoticeSaveClick()
     {
         qd::TQDArticleNotice notices(noticeDB_);
         notices.SaveNotice(noticeArticleID_, noteFromQt(memNotice->toPlainText()));
+        if (!notices.KeptDamagedMessage().empty())
+            prompt().information(QuilldexApplication::title(), toQt(notices.KeptDamagedMessage()));
     }
     btnNoticeEdit->setEnabled(true);
     btnNoticeSave->setEnabled(false);

@@ -185,8 +185,11 @@ void TQDMultiSearch::searchGroup(TDatabaseResults& group, TResultMode mode, Job&
         job.examined.store(r.Examined, std::memory_order_relaxed);
         job.stopped = r.Cancelled;
         group.Searched = !r.Cancelled;
+    } catch (const Exception& e) {
+        // The results found before the failure stay, as in a single search;
+        // the reason is named in the reader's words.
+        group.Error = databaseUnreadableMessage(group.DBName, e);
     } catch (const std::exception& e) {
-        // The results found before the failure stay, as in a single search.
         group.Error = e.what();
     }
 }

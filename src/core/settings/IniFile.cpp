@@ -148,7 +148,8 @@ IniFile IniFile::fromText(std::string_view text)
 {
     IniFile ini;
     const size_t firstBreak = text.find('\n');
-    if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') ini.lineBreak_ = "\r\n";
+    if (firstBreak != std::string_view::npos && (firstBreak == 0 || text[firstBreak - 1] != '\r'))
+        ini.lineBreak_ = "\n";
     ini.finalLineBreak_ = text.empty() || text.back() == '\n';
     size_t start = 0;
     while (start < text.size()) {

@@ -63,7 +63,7 @@ private:
     std::optional<size_t> findKey(const Range& range, std::string_view key) const;
 
     std::vector<Line> lines_;
-    std::string lineBreak_ = "\n";
+    std::string lineBreak_ = "\r\n"; // a new file is written like the shipped one; a read one keeps its own
     bool finalLineBreak_ = true;
 };
 

@@ -55,7 +55,7 @@ void TQDOptionen::Load()
 
     UseCSS_ = ini.ReadBool(kArtikel, "UseCSS", true);
     CSSFilename_ = ini.ReadString(kArtikel, "CSSFilename", "");
-    UseCSSInDBDir_ = ini.ReadBool(kArtikel, "UseCSSInDBDir", false);
+    UseCSSInDBDir_ = ini.ReadBool(kArtikel, "UseCSSInDBDir", true);
     // Without a style sheet of its own, a page uses the program's shared
     // one when it is installed, and none otherwise.
     if (CSSFilename_.empty() && UseCSS_ && !UseCSSInDBDir_) {
@@ -77,7 +77,7 @@ void TQDOptionen::Load()
     MaxVerbindungen_ = ini.ReadInteger(kUpdate, "MaxVerbindungen", 6);
     LastUpdate_ = ini.ReadFloat(kUpdate, "LastUpdate", kDefaultLastUpdate, formats_.decimalSeparator());
 
-    StartDB_ = ini.ReadString(kDatenbanken, "StartDB", "");
+    StartDB_ = ini.ReadString(kDatenbanken, "StartDB", "Demo");
     LoadLastDB_ = ini.ReadBool(kDatenbanken, "LoadLastDB", true);
     InAllenDatenbankenSuchen_ = ini.ReadBool(kDatenbanken, "InAllenDatenbankenSuchen", false);
 

@@ -106,7 +106,7 @@ private:
     bool UseProxy_ = false;
     bool LoadLastDB_ = false;
     bool JumpToArticle_ = false;
-    bool UseCSSInDBDir_ = false;
+    bool UseCSSInDBDir_ = true;
     bool HighlightNewArticles_ = false;
     bool InAllenDatenbankenSuchen_ = false;
     bool ExterneInhalteLaden_ = false;
@@ -119,7 +119,7 @@ private:
     int32_t ProxyPort_ = 0;
     int32_t MaxVerbindungen_ = 0;
     int32_t Width_ = 0;
-    std::string StartDB_;
+    std::string StartDB_ = "Demo";
     std::string ProxyServer_;
     std::string CSSFilename_;
     TDateTime LastUpdate_ = 0.0;

@@ -240,7 +240,6 @@ int THttpClient::drive(void* handle, Transfer& transfer)
 void THttpClient::perform(const std::string& url, Transfer& transfer)
 {
     CURL* curl = handleOf(curl_);
-    char errorBuffer[CURL_ERROR_SIZE] = {};
     transfer.idleTimeout = settings_.IdleTimeout;
     transfer.cancel = cancel_;
     transfer.stop = stop_;
@@ -249,16 +248,14 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
     transfer.lowSpeedTime = settings_.LowSpeedTime;
     transfer.windowStart = transfer.lastActivity;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
     const auto code = static_cast<CURLcode>(drive(curl, transfer));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
 
-    const std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    // libcurl's own text is English; the reader gets the German notice alone.
     if (transfer.tooLarge)
         throw ESocketError(ansi("Die Antwort des Servers ist zu groß (mehr als ") + std::to_string(transfer.maxBytes) +
                            " Bytes).");
@@ -273,25 +270,18 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
                            std::to_string(settings_.LowSpeedBytes) + ansi(" Bytes je Sekunde gesendet."));
     switch (code) {
     case CURLE_OK: break;
-    case CURLE_OPERATION_TIMEDOUT:
-        throw ESocketError(ansi("Zeitüberschreitung beim Verbindungsaufbau: ") + detail);
-    case CURLE_COULDNT_CONNECT:
-        throw ESocketError(ansi("Die Verbindung zum Server konnte nicht hergestellt werden: ") + detail);
+    case CURLE_OPERATION_TIMEDOUT: throw ESocketError(ansi("Zeitüberschreitung beim Verbindungsaufbau."));
+    case CURLE_COULDNT_CONNECT: throw ESocketError(ansi("Die Verbindung zum Server konnte nicht hergestellt werden."));
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        throw ESocketError(ansi("Der Name des Servers konnte nicht aufgelöst werden: ") + detail);
+    case CURLE_COULDNT_RESOLVE_PROXY: throw ESocketError(ansi("Der Name des Servers konnte nicht aufgelöst werden."));
     case CURLE_TOO_MANY_REDIRECTS:
-        throw ESocketError(ansi("Zu viele Weiterleitungen (mehr als ") + std::to_string(settings_.MaxRedirects) +
-                           "): " + detail);
+        throw ESocketError(ansi("Zu viele Weiterleitungen (mehr als ") + std::to_string(settings_.MaxRedirects) + ").");
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CACERT_BADFILE:
-        throw ESocketError(ansi("Die sichere Verbindung wurde abgelehnt: ") + detail);
+    case CURLE_SSL_CACERT_BADFILE: throw ESocketError(ansi("Die sichere Verbindung wurde abgelehnt."));
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        throw ESocketError(ansi("Die Adresse wird nicht unterstützt: ") + detail);
-    default:
-        throw ESocketError(ansi("Die Verbindung wurde unterbrochen: ") + detail);
+    case CURLE_URL_MALFORMAT: throw ESocketError(ansi("Die Adresse wird nicht unterstützt."));
+    default: throw ESocketError(ansi("Die Verbindung wurde unterbrochen."));
     }
 
     long status = 0;

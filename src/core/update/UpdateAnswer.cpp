@@ -1,6 +1,7 @@
 #include "core/update/UpdateAnswer.h"
 
 #include "core/db/format/QDStream.h"
+#include "core/text/Cp1252.h"
 #include "core/update/HeaderShape.h"
 
 namespace qd {
@@ -19,6 +20,12 @@ std::string inflateHeader(const std::string& from, const std::string& to, int64_
     compressed.DecompressTo(to, options);
     if (!shape.Complete()) throw InconsistentAnswer{};
     return digest.Hex();
+}
+
+std::string countBeyondLinesMessage(int32_t count, size_t lines)
+{
+    return "Die Antwort des Servers nennt " + std::to_string(count) + ansi(" Einträge, es folgen aber nur ") +
+           std::to_string(lines) + " Zeilen.";
 }
 
 ArticleLists parseLists(LineCursor& cursor)

@@ -25,6 +25,9 @@ struct InconsistentAnswer {};
 // A stream cut short is corrupt.
 std::string inflateHeader(const std::string& from, const std::string& to, int64_t maxTextBytes);
 
+// "Die Antwort des Servers nennt N Einträge, es folgen aber nur M Zeilen."
+std::string countBeyondLinesMessage(int32_t count, size_t lines);
+
 // The parsed lists of an article-data answer.
 struct ArticleLists {
     std::vector<int32_t> refs;
@@ -51,11 +54,14 @@ public:
         if (!value) throw Exception(notAnIntegerMessage(line));
         return *value;
     }
-    // A count of records of linesEach lines that must all follow.
+    // A count of records of linesEach lines that must all follow; one
+    // larger than the lines that follow is a failure with its message.
     int32_t count(size_t linesEach)
     {
         const int32_t n = integer();
-        if (n < 0 || static_cast<uint64_t>(n) * linesEach > lines_.Count() - lines_.Taken()) throw InconsistentAnswer{};
+        if (n < 0) throw InconsistentAnswer{};
+        const size_t rest = lines_.Count() - lines_.Taken();
+        if (static_cast<uint64_t>(n) * linesEach > rest) throw Exception(countBeyondLinesMessage(n, rest));
         return n;
     }
 
@@ -67,7 +73,7 @@ private:
 };
 
 // The references, authors and history at the cursor, each list after its
-// count; a count beyond the lines that follow is inconsistent.
+// count; a count beyond the lines that follow fails with its message.
 ArticleLists parseLists(LineCursor& cursor);
 
 } // namespace qd

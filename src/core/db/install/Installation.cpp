@@ -86,9 +86,12 @@ ProgramLocations LocateProgram(const std::string& executable, const std::string&
         return at;
     }
     // A build tree, or a copy of the program somewhere: everything beside it,
-    // unless the user may not write there.
+    // also where the user may not write (a read-only medium, a protected
+    // folder). Its databases and settings are read from there, and what
+    // cannot be saved says so; moving silently to another, empty directory
+    // would hide them.
     at.DataDir = exeDir.empty() ? "./" : exeDir;
-    at.ProgramDir = !exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0 ? exeDir : userDataDir(xdgDataHome, home);
+    at.ProgramDir = exeDir.empty() ? userDataDir(xdgDataHome, home) : exeDir;
     return at;
 }
 
@@ -100,7 +103,10 @@ void UseDefaultDirectories()
                         "HOME ist nicht gesetzt.");
     const bool fresh = !DirectoryExists(at.ProgramDir);
     if (fresh) makeDirectories(at.ProgramDir);
-    if (!DirectoryExists(at.ProgramDir) || ::access(at.ProgramDir.c_str(), W_OK | X_OK) != 0)
+    // The user's own folder must be usable; a copy of the program is used
+    // as it is, also a read-only one.
+    const bool usersFolder = at.Installed || at.ProgramDir != at.DataDir;
+    if (usersFolder && (!DirectoryExists(at.ProgramDir) || ::access(at.ProgramDir.c_str(), W_OK | X_OK) != 0))
         throw Exception("Das Verzeichnis " + at.ProgramDir +
                         " f\xFCr Einstellungen und Datenbanken kann nicht angelegt oder beschrieben werden "
                         "(HOME oder XDG_DATA_HOME pr\xFC"

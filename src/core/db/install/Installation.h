@@ -1,6 +1,7 @@
 #pragma once
-// Where the program keeps its files. Started from a build tree, everything
-// lies in the directory of the executable. Installed (the executable in
+// Where the program keeps its files. Started from a build tree (or a copy of
+// the program anywhere, also a read-only one), everything lies in the
+// directory of the executable. Installed (the executable in
 // <prefix>/bin/ with <prefix>/share/quilldex/ beside it), the program's own
 // files stay read-only in that share directory, and settings and databases
 // go to the user's data directory, $XDG_DATA_HOME/quilldex/ (by default

@@ -1,5 +1,6 @@
 #include "core/db/install/Paths.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <memory>
 #include <strings.h>
@@ -7,7 +8,9 @@
 #include "core/Exceptions.h"
 #include "core/db/format/ByteStream.h"
 #include "core/db/format/FileOps.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
+#include "core/text/Cp1252.h"
 
 namespace qd {
 namespace {
@@ -33,6 +36,23 @@ std::string withSlash(std::string directory)
 std::string inDatabase(const std::string& dbName, const char* file)
 {
     return ProgramDir() + dbName + "/" + file;
+}
+
+// The name as a German reader sorts it: without letter case, an umlaut as
+// its vowel, "ß" as "ss".
+std::string sortKey(const std::string& name)
+{
+    std::string key;
+    for (const char c : ansiLowerCase(name)) {
+        switch (static_cast<unsigned char>(c)) {
+        case 0xE4: key += 'a'; break;
+        case 0xF6: key += 'o'; break;
+        case 0xFC: key += 'u'; break;
+        case 0xDF: key += "ss"; break;
+        default: key += c;
+        }
+    }
+    return key;
 }
 
 } // namespace
@@ -85,17 +105,21 @@ std::vector<std::string> GetDatabaseDirectories()
         if (!DirectoryExists(ProgramDir() + name)) continue;
         if (fileExists(ArticlesFile(name))) names.push_back(name);
     }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string ka = sortKey(a), kb = sortKey(b);
+        return ka != kb ? ka < kb : a < b;
+    });
     return names;
 }
 
-void GetInstalledDatabases(std::vector<std::string>& list, const VersionMismatchReporter& reportMismatch)
+void GetInstalledDatabases(std::vector<std::string>& list, const DatabaseProblemReporter& reportProblem)
 {
     for (const std::string& name : GetDatabaseDirectories()) {
-        TQDHeaderPart reader(ArticlesFile(name), false);
         try {
+            const TQDHeaderPart reader(ArticlesFile(name), false);
             if (reader.CheckDatabase(name)) list.push_back(name);
-        } catch (const EQDDatabaseException& e) {
-            if (reportMismatch) reportMismatch(e.what());
+        } catch (const Exception& e) {
+            if (reportProblem) reportProblem(databaseUnreadableMessage(name, e));
         }
     }
 }

@@ -37,16 +37,21 @@ bool DirectoryExists(const std::string& path);
 // program directory's own file names in any letter case.
 bool IsSafeDatabaseName(const std::string& name);
 
-// Reports a version mismatch of one database; the scan goes on.
-using VersionMismatchReporter = std::function<void(const std::string& message)>;
+// Reports one database that cannot be listed (another format version, a
+// damaged or unreadable file) with its whole message; the scan goes on.
+using DatabaseProblemReporter = std::function<void(const std::string& message)>;
 
-// Appends every installed, compatible database of the program directory, in
-// directory order. Other failures propagate; names appended before stay.
-void GetInstalledDatabases(std::vector<std::string>& list, const VersionMismatchReporter& reportMismatch);
+// Appends every installed, compatible, readable database of the program
+// directory, in the order of GetDatabaseDirectories. Every other one is
+// reported and left out.
+void GetInstalledDatabases(std::vector<std::string>& list, const DatabaseProblemReporter& reportProblem);
 
-// The directories of the program directory that hold an "Articles.db", in
-// directory order, without opening a file: the candidates of a scan that
-// checks every database itself and goes on past one it cannot read.
+// The directories of the program directory that hold an "Articles.db",
+// without opening a file: the candidates of a scan that checks every
+// database itself and goes on past one it cannot read. Sorted by name
+// without regard to letter case (then byte for byte), so every list of
+// databases, and the shortcuts Ctrl+1...9 of the menu, keep their order
+// when a database is installed.
 std::vector<std::string> GetDatabaseDirectories();
 
 } // namespace qd

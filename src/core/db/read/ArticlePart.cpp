@@ -24,6 +24,18 @@ std::string databaseMissingMessage(const std::string& dbName)
     return "Die Datenbank '" + dbName + "' ist nicht vorhanden. Bitte installieren Sie sie neu.";
 }
 
+std::string databaseUnreadableMessage(const std::string& dbName, const std::exception& failure)
+{
+    if (dynamic_cast<const EFOpenError*>(&failure))
+        return "Die Datenbank '" + dbName + "' kann nicht gelesen werden. " + failure.what();
+    std::string reason;
+    if (dynamic_cast<const EReadError*>(&failure)) reason = ansi("die Datei ist unvollständig");
+    else if (dynamic_cast<const EZDecompressionError*>(&failure)) reason = "gepackte Daten sind fehlerhaft";
+    else return failure.what(); // the core's own messages say it in words already
+    return "Die Datenbank '" + dbName + ansi("' ist beschädigt (") + reason +
+           ansi("). Bitte installieren Sie sie neu.");
+}
+
 TQDArticlePart::TQDArticlePart(const std::string& dbName) : DBName(dbName)
 {
     open(ArticlesFile(dbName));

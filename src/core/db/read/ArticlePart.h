@@ -48,5 +48,11 @@ private:
 
 std::string articleNotFoundMessage(int32_t id);
 std::string databaseMissingMessage(const std::string& dbName);
+// Why the database dbName could not be read, in a reader's words and whole:
+// "Die Datenbank 'X' ist beschädigt (…)." for a file cut short or with
+// damaged packed data, the reason the file could not be opened, and the
+// core's own messages (an incompatible version, a missing article) as they
+// are.
+std::string databaseUnreadableMessage(const std::string& dbName, const std::exception& failure);
 
 } // namespace qd

@@ -10,6 +10,7 @@
 #include "core/ScopeExit.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
+#include "core/db/store/DamagedFile.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {
@@ -39,6 +40,7 @@ TQDArticleNotice::TQDArticleNotice(std::string dbName) : DBName(std::move(dbName
 
 void TQDArticleNotice::openNotes()
 {
+    damaged_ = false;
     notes_ = std::make_unique<TQDAdditionalStream>(NoticesFile(DBName), omReadDenyWrite);
     if (!notes_->Stream) { // gone since it was looked for
         closeNotes();
@@ -46,6 +48,8 @@ void TQDArticleNotice::openNotes()
     }
     try {
         if (!notes_->CheckTag(DBName)) {
+            // Another database's notes: none of ours, but not to be lost.
+            damaged_ = notes_->Size() > 0;
             closeNotes();
             return;
         }
@@ -63,7 +67,9 @@ void TQDArticleNotice::openNotes()
         notesArea_ = notes_->Position();
         indexList_ = std::move(list);
     } catch (const Exception&) {
-        // Damaged: the database has no usable notes, without a message.
+        // Damaged: the database has no usable notes until the next save,
+        // which keeps the file aside first.
+        damaged_ = notes_->Size() > 0;
         closeNotes();
     }
 }
@@ -102,6 +108,7 @@ std::string TQDArticleNotice::GetNotice(int32_t id) const
 
 void TQDArticleNotice::SaveNotice(int32_t id, const std::string& text)
 {
+    keptMessage_.clear();
     try {
         writeAndReplace(id, text);
     } catch (const Exception& e) {
@@ -140,9 +147,13 @@ void TQDArticleNotice::writeAndReplace(int32_t id, const std::string& text)
             // read any more, which GetNotice already shows as empty, and
             // one whose bytes a note copied before uses.
             const std::optional<std::string> note = readNote(entry);
+            if (!note) damaged_ = true;
             if (!note || note->empty()) continue;
             const int64_t start = entry.Position, end = start + 4 + static_cast<int64_t>(note->size());
-            if (overlapsCopied(start, end)) continue;
+            if (overlapsCopied(start, end)) {
+                damaged_ = true;
+                continue;
+            }
             copied.emplace(start, end);
             out.WriteInteger(entry.ID);
             out.WriteInteger(checkedInt32(scratch->Position()));
@@ -162,7 +173,10 @@ void TQDArticleNotice::writeAndReplace(int32_t id, const std::string& text)
     scratch->SetPosition(0);
     out.CopyFrom(*scratch, scratch->Size());
     out.Stream->flush();
+    std::string kept;
+    if (damaged_ && fileExists(NoticesFile(DBName))) kept = KeepDamagedFile(NoticesFile(DBName));
     replaceFileAtomically(temporary, NoticesFile(DBName));
+    if (!kept.empty()) keptMessage_ = damagedFileKeptMessage("Notizen", NoticesFile(DBName), kept);
     removeTemporary.release();
 }
 

@@ -13,8 +13,8 @@ namespace qd {
 class TQDArticleNotice {
 public:
     // Opens the notes of dbName when its notes file exists. A file that
-    // another program holds for writing raises EFOpenError; a damaged file
-    // or one of another database gives no notes, without a message.
+    // another program holds for writing raises EFOpenError; of a damaged
+    // file the notes that can be read are offered.
     explicit TQDArticleNotice(std::string dbName);
 
     // The note of article id, or "" when there is none (or it is unreadable).
@@ -23,8 +23,14 @@ public:
     // Stores text as the note of article id, replacing an earlier one, and
     // reopens the notes. The new file is written beside the old one and then
     // put in its place; on any failure EQDDatabaseException is raised and the
-    // previous notes file stays as it was.
+    // previous notes file stays as it was. A notes file that could not be
+    // read whole (or belongs to another database) is first kept beside it
+    // (DamagedFile.h); KeptDamagedMessage() then tells the reader where.
     void SaveNotice(int32_t id, const std::string& text);
+
+    // After SaveNotice: the message about the damaged notes file it kept,
+    // or empty.
+    const std::string& KeptDamagedMessage() const { return keptMessage_; }
 
     // The table in file order (ID = article id, Position = relative position
     // of the note in the notes area), or null when there are no usable notes.
@@ -42,6 +48,8 @@ private:
     std::unique_ptr<TQDIndexList> indexList_;
     std::unique_ptr<TQDAdditionalStream> notes_;
     int64_t notesArea_ = 0; // file position of the notes area
+    bool damaged_ = false;  // the notes file could not be read whole
+    std::string keptMessage_;
 };
 
 } // namespace qd

@@ -11,8 +11,9 @@
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
 #include "core/db/format/FileOps.h"
-#include "core/db/install/Paths.h"
 #include "core/db/format/QDStream.h"
+#include "core/db/install/Paths.h"
+#include "core/db/store/DamagedFile.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {
@@ -38,18 +39,24 @@ std::string fileBytes(const std::string& dbName, const std::vector<int32_t>& ids
     return bytes;
 }
 
-// The tag is the database's name, and behind it lie the count and at least
-// one id, all whole int32 values. A file too short to hold its tag is no
-// valid file either.
-bool validLayout(TQDAdditionalStream& file, const std::string& dbName)
+enum class Layout { Valid, Empty, Cut, Foreign };
+
+// Valid: the tag is the database's name, and behind it lie the count and at
+// least one id, all whole int32 values. Empty: an empty file, or the tag and
+// a count of 0 without an id, which hold nothing to lose. Cut: the tag is
+// ours, the rest is not whole int32 values. Foreign: too short for its tag,
+// or another database's tag.
+Layout layoutOf(TQDAdditionalStream& file, const std::string& dbName)
 {
+    if (file.Size() == 0) return Layout::Empty;
     try {
-        if (!file.CheckTag(dbName)) return false;
+        if (!file.CheckTag(dbName)) return Layout::Foreign;
     } catch (const EReadError&) {
-        return false;
+        return Layout::Foreign;
     }
     const int64_t rest = file.Size() - tagSize(dbName);
-    return rest - 8 >= 0 && rest % 4 == 0;
+    if (rest == 4) return Layout::Empty;
+    return rest - 8 >= 0 && rest % 4 == 0 ? Layout::Valid : Layout::Cut;
 }
 
 } // namespace
@@ -63,8 +70,12 @@ void TQDFavorites::load()
 {
     TQDAdditionalStream file(FavoritesFile(DBName), omReadDenyWrite);
     if (!file.Stream) return; // gone since it was looked for
-    valid_ = validLayout(file, DBName);
-    if (!valid_) return;
+    const Layout layout = layoutOf(file, DBName);
+    valid_ = layout == Layout::Valid;
+    damaged_ = layout == Layout::Cut || layout == Layout::Foreign;
+    // A cut file offers the whole ids before the cut; one of another
+    // database offers none.
+    if (!valid_ && !(layout == Layout::Cut && file.Size() - tagSize(DBName) >= 8)) return;
     TQDStream database(ArticlesFile(DBName), true, omReadDenyWrite);
     file.SetPosition(tagSize(DBName));
     // A count beyond the ids stored (a write cut short, another program) is
@@ -74,6 +85,7 @@ void TQDFavorites::load()
     const int64_t count = std::min<int64_t>(file.ReadInteger(), stored);
     for (int64_t i = 0; i < count; ++i) {
         const int32_t id = file.ReadInteger();
+        if (damaged_) readable_.push_back(id);
         if (database.Exists && database.FindArticle(id)) items_.push_back(std::to_string(id));
     }
 }
@@ -83,9 +95,28 @@ bool TQDFavorites::IsFavorite(int32_t id) const
     return std::find(items_.begin(), items_.end(), std::to_string(id)) != items_.end();
 }
 
+void TQDFavorites::keepDamaged()
+{
+    if (!damaged_ || !fileExists(FavoritesFile(DBName))) return;
+    const std::string kept = KeepDamagedFile(FavoritesFile(DBName));
+    keptMessage_ = damagedFileKeptMessage("Favoriten", FavoritesFile(DBName), kept);
+    damaged_ = false;
+}
+
 void TQDFavorites::Add(int32_t id)
 {
+    keptMessage_.clear();
     if (IsFavorite(id)) return;
+    if (damaged_) {
+        // The whole ids that could be read go on, behind them the new one.
+        std::vector<int32_t> ids = readable_;
+        ids.push_back(id);
+        std::vector<std::string> shown = items_;
+        shown.push_back(std::to_string(id));
+        Rewrite(ids);              // keeps the damaged file first
+        items_ = std::move(shown); // the ids of gone articles stay hidden, as loaded
+        return;
+    }
     auto file = std::make_unique<TQDAdditionalStream>(FavoritesFile(DBName), valid_ ? omWriteDenyWrite : omCreate);
     if (!file->Stream) // a valid file that vanished in between
         file = std::make_unique<TQDAdditionalStream>(FavoritesFile(DBName), omCreate);
@@ -108,6 +139,7 @@ void TQDFavorites::Add(int32_t id)
 
 void TQDFavorites::Rewrite(const std::vector<int32_t>& ids)
 {
+    keptMessage_.clear();
     std::vector<int32_t> unique;
     std::unordered_set<int32_t> seen;
     for (int32_t id : ids)
@@ -118,6 +150,7 @@ void TQDFavorites::Rewrite(const std::vector<int32_t>& ids)
     // that would otherwise append to the file being replaced.
     std::unique_ptr<TQDAdditionalStream> old;
     if (fileExists(fileName)) old = std::make_unique<TQDAdditionalStream>(fileName, omWriteDenyWrite);
+    if (damaged_) keepDamaged();
     if (unique.empty()) {
         if (std::remove(fileName.c_str()) != 0 && errno != ENOENT)
             throw Exception("Die Datei '" + fileName + ansi("' konnte nicht gelöscht werden: ") +

@@ -13,13 +13,15 @@ class TQDFavorites {
 public:
     // Loads the favourites of dbName when its file exists and is valid. A
     // stored count larger than the ids stored yields the ids stored (the
-    // next Add repairs the count); a file that cannot be opened raises
-    // EFOpenError.
+    // next Add repairs the count); a file cut inside an id yields the whole
+    // ids before it; a file that cannot be opened raises EFOpenError.
     explicit TQDFavorites(std::string dbName);
 
     bool IsFavorite(int32_t id) const;
     // Appends id to the file and to Items unless it is a favourite already.
-    // An invalid file is replaced by a new one.
+    // An invalid file is replaced by a new one holding the ids that could
+    // be read and id; a damaged one (or one of another database) is first
+    // kept beside it (DamagedFile.h), and KeptDamagedMessage() says where.
     void Add(int32_t id);
     // Makes the stored list exactly ids, in their order, each id once (the
     // first occurrence counts). The file is replaced whole or not at all:
@@ -27,7 +29,12 @@ public:
     // over it, so a full disk or a crash leaves the old list. An empty list
     // removes the file. Throws EFOpenError when another user is writing the
     // file, EWriteError or qd::Exception when the new file cannot be stored.
+    // A damaged file is kept beside it first, as in Add.
     void Rewrite(const std::vector<int32_t>& ids);
+
+    // After Add or Rewrite: the message about the damaged file they kept,
+    // or empty.
+    const std::string& KeptDamagedMessage() const { return keptMessage_; }
 
     // The favourite ids as decimal texts, in stored order.
     const std::vector<std::string>& Items() const { return items_; }
@@ -38,9 +45,14 @@ public:
 
 private:
     void load();
+    // Keeps a damaged file aside before it is written over.
+    void keepDamaged();
 
     std::vector<std::string> items_;
+    std::vector<int32_t> readable_; // every whole id of a damaged file, also of gone articles
     bool valid_ = false;
+    bool damaged_ = false; // the file holds more than the store could read
+    std::string keptMessage_;
 };
 
 } // namespace qd
