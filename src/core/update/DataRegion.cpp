@@ -85,8 +85,8 @@ bool TDataRegionLayout::Fits(int32_t offset, int64_t length) const
 {
     const auto room = RoomAt(offset);
     if (room && length > *room) return false;
-    if (!dataEnd_ || offset <= *dataEnd_ + length) return true;
-    return offset <= *dataEnd_ + length + gapFill(*dataEnd_, offset);
+    if (!dataEnd_ || offset <= *dataEnd_ + length + kGapSlack) return true;
+    return offset <= *dataEnd_ + length + kGapSlack + gapFill(*dataEnd_, offset);
 }
 
 int64_t TDataRegionLayout::gapFill(int64_t from, int32_t to) const

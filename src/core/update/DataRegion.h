@@ -15,6 +15,11 @@ namespace qd {
 // A database file addresses its content with 32-bit positions.
 constexpr int64_t kMaxDatabaseBytes = INT32_MAX;
 
+// The gaps a new file may hold between and before its blocks: no more than
+// the bytes of the blocks themselves and this slack, so what a header makes
+// us reserve is bounded by what was sent and installed.
+constexpr int64_t kGapSlack = int64_t{64} << 10;
+
 // Where a block may go in one file. Blocks may lie in any order and leave
 // gaps; a block's room runs from its offset to the next offset any record
 // names. An offset that a block already holds (a loaded or copied record of
@@ -39,10 +44,10 @@ public:
     std::optional<int64_t> RoomAt(int32_t offset) const;
     // Whether a block of length bytes may go to offset: it fits the room
     // there, and in an installed file a gap it leaves behind the data
-    // already there is no longer than itself and what the missing articles
-    // placed in that gap may fill (each its counts, its body and a little
-    // for its lists, never more than its room), so a small answer never
-    // makes a large file.
+    // already there is no longer than itself, kGapSlack and what the missing
+    // articles placed in that gap may fill (each its counts, its body and a
+    // little for its lists, never more than its room), so a small answer
+    // never makes a large file.
     bool Fits(int32_t offset, int64_t length) const;
     // The block at offset is in the file now: the offset has no more room.
     void Take(int32_t offset, int64_t length);
@@ -73,10 +78,6 @@ constexpr int64_t kCountsBytes = 12;
 // What a missing article's lists may take beyond its counts when its room is
 // reckoned before it was fetched: a few references, authors and history entries.
 constexpr int64_t kListSlack = int64_t{4} << 10;
-// The gaps a new file may hold between and before its blocks: no more than
-// the bytes of the blocks themselves and this slack, so what a header makes
-// us reserve is bounded by what was sent and installed.
-constexpr int64_t kGapSlack = int64_t{64} << 10;
 
 // Whether the data blocks of a new file fit together before anything is
 // written: every block to be written (planned[i]: the length of records[i]'s
