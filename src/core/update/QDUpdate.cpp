@@ -340,7 +340,8 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             offsets[i] = record.DataOffset;
             const std::optional<TArticleHeader> old =
                 installed.Exists ? installed.ReadArticleByID(record.ID, false) : std::nullopt;
-            if (old && old->Date == record.Date && old->Loaded != 0) {
+            // A body of another length is no unchanged article, whatever its date says.
+            if (old && old->Date == record.Date && old->Loaded != 0 && old->BodyLength == record.BodyLength) {
                 installedLength[i] = installedBlockLength(installedData, installedSize, oldHead, *old);
                 copyFrom[i] = static_cast<int64_t>(oldHead.DataStart) + old->DataOffset;
             }
