@@ -1,4 +1,9 @@
-// Reading the publisher's JSON manifest into a DatabaseSource.
+// Reading the publisher's JSON manifest into a DatabaseSource. Besides the
+// content, a manifest may override what the writer lays out, for tests of
+// damaged or unusual files: "raw_tag" (a bare item tag), a category's
+// "articles_count" and "subcategories_count", the top level's
+// "kategorie_count" (stored counts), an article's "body_length" (without
+// data) and "data_offset" (where its block lies in the data region).
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.h"
