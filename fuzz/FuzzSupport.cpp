@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "FuzzTarget.h"
+#include "core/db/install/Paths.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/write/DatabaseWriter.h"
-#include "core/db/install/Paths.h"
 #include "core/text/DateTime.h"
 
 namespace fs = std::filesystem;

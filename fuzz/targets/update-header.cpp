@@ -51,11 +51,10 @@ QD_FUZZ_TARGET("update-header")
         writeFile(Workspace::get().databaseFile("Demo", "Articles.db"), demoDatabase());
         return articleContents("Demo");
     }();
-    auto http = std::make_unique<ScriptedHttpClient>(
-        [&](const std::string& query) -> std::string {
-            if (query == "kat=update&getheader=1") return body;
-            throw qd::EHTTPProtocolError(404, "HTTP/1.1 404 Not Found");
-        });
+    auto http = std::make_unique<ScriptedHttpClient>([&](const std::string& query) -> std::string {
+        if (query == "kat=update&getheader=1") return body;
+        throw qd::EHTTPProtocolError(404, "HTTP/1.1 404 Not Found");
+    });
     guarded([&] {
         qd::TQDUpdate update("Demo", std::move(http));
         update.UpdateURL = "http://127.0.0.1:1/update.php";

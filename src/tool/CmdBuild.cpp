@@ -22,8 +22,8 @@ int runBuild(const Args& args)
     const std::filesystem::path folder = std::filesystem::path(rest[1]).parent_path();
     std::error_code ec;
     if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec)
-        throw qd::Exception(qd::ansi("Der Ordner '") + folder.string() +
-                            qd::ansi("' kann nicht angelegt werden: ") + qd::systemErrorText(ec.value()));
+        throw qd::Exception(qd::ansi("Der Ordner '") + folder.string() + qd::ansi("' kann nicht angelegt werden: ") +
+                            qd::systemErrorText(ec.value()));
     qd::writeDatabaseFile(source, rest[1], options);
     return 0;
 }

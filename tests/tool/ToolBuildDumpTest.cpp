@@ -197,7 +197,8 @@ TEST(ToolBuildDump, ReportsAbortAndBadInputClearly)
 TEST(ToolBuildDump, ArticlesWithoutDataGetTheirBodysLengthAndAPlaceOfTheirOwn)
 {
     TempDir dir;
-    qdtest::writeFile(dir.file("m.json"), R"({"info": {"DBName": "X"}, "categories": [{"category": {"name": "K", "items": [
+    qdtest::writeFile(dir.file("m.json"),
+                      R"({"info": {"DBName": "X"}, "categories": [{"category": {"name": "K", "items": [
         {"article": {"id": 1, "title": "Eins", "loaded": true, "body": "<p>eins</p>"}},
         {"article": {"id": 2, "title": "Zwei", "body": "abcdef"}},
         {"article": {"id": 3, "title": "Drei", "body": "abc", "body_length": 10}},

@@ -166,9 +166,10 @@ TEST_F(UpdateLayout, ABodyOfAnotherLengthIsNoUnchangedArticle)
     // Article 15 keeps its date but its body grew: copying the installed
     // block would show it with bytes that are not its body.
     installV1();
-    server->Publish(parseManifest(updateManifest("Demo", url(), "2004-04-01T00:00:00",
-                                                 {{7, "2004-02-01T12:00:00", "<p>Ein Router verbindet Netze.</p>", true},
-                                                  {15, "2004-02-10T00:00:00", "<p>Ein Byte hat acht Bits, sagt man.</p>"}})));
+    server->Publish(
+        parseManifest(updateManifest("Demo", url(), "2004-04-01T00:00:00",
+                                     {{7, "2004-02-01T12:00:00", "<p>Ein Router verbindet Netze.</p>", true},
+                                      {15, "2004-02-10T00:00:00", "<p>Ein Byte hat acht Bits, sagt man.</p>"}})));
     auto update = client("Demo");
     ASSERT_TRUE(update->DownloadHeader(server->HeaderDigest()));
     EXPECT_EQ(update->ApplyUpdate(false), 0);

@@ -138,15 +138,9 @@ void VirtualTreeModel::endReset()
     endResetModel();
 }
 
-bool VirtualTreeModel::shown(TVirtualNode* node)
-{
-    return node->Level() < kMaxShownLevels;
-}
+bool VirtualTreeModel::shown(TVirtualNode* node) { return node->Level() < kMaxShownLevels; }
 
-bool VirtualTreeModel::childrenShown(TVirtualNode* node)
-{
-    return !node || node->Level() + 1 < kMaxShownLevels;
-}
+bool VirtualTreeModel::childrenShown(TVirtualNode* node) { return !node || node->Level() + 1 < kMaxShownLevels; }
 
 void VirtualTreeModel::beginInsert(TVirtualNode* parent, int row)
 {

@@ -57,7 +57,8 @@ TDataRegionLayout TDataRegionLayout::FromIndex(TQDStream& stream)
             end = length ? h->DataOffset + *length : dataEnd;
         }
         ends.push_back(end);
-        fills.push_back(h->Loaded != 0 ? 0 : kCountsBytes + std::clamp<int64_t>(h->BodyLength, 0, kMaxDatabaseBytes) + kListSlack);
+        fills.push_back(
+            h->Loaded != 0 ? 0 : kCountsBytes + std::clamp<int64_t>(h->BodyLength, 0, kMaxDatabaseBytes) + kListSlack);
     }
     TDataRegionLayout layout;
     layout.build(offsets, holds, ends, fills);
@@ -92,8 +93,8 @@ bool TDataRegionLayout::Fits(int32_t offset, int64_t length) const
 int64_t TDataRegionLayout::gapFill(int64_t from, int32_t to) const
 {
     int64_t total = 0;
-    auto it = std::lower_bound(places_.begin(), places_.end(), from,
-                               [](const Place& p, int64_t o) { return p.offset < o; });
+    auto it =
+        std::lower_bound(places_.begin(), places_.end(), from, [](const Place& p, int64_t o) { return p.offset < o; });
     for (; it != places_.end() && it->offset < to; ++it) {
         if (it->holders != 0) continue;
         const int64_t room = (it + 1 != places_.end() ? (it + 1)->offset : to) - static_cast<int64_t>(it->offset);

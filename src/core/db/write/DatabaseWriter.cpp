@@ -98,8 +98,8 @@ private:
         h.Date = a.Date;
         h.KeyWordCount = static_cast<int32_t>(a.KeyWords.size());
         h.Loaded = a.Loaded ? 1 : 0;
-        h.BodyLength = a.Loaded ? static_cast<int32_t>(a.Body.size())
-                                : a.BodyLength.value_or(static_cast<int32_t>(a.Body.size()));
+        h.BodyLength =
+            a.Loaded ? static_cast<int32_t>(a.Body.size()) : a.BodyLength.value_or(static_cast<int32_t>(a.Body.size()));
         // An article without data gets a place of its own too, as long as
         // its block will be, so that fetching it later overwrites nothing;
         // where the manifest places it, that place is the manifest's business.

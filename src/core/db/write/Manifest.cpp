@@ -8,8 +8,8 @@
 
 #include "core/Exceptions.h"
 #include "core/ScopeExit.h"
-#include "core/db/write/DatabaseSource.h"
 #include "core/db/format/FileOps.h"
+#include "core/db/write/DatabaseSource.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {
