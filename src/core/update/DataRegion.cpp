@@ -144,6 +144,17 @@ bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vecto
     }
     return end - blockBytes <= blockBytes + kGapSlack && dataStart + end <= kMaxDatabaseBytes;
 }
+bool indexRecordsApart(const TQDIndexList& index)
+{
+    std::vector<int64_t> positions;
+    positions.reserve(static_cast<size_t>(index.Count()));
+    for (const TIndexListEntry& entry : index.entries()) positions.push_back(entry.Position);
+    std::sort(positions.begin(), positions.end());
+    for (size_t i = 1; i < positions.size(); ++i)
+        if (positions[i] - positions[i - 1] < static_cast<int64_t>(TArticleHeader::kSize)) return false;
+    return true;
+}
+
 bool writesNeverOverlap(const std::vector<TArticleHeader>& records, const TFileHead& head, const TQDIndexList& index)
 {
     std::vector<int32_t> offsets;

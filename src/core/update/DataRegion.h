@@ -88,6 +88,10 @@ constexpr int64_t kListSlack = int64_t{4} << 10;
 bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vector<std::optional<int64_t>>& planned,
                     int64_t dataStart, int64_t maxBodyBytes);
 
+// Whether the header records the index points to lie apart: then writing
+// one record (an article marked missing) changes no other.
+bool indexRecordsApart(const TQDIndexList& index);
+
 // Whether nothing written into the new file can overlap anything else
 // written into it: every data block has a place of its own (no two articles
 // share an offset) behind every header record. Then fetched blocks may go to

@@ -325,8 +325,13 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
         const auto& entries = header.IndexList->entries();
         const int n = static_cast<int>(entries.size());
         std::vector<TArticleHeader> records(entries.size());
-        for (size_t i = 0; i < records.size(); ++i)
+        // A record that names another id than its index entry could not be
+        // marked missing: the header is refused.
+        bool recordsOwned = true;
+        for (size_t i = 0; i < records.size(); ++i) {
             records[i] = header.ReadArticleByID(entries[i].ID, false).value_or(TArticleHeader{});
+            recordsOwned = recordsOwned && records[i].ID == entries[i].ID;
+        }
 
         // Unchanged articles whose blocks fit the room the new header gives
         // them are copied; the others are fetched. Every record that may get
@@ -359,7 +364,8 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             if (!copied[i] && fetchArticles && record.DataOffset >= 0)
                 planned[i] = kCountsBytes + std::clamp<int64_t>(record.BodyLength, 0, maxBody);
         }
-        if (!dataRegionFits(records, planned, newHead.DataStart, maxBody)) {
+        if (!recordsOwned || !indexRecordsApart(*header.IndexList) ||
+            !dataRegionFits(records, planned, newHead.DataStart, maxBody)) {
             notify(umInconsistentData, {DatabaseName_});
             return 0;
         }
