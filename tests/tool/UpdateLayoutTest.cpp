@@ -126,6 +126,7 @@ TEST_F(UpdateLayout, AFetchOntoAnotherArticlesBlockIsRefused)
     auto batch = client("Demo");
     batch->BeginArticleUpdate();
     EXPECT_TRUE(batch->UpdateArticle(5));
+    EXPECT_TRUE(batch->UpdateArticle(5)); // there already
     EXPECT_FALSE(batch->UpdateArticle(6));
     batch->EndArticleUpdate();
     EXPECT_EQ(kinds(), std::vector<TUpdateMessage>{umInconsistentData});

@@ -565,7 +565,8 @@ bool TQDUpdate::UpdateArticle(int32_t id)
 
 bool TQDUpdate::fetchIntoWorkingCopy(int32_t id)
 {
-    std::optional<TArticleHeader> record = single_->installed->ReadArticleByID(id, false);
+    // The working copy's record: an article fetched earlier in the batch is there.
+    std::optional<TArticleHeader> record = single_->work->ReadArticleByID(id, false);
     if (!record) return false;
     if (record->Loaded != 0) return true;
     TFetchedArticle fetched = fetchArticleData(*http_, single_->head, *record, single_->layout);
