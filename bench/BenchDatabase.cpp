@@ -71,7 +71,7 @@ qd::DatabaseSource makeBenchSource(const BenchDatabaseShape& shape)
             category = std::make_unique<qd::SourceCategory>();
         }
         if (category->Name.empty()) category->Name = "Kategorie " + std::to_string(source.Categories.size() + 1);
-        qd::SourceArticle a;
+        auto& a = std::get<qd::SourceArticle>(category->Items.emplace_back(std::in_place_type<qd::SourceArticle>));
         a.ID = id;
         a.Title = sentence(rng, 3);
         a.Description = sentence(rng, 8);
@@ -80,7 +80,6 @@ qd::DatabaseSource makeBenchSource(const BenchDatabaseShape& shape)
         for (int k = 0; k < shape.keyWordsPerArticle; ++k)
             a.KeyWords.push_back("Schlagwort " + std::to_string(rng() % shape.distinctKeyWords));
         if (shape.bodyBytes) a.Body = body(rng, shape.bodyBytes);
-        category->Items.emplace_back(std::move(a));
     }
     if (!category->Items.empty()) source.Categories.push_back(std::move(category));
     return source;

@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include "FuzzTarget.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/text/DateTime.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,44 @@ int64_t Workspace::bytesOnDisk() const
         if (it->is_regular_file(ec)) total += static_cast<int64_t>(it->file_size(ec));
     }
     return total;
+}
+
+std::map<int32_t, std::string> articleContents(const std::string& dbName)
+{
+    std::map<int32_t, std::string> contents;
+    try {
+        qd::TQDArticlePart reader(dbName);
+        const auto index = reader.Container().IndexList;
+        for (const qd::TIndexListEntry& entry : index->entries()) {
+            std::string& c = contents[entry.ID];
+            try {
+                reader.Load(entry.ID);
+            } catch (const qd::Exception&) {
+                c = "!";
+                continue;
+            }
+            if (!reader.IsLoaded()) {
+                c = "-";
+                continue;
+            }
+            for (const auto& r : reader.Verweise) c += std::to_string(r.ID) + ",";
+            for (const auto& a : reader.Autoren) c += a.Name + "|" + a.Mail + "|" + a.Homepage + ";";
+            for (const auto& v : reader.Verlauf) c += std::to_string(v.Date) + "|" + v.Kommentar + ";";
+            c += "#" + reader.Body;
+        }
+    } catch (const qd::Exception&) {
+    }
+    return contents;
+}
+
+void checkNothingUnfetchedChanged(const std::map<int32_t, std::string>& before, const std::string& dbName,
+                                  const std::set<int32_t>& fetched)
+{
+    for (const auto& [id, now] : articleContents(dbName)) {
+        if (now == "-" || now == "!" || fetched.count(id)) continue;
+        const auto was = before.find(id);
+        check(was != before.end() && was->second == now, "an article that nobody fetched changed");
+    }
 }
 
 void writeFile(const std::string& fileName, std::string_view bytes)

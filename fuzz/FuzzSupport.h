@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -84,6 +86,15 @@ public:
 private:
     Answer answer_;
 };
+
+// What each article of an installed database holds, by id, as the reader
+// reads it: its references, authors, history and body, "-" when its data
+// are missing, "!" when it cannot be read. Empty without the file.
+std::map<int32_t, std::string> articleContents(const std::string& dbName);
+// Checks that every article of the database whose data are present now was
+// fetched (its id in fetched) or holds what it held before.
+void checkNothingUnfetchedChanged(const std::map<int32_t, std::string>& before, const std::string& dbName,
+                                  const std::set<int32_t>& fetched);
 
 // A small complete database "Demo" made by the project's writer (articles
 // 7, 9, 3 (not loaded), 12 and 15), as bytes.

@@ -11,8 +11,12 @@ QD_FUZZ_TARGET("manifest")
     guarded([&] {
         const qd::DatabaseSource source = qd::parseManifest(text);
         // What the writer makes of it is bounded by the manifest: every
-        // article, category and keyword came from a few bytes of it.
-        const std::string file = qd::buildDatabase(source);
+        // article, category and keyword came from a few bytes of it. A
+        // block placed with "data_offset" may lie anywhere the publisher
+        // wants: such a manifest is written without its data.
+        qd::WriteOptions options;
+        options.HeaderOnly = text.find("data_offset") != std::string::npos;
+        const std::string file = qd::buildDatabase(source, options);
         check(file.size() <= 1024 + 512 * size, "the database grew far beyond its manifest");
     });
 }

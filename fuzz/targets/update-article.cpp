@@ -58,11 +58,15 @@ QD_FUZZ_TARGET("update-article")
     static const std::string digest = qd::MD5Hex(header);
     ws.reset();
     writeFile(ws.databaseFile("Demo", "Articles.db"), demoDatabase());
+    static const std::map<int32_t, std::string> installed = articleContents("Demo");
 
     InputReader input(data, size);
+    std::set<int32_t> fetched;
     auto http = std::make_unique<ScriptedHttpClient>([&](const std::string& query) -> std::string {
         if (query == "kat=update&getheader=1") return body;
-        if (query.rfind("kat=update&getartikelinfos=", 0) == 0) {
+        constexpr std::string_view kArticle = "kat=update&getartikelinfos=";
+        if (query.rfind(kArticle, 0) == 0) {
+            fetched.insert(std::stoi(query.substr(kArticle.size())));
             if (input.empty()) throw qd::ESocketError("Verbindung abgebrochen");
             return std::string(input.until('\1'));
         }
@@ -79,10 +83,12 @@ QD_FUZZ_TARGET("update-article")
         update.EndArticleUpdate();
     });
     // Whatever the answers, the installed database stays readable: every
-    // article loads or is reported missing.
+    // article loads or is reported missing, and one that nobody fetched
+    // holds what it held.
     guarded([&] {
         qd::TQDArticlePart reader("Demo");
         for (int32_t id : {3, 7, 9, 12, 15}) guarded([&] { reader.Load(id); });
     });
+    checkNothingUnfetchedChanged(installed, "Demo", fetched);
     check(ws.bytesOnDisk() <= 70 * static_cast<int64_t>(size) + (1 << 16), "the update wrote more than its answers");
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int64_t kMaxBody = 1 << 16;
-// The most room a header may leave behind a block for its lists.
-constexpr int64_t kMaxListBytes = int64_t{1} << 20;
-
 std::string compressed(std::string_view bytes)
 {
     uLongf length = compressBound(static_cast<uLong>(bytes.size()));
@@ -50,27 +46,25 @@ QD_FUZZ_TARGET("update-header")
     }
     const std::string body = raw ? std::string(header) : compressed(header);
     const std::string digest = raw ? std::string(32, '0') : qd::MD5Hex(header);
-    // Bodies a header may announce: small, so that the room it may reserve
-    // for blocks fetched later stays small too.
-    qd::HttpSettings settings;
-    settings.MaxTextBytes = kMaxBody;
-    auto http = std::make_unique<ScriptedHttpClient>(
-        [&](const std::string& query) -> std::string {
-            if (query == "kat=update&getheader=1") return body;
-            throw qd::EHTTPProtocolError(404, "HTTP/1.1 404 Not Found");
-        },
-        settings);
+    // The client's default settings: the bodies a header may announce reach 64 MB.
+    static const std::map<int32_t, std::string> installed = [] {
+        writeFile(Workspace::get().databaseFile("Demo", "Articles.db"), demoDatabase());
+        return articleContents("Demo");
+    }();
+    auto http = std::make_unique<ScriptedHttpClient>([&](const std::string& query) -> std::string {
+        if (query == "kat=update&getheader=1") return body;
+        throw qd::EHTTPProtocolError(404, "HTTP/1.1 404 Not Found");
+    });
     guarded([&] {
         qd::TQDUpdate update("Demo", std::move(http));
         update.UpdateURL = "http://127.0.0.1:1/update.php";
         if (update.DownloadHeader(digest)) update.ApplyUpdate(false);
     });
+    // Nothing is fetched: every article with data afterwards was copied unchanged.
+    checkNothingUnfetchedChanged(installed, "Demo", {});
     // What the update leaves on disk is bounded by what came in and what
-    // was installed, and by the room the header may reserve for each block
-    // fetched later (its body and lists, in holes): never a file the header
-    // merely claims, with a data region far away.
-    const int64_t records = static_cast<int64_t>(size) / 196 + 1;
-    const int64_t limit = 4 * static_cast<int64_t>(size + demoDatabase().size()) + (1 << 16) +
-                          records * (12 + kMaxBody + kMaxListBytes);
+    // was installed: never a file the header merely claims, with a data
+    // region far away or room held for blocks nobody sent.
+    const int64_t limit = 4 * static_cast<int64_t>(size + demoDatabase().size()) + (1 << 16);
     check(ws.bytesOnDisk() <= limit, "the update wrote more than its input and the installed data");
 }

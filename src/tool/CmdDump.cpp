@@ -1,4 +1,5 @@
 // quilldex-tool dump DB: the whole database file as one JSON object.
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -7,11 +8,30 @@
 #include "core/Exceptions.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
+#include "core/text/Cp1252.h"
 
 namespace qdtool {
 namespace {
 
 using nlohmann::ordered_json;
+
+// The JSON of a tree nests one level per category level, and both building
+// and printing it recurse: deeper trees are refused with a message.
+constexpr int kMaxDumpDepth = 1000;
+
+int treeDepth(const qd::TVirtualTree& tree)
+{
+    std::vector<std::pair<const qd::TVirtualNode*, int>> pending;
+    for (int i = 0; i < tree.RootCount(); ++i) pending.emplace_back(tree.Root(i), 1);
+    int deepest = 0;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < node->ChildCount(); ++i) pending.emplace_back(node->Child(i), depth + 1);
+    }
+    return deepest;
+}
 
 ordered_json nodeJson(const qd::TVirtualNode& node)
 {
@@ -119,6 +139,9 @@ int runDump(const Args& args)
     } catch (const qd::Exception& e) {
         treeError = e.what();
     }
+    if (treeDepth(articleTree) > kMaxDumpDepth)
+        throw qd::Exception(qd::ansi("Der Kategoriebaum der Datei '") + fileName + qd::ansi("' ist tiefer als ") +
+                            std::to_string(kMaxDumpDepth) + qd::ansi(" Ebenen und kann nicht ausgegeben werden."));
     out["articleTree"] = treeJson(articleTree);
     out["keywordTree"] = treeJson(keyWordTree);
     if (aborted) out["aborted"] = true;

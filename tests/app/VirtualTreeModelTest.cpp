@@ -183,6 +183,47 @@ private slots:
         QVERIFY2(asked < 5000, qPrintable(QString::number(asked)));
     }
 
+    void aChainOfAHundredThousandLevelsIsMappedAndShown()
+    {
+        constexpr int kLevels = 100'000;
+        TVirtualTree tree;
+        TVirtualNode* deepest = nullptr;
+        {
+            qd::TreeUpdateGuard guard(tree);
+            for (int i = 0; i < kLevels; ++i)
+                deepest = tree.AddChild(deepest, TNodeObj("Ebene " + std::to_string(i), "", qd::nkSubCategory));
+        }
+        VirtualTreeModel model;
+        QTreeView view;
+        view.setModel(&model);
+        view.resize(300, 400);
+        view.show();
+        model.setTree(&tree);
+        // Shown down to the deepest level a view can lay out; the parents of
+        // the last one shown lead to the top.
+        TVirtualNode* lastShown = deepest;
+        while (lastShown->Level() >= VirtualTreeModel::kMaxShownLevels) lastShown = lastShown->Parent();
+        QVERIFY(!model.indexFromNode(deepest).isValid());
+        const QModelIndex bottom = model.indexFromNode(lastShown);
+        QCOMPARE(model.nodeFromIndex(bottom), lastShown);
+        QCOMPARE(model.data(bottom).toString(), QStringLiteral("Ebene 999"));
+        QCOMPARE(model.rowCount(bottom), 0);
+        QVERIFY(!model.hasChildren(bottom));
+        int depth = 0;
+        for (QModelIndex i = bottom; i.isValid(); i = model.parent(i)) ++depth;
+        QCOMPARE(depth, VirtualTreeModel::kMaxShownLevels);
+        view.scrollTo(bottom);
+        view.setCurrentIndex(bottom);
+        view.grab();
+        QCOMPARE(model.nodeFromIndex(view.currentIndex()), lastShown);
+        // Growing below the last level shown tells the views nothing.
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        tree.AddChild(lastShown, article(1));
+        QCOMPARE(inserted.count(), 0);
+        tree.Clear();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
     void nodeChangesRepaint()
     {
         TVirtualTree tree;

@@ -16,7 +16,7 @@ namespace {
 // authors or history, empty body) is the last 12 bytes of the file.
 const char* kLastBlockManifest = R"({"info": {"DBName": "Rand"}, "categories": [{"category": {"name": "K", "items": [
   {"article": {"id": 12, "title": "Leer", "loaded": true, "body": ""}},
-  {"article": {"id": 30, "title": "Fehlt", "loaded": false, "body_length": 500}}
+  {"article": {"id": 30, "title": "Fehlt", "loaded": false, "body_length": 500, "data_offset": 100000}}
 ]}}]})";
 
 void patchHeader(const std::string& file, int32_t id, const std::function<void(TArticleHeader&)>& change)

@@ -118,13 +118,27 @@ TEST(FormPost, NullClientSendsNothing)
     EXPECT_FALSE(shown);
 }
 
-TEST(DataRegionLayout, SpaceEndsAtTheNextHigherOffset)
+TEST(DataRegionLayout, RoomEndsAtTheNextOffsetAndNeverAtAnotherBlock)
 {
-    const TDataRegionLayout layout({300, 0, 100, 100, 0});
-    EXPECT_EQ(layout.SpaceAt(0), 100);
-    EXPECT_EQ(layout.SpaceAt(100), 200);
-    EXPECT_EQ(layout.SpaceAt(150), 150);
-    EXPECT_EQ(layout.SpaceAt(300), std::nullopt);
+    // A new file: every record asking for room claims its own offset too.
+    const TDataRegionLayout fresh({300, 0, 100, 100, 500}, {true, true, true, true, false}, true);
+    EXPECT_EQ(fresh.RoomAt(0), 100);
+    EXPECT_EQ(fresh.RoomAt(100), 0); // two blocks claim it: either would overwrite the other
+    EXPECT_EQ(fresh.RoomAt(150), 150);
+    EXPECT_EQ(fresh.RoomAt(300), 200); // up to an offset nobody holds yet
+    EXPECT_EQ(fresh.RoomAt(500), std::nullopt);
+    EXPECT_EQ(fresh.RoomAt(-1), 0);
+    EXPECT_TRUE(fresh.Fits(0, 60)); // a gap behind a block is legal
+    EXPECT_FALSE(fresh.Fits(0, 101));
+
+    // Missing articles of an installed file: an offset a loaded one holds has no room.
+    const TDataRegionLayout installed({0, 0, 200, 250, 400}, {true, false, false, false, false}, false);
+    EXPECT_EQ(installed.RoomAt(0), 0);
+    EXPECT_EQ(installed.RoomAt(200), 50);
+    TDataRegionLayout batch = installed;
+    batch.Take(200, 50);
+    EXPECT_EQ(batch.RoomAt(200), 0); // the second fetch for the same offset finds it taken
+    EXPECT_EQ(batch.RoomAt(250), 150);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "core/db/write/DatabaseWriter.h"
 #include "support/TestSupport.h"
 #include "tool/ToolRunner.h"
 
@@ -191,4 +192,65 @@ TEST(ToolBuildDump, ReportsAbortAndBadInputClearly)
     EXPECT_EQ(shortFile.exitCode, 1);
     EXPECT_NE(shortFile.err.find("Stream-Lesefehler"), std::string::npos) << shortFile.err;
     EXPECT_EQ(runTool({"dump", dir.file("missing.db")}).exitCode, 1);
+}
+
+TEST(ToolBuildDump, ArticlesWithoutDataGetTheirBodysLengthAndAPlaceOfTheirOwn)
+{
+    TempDir dir;
+    qdtest::writeFile(dir.file("m.json"),
+                      R"({"info": {"DBName": "X"}, "categories": [{"category": {"name": "K", "items": [
+        {"article": {"id": 1, "title": "Eins", "loaded": true, "body": "<p>eins</p>"}},
+        {"article": {"id": 2, "title": "Zwei", "body": "abcdef"}},
+        {"article": {"id": 3, "title": "Drei", "body": "abc", "body_length": 10}},
+        {"article": {"id": 4, "title": "Vier", "loaded": true, "body": "<p>vier</p>"}}]}}]})");
+    // The output folder is made on the way.
+    ASSERT_EQ(runTool({"build", dir.file("m.json"), dir.file("neu/ordner/m.db")}).exitCode, 0);
+    const json out = dump(dir.file("neu/ordner/m.db"));
+    std::map<int, std::pair<int, int>> placed; // id -> offset, body length
+    for (const json& a : out["articles"]) placed[a["ID"]] = {a["DataOffset"], a["BodyLength"]};
+    EXPECT_EQ(placed[2].second, 6);
+    EXPECT_EQ(placed[3].second, 10);
+    // Each block, present or not, has the room of its counts and body before the next.
+    EXPECT_EQ(placed[1].first, 0);
+    EXPECT_EQ(placed[2].first, placed[1].first + 12 + 11);
+    EXPECT_EQ(placed[3].first, placed[2].first + 12 + 6);
+    EXPECT_EQ(placed[4].first, placed[3].first + 12 + 10);
+}
+
+TEST(ToolBuildDump, DeepTreesEndInAMessage)
+{
+    TempDir dir;
+    const auto chain = [](int levels) {
+        std::string json = R"({"info": {"DBName": "X"}, "categories": [)";
+        for (int i = 0; i < levels; ++i) json += R"({"category": {"name": "K", "items": [)";
+        json += R"({"article": {"id": 1, "title": "Eins", "loaded": true}})";
+        for (int i = 0; i < levels; ++i) json += "]}}";
+        return json + "]}";
+    };
+    qdtest::writeFile(dir.file("ok.json"), chain(qd::kMaxManifestDepth));
+    EXPECT_EQ(runTool({"build", dir.file("ok.json"), dir.file("ok.db")}).exitCode, 0);
+    for (int levels : {qd::kMaxManifestDepth + 1, 100'000}) {
+        qdtest::writeFile(dir.file("deep.json"), chain(levels));
+        const auto result = runTool({"build", dir.file("deep.json"), dir.file("deep.db")});
+        EXPECT_EQ(result.exitCode, 1) << levels;
+        EXPECT_NE(result.err.find("tiefer als 256 Kategorie-Ebenen"), std::string::npos) << result.err;
+    }
+
+    // A file may hold any depth: 100,000 levels written without a manifest.
+    qd::DatabaseSource source;
+    source.Info.DBName = "X";
+    auto top = std::make_unique<qd::SourceCategory>();
+    qd::SourceCategory* level = top.get();
+    for (int i = 0; i < 100'000; ++i) {
+        auto sub = std::make_unique<qd::SourceCategory>();
+        sub->Name = "K" + std::to_string(i);
+        qd::SourceCategory* next = sub.get();
+        level->Items.emplace_back(std::move(sub));
+        level = next;
+    }
+    source.Categories.emplace_back(std::move(top));
+    qd::writeDatabaseFile(source, dir.file("chain.db"));
+    const auto dumped = runTool({"dump", dir.file("chain.db")});
+    EXPECT_EQ(dumped.exitCode, 1);
+    EXPECT_NE(dumped.err.find("ist tiefer als 1000 Ebenen"), std::string::npos) << dumped.err;
 }

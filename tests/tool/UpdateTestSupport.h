@@ -20,6 +20,7 @@ struct TestArticle {
     std::string date; // ISO date-time or "" for the empty date
     std::string body;
     bool rich = false; // with references, authors and history
+    int dataOffset = -1; // where the block lies; -1: behind the others
 };
 
 // A database named `name` whose articles all carry data.
@@ -32,6 +33,7 @@ inline std::string updateManifest(const std::string& name, const std::string& ur
         items += R"({"article": {"id": )" + std::to_string(a.id) + R"(, "title": "Artikel )" + std::to_string(a.id) +
                  R"(", "description": "Beschreibung", "loaded": true, "keywords": ["Netz"], "body": ")" + a.body + "\"";
         if (!a.date.empty()) items += R"(, "date": ")" + a.date + "\"";
+        if (a.dataOffset >= 0) items += R"(, "data_offset": )" + std::to_string(a.dataOffset);
         if (a.rich)
             items += R"(, "refs": [9, 7], "authors": [{"name": "Anna Muster", "mail": "anna@example.org",
                         "homepage": "http://anna.example.org/"}, {"name": "Bert", "mail": "", "homepage": ""}],

@@ -34,7 +34,7 @@ TVirtualNode* VirtualTreeModel::nodeFromIndex(const QModelIndex& index) const
 
 QModelIndex VirtualTreeModel::indexFromNode(TVirtualNode* node, int column) const
 {
-    if (!node || !tree_ || column < 0 || column >= columns_) return {};
+    if (!node || !tree_ || column < 0 || column >= columns_ || !shown(node)) return {};
     return createIndex(node->Index(), column, node);
 }
 
@@ -89,7 +89,8 @@ int VirtualTreeModel::rowCount(const QModelIndex& parent) const
     if (!tree_) return 0;
     if (!parent.isValid()) return tree_->RootCount();
     if (parent.column() != 0) return 0;
-    return nodeFromIndex(parent)->ChildCount();
+    TVirtualNode* node = nodeFromIndex(parent);
+    return childrenShown(node) ? node->ChildCount() : 0;
 }
 
 int VirtualTreeModel::columnCount(const QModelIndex&) const
@@ -137,24 +138,30 @@ void VirtualTreeModel::endReset()
     endResetModel();
 }
 
+bool VirtualTreeModel::shown(TVirtualNode* node) { return node->Level() < kMaxShownLevels; }
+
+bool VirtualTreeModel::childrenShown(TVirtualNode* node) { return !node || node->Level() + 1 < kMaxShownLevels; }
+
 void VirtualTreeModel::beginInsert(TVirtualNode* parent, int row)
 {
-    beginInsertRows(indexFromNode(parent), row, row);
+    changeShown_ = childrenShown(parent);
+    if (changeShown_) beginInsertRows(indexFromNode(parent), row, row);
 }
 
 void VirtualTreeModel::endInsert()
 {
-    endInsertRows();
+    if (changeShown_) endInsertRows();
 }
 
 void VirtualTreeModel::beginRemove(TVirtualNode* parent, int row)
 {
-    beginRemoveRows(indexFromNode(parent), row, row);
+    changeShown_ = childrenShown(parent);
+    if (changeShown_) beginRemoveRows(indexFromNode(parent), row, row);
 }
 
 void VirtualTreeModel::endRemove()
 {
-    endRemoveRows();
+    if (changeShown_) endRemoveRows();
 }
 
 // The meta-object code stays with its class (see browser/ChatBrowser.cpp).

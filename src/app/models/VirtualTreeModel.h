@@ -4,6 +4,9 @@
 // 100,000 articles cost nothing until the view asks for the visible ones.
 // The tree must outlive the model, or be detached with setTree(nullptr).
 // A tree reports its changes to one model at a time: the last one attached.
+// A file may hold categories nested far deeper than a view can lay out (it
+// recurses once per expanded level): nodes below kMaxShownLevels levels are
+// not shown, their parent shows no children.
 #include <QAbstractItemModel>
 #include <QStringList>
 #include <functional>
@@ -18,6 +21,8 @@ public:
     using DataHook = std::function<QVariant(qd::TVirtualNode* node, int column, int role)>;
     // The image index (ImageList1) of a node, as the trees number their images.
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
+
+    static constexpr int kMaxShownLevels = 1000;
 
     explicit VirtualTreeModel(QObject* parent = nullptr);
     ~VirtualTreeModel() override;
@@ -58,8 +63,12 @@ public:
 
 private:
     void detach();
+    static bool shown(qd::TVirtualNode* node);
+    // Whether the children of node (nullptr: the top level) are shown.
+    static bool childrenShown(qd::TVirtualNode* node);
 
     qd::TVirtualTree* tree_ = nullptr;
     int columns_ = 1;
     QStringList headers_;
+    bool changeShown_ = true; // the insertion or removal under way is one the views see
 };

@@ -325,31 +325,47 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
         const auto& entries = header.IndexList->entries();
         const int n = static_cast<int>(entries.size());
         std::vector<TArticleHeader> records(entries.size());
-        std::vector<int32_t> offsets;
-        offsets.reserve(entries.size());
-        for (int i = 0; i < n; ++i) {
-            records[static_cast<size_t>(i)] =
-                header.ReadArticleByID(entries[static_cast<size_t>(i)].ID, false).value_or(TArticleHeader{});
-            offsets.push_back(records[static_cast<size_t>(i)].DataOffset);
+        // A record that names another id than its index entry could not be
+        // marked missing: the header is refused.
+        bool recordsOwned = true;
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i] = header.ReadArticleByID(entries[i].ID, false).value_or(TArticleHeader{});
+            recordsOwned = recordsOwned && records[i].ID == entries[i].ID;
         }
-        const TDataRegionLayout layout(std::move(offsets));
 
-        // Unchanged articles whose blocks fill exactly the room the new
-        // header gives them are copied; the others are fetched.
-        std::vector<std::optional<int64_t>> copied(records.size());
+        // Unchanged articles whose blocks fit the room the new header gives
+        // them are copied; the others are fetched. Every record that may get
+        // a block claims its offset: two that share one have no room.
+        std::vector<std::optional<int64_t>> installedLength(records.size());
         std::vector<int64_t> copyFrom(records.size());
+        std::vector<int32_t> offsets(records.size());
+        std::vector<bool> claims(records.size());
         for (size_t i = 0; i < records.size(); ++i) {
             const TArticleHeader& record = records[i];
+            offsets[i] = record.DataOffset;
             const std::optional<TArticleHeader> old =
                 installed.Exists ? installed.ReadArticleByID(record.ID, false) : std::nullopt;
-            if (!old || old->Date != record.Date || old->Loaded == 0 || record.DataOffset < 0) continue;
-            const auto length = installedBlockLength(installedData, installedSize, oldHead, *old);
-            const auto room = layout.SpaceAt(record.DataOffset);
-            if (!length || (room && *room != *length)) continue;
-            copied[i] = length;
-            copyFrom[i] = static_cast<int64_t>(oldHead.DataStart) + old->DataOffset;
+            // A body of another length is no unchanged article, whatever its date says.
+            if (old && old->Date == record.Date && old->Loaded != 0 && old->BodyLength == record.BodyLength) {
+                installedLength[i] = installedBlockLength(installedData, installedSize, oldHead, *old);
+                copyFrom[i] = static_cast<int64_t>(oldHead.DataStart) + old->DataOffset;
+            }
+            claims[i] = record.DataOffset >= 0 && (record.Loaded != 0 || fetchArticles || installedLength[i]);
         }
-        if (!dataRegionFits(records, copied, newHead.DataStart, http_->Settings().MaxTextBytes)) {
+        const TDataRegionLayout layout(offsets, claims, true);
+        std::vector<std::optional<int64_t>> copied(records.size());
+        std::vector<std::optional<int64_t>> planned(records.size());
+        const int64_t maxBody = http_->Settings().MaxTextBytes;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const TArticleHeader& record = records[i];
+            if (installedLength[i] && record.DataOffset >= 0 && layout.Fits(record.DataOffset, *installedLength[i]))
+                copied[i] = installedLength[i];
+            planned[i] = copied[i];
+            if (!copied[i] && fetchArticles && record.DataOffset >= 0)
+                planned[i] = kCountsBytes + std::clamp<int64_t>(record.BodyLength, 0, maxBody);
+        }
+        if (!recordsOwned || !indexRecordsApart(*header.IndexList) ||
+            !dataRegionFits(records, planned, newHead.DataStart, maxBody)) {
             notify(umInconsistentData, {DatabaseName_});
             return 0;
         }
@@ -460,10 +476,10 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
         if (bodyLength > answer.size() - LinesEnd(answer, cursor.consumed())) throw InconsistentAnswer{};
         std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history,
                                             answer.substr(answer.size() - bodyLength));
-        // The block fills the room the header gives it, no more and no less.
-        const auto space = layout.SpaceAt(record.DataOffset);
+        // The block fits the room the header gives it: it may leave a gap
+        // behind, but never reaches into another block.
         const int64_t start = static_cast<int64_t>(head.DataStart) + record.DataOffset;
-        if ((space && static_cast<int64_t>(block.size()) != *space) ||
+        if (!layout.Fits(record.DataOffset, static_cast<int64_t>(block.size())) ||
             start + static_cast<int64_t>(block.size()) > kMaxDatabaseBytes)
             throw InconsistentAnswer{};
         outcome.Position = start;
@@ -549,10 +565,15 @@ bool TQDUpdate::UpdateArticle(int32_t id)
 
 bool TQDUpdate::fetchIntoWorkingCopy(int32_t id)
 {
-    std::optional<TArticleHeader> record = single_->installed->ReadArticleByID(id, false);
+    // The working copy's record: an article fetched earlier in the batch is there.
+    std::optional<TArticleHeader> record = single_->work->ReadArticleByID(id, false);
     if (!record) return false;
     if (record->Loaded != 0) return true;
-    if (!FetchArticle(*single_->work, single_->head, *record, single_->layout)) return false;
+    TFetchedArticle fetched = fetchArticleData(*http_, single_->head, *record, single_->layout);
+    const auto length = static_cast<int64_t>(fetched.Block.size());
+    if (!place(std::move(fetched), *single_->work)) return false;
+    // Its offset is taken now: no other article of the batch goes there.
+    single_->layout.Take(record->DataOffset, length);
     record->Loaded = 1;
     single_->work->WriteArticleByID(id, *record, false);
     return true;

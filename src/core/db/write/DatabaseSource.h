@@ -17,12 +17,13 @@ struct SourceArticle {
     std::string Description;
     TDateTime Date = 0;
     bool Loaded = false;
-    std::optional<int32_t> BodyLength; // only for articles without data
+    std::optional<int32_t> BodyLength; // only for articles without data; wins over Body's length
     std::vector<std::string> KeyWords;
     std::vector<int32_t> Refs;
     std::vector<TAutorInfo> Authors;
     std::vector<TVerlaufInfo> History;
     std::string Body;
+    int32_t DataOffset = -1; // places the block (fixtures of unusual layouts); -1: behind the others
 };
 
 struct SourceCategory;
@@ -38,6 +39,13 @@ struct SourceCategory {
     std::vector<SourceItem> Items;
     std::optional<int32_t> ArticlesCount;      // overrides the stored count
     std::optional<int32_t> SubCategoriesCount; // overrides the stored count
+
+    SourceCategory() = default;
+    SourceCategory(const SourceCategory&) = delete;
+    SourceCategory& operator=(const SourceCategory&) = delete;
+    // Takes the sub-categories apart one by one: a chain of any depth needs
+    // no deeper call stack.
+    ~SourceCategory();
 };
 
 struct DatabaseSource {
@@ -51,8 +59,12 @@ struct DatabaseSource {
     std::optional<int32_t> KategorieCount;
 };
 
+// Categories nest in a manifest no deeper than this.
+constexpr int kMaxManifestDepth = 256;
+
 // Reads a manifest (UTF-8 JSON). Throws qd::Exception with a message naming
-// the field on malformed input or text that Windows-1252 cannot hold.
+// the field on malformed input, text that Windows-1252 cannot hold or
+// categories nested deeper than kMaxManifestDepth.
 DatabaseSource parseManifest(const std::string& json);
 DatabaseSource loadManifestFile(const std::string& fileName);
 

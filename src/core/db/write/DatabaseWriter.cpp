@@ -41,7 +41,33 @@ public:
     std::map<int32_t, int32_t> headerOffsets_; // id -> offset of its header record within tree_
 
 private:
-    void writeCategory(const SourceCategory& c, int32_t tag)
+    // Walks the tree with a stack of its own: a chain of categories as deep
+    // as a file may hold needs no deeper call stack.
+    void writeCategory(const SourceCategory& top, int32_t tag)
+    {
+        struct Open {
+            const SourceCategory* category;
+            size_t next;
+        };
+        std::vector<Open> open;
+        beginCategory(top, tag);
+        open.push_back({&top, 0});
+        while (!open.empty()) {
+            Open& current = open.back();
+            if (current.next == current.category->Items.size()) {
+                open.pop_back();
+                continue;
+            }
+            const SourceItem& item = current.category->Items[current.next++];
+            if (auto* a = std::get_if<SourceArticle>(&item)) writeArticle(*a);
+            else if (auto* sub = std::get_if<std::unique_ptr<SourceCategory>>(&item)) {
+                beginCategory(**sub, kTagSubCategory);
+                open.push_back({sub->get(), 0});
+            } else tree_ += int32Bytes(std::get<SourceRawTag>(item).Tag);
+        }
+    }
+
+    void beginCategory(const SourceCategory& c, int32_t tag)
     {
         int32_t articles = 0, subs = 0;
         for (const SourceItem& item : c.Items) {
@@ -57,11 +83,6 @@ private:
         tree_ += int32Bytes(tag);
         tree_ += encode(k);
         tree_ += c.Description;
-        for (const SourceItem& item : c.Items) {
-            if (auto* a = std::get_if<SourceArticle>(&item)) writeArticle(*a);
-            else if (auto* sub = std::get_if<std::unique_ptr<SourceCategory>>(&item)) writeCategory(**sub, kTagSubCategory);
-            else tree_ += int32Bytes(std::get<SourceRawTag>(item).Tag);
-        }
         // Stored counts or raw tags of the manifest keep it in full control.
         if (c.Items.empty() && !c.ArticlesCount && !c.SubCategoriesCount) tree_ += int32Bytes(kTagFiller);
     }
@@ -77,21 +98,39 @@ private:
         h.Date = a.Date;
         h.KeyWordCount = static_cast<int32_t>(a.KeyWords.size());
         h.Loaded = a.Loaded ? 1 : 0;
-        h.BodyLength = a.Loaded ? static_cast<int32_t>(a.Body.size()) : a.BodyLength.value_or(0);
-        if (a.Loaded) {
-            const std::string block = encodeDataBlock(a.Refs, a.Authors, a.History, a.Body);
-            h.DataOffset = dataSize_;
-            dataSize_ += static_cast<int32_t>(block.size());
-            if (!headerOnly_) data_ += block;
-        }
+        h.BodyLength =
+            a.Loaded ? static_cast<int32_t>(a.Body.size()) : a.BodyLength.value_or(static_cast<int32_t>(a.Body.size()));
+        // An article without data gets a place of its own too, as long as
+        // its block will be, so that fetching it later overwrites nothing;
+        // where the manifest places it, that place is the manifest's business.
+        const std::string lists = encodeDataBlock(a.Refs, a.Authors, a.History, {});
+        const int64_t length = static_cast<int64_t>(lists.size()) + std::max<int64_t>(h.BodyLength, 0);
+        if (a.Loaded) h.DataOffset = placeBlock(a.DataOffset, length, lists + a.Body);
+        else if (a.DataOffset == -1) h.DataOffset = placeBlock(a.DataOffset, length, std::string());
+        else h.DataOffset = a.DataOffset;
         tree_ += int32Bytes(kTagArticle);
         headerOffsets_[a.ID] = static_cast<int32_t>(tree_.size());
         tree_ += encode(h);
         for (const std::string& word : a.KeyWords) tree_ += encode(TKeyWord{word});
     }
 
+    // Puts a block of length bytes (zeros when block is empty) at offset,
+    // or behind every block so far.
+    int32_t placeBlock(int32_t offset, int64_t length, const std::string& block)
+    {
+        const int64_t at = offset == -1 ? dataEnd_ : offset;
+        if (at < 0) throw Exception(ansi("Ein Datenblock kann nicht vor dem Datenbereich liegen"));
+        if (at + length > INT32_MAX) throw Exception(ansi("Die Datenbank wird zu groß"));
+        dataEnd_ = std::max(dataEnd_, at + length);
+        if (!headerOnly_) {
+            if (data_.size() < static_cast<size_t>(dataEnd_)) data_.resize(static_cast<size_t>(dataEnd_), '\0');
+            data_.replace(static_cast<size_t>(at), block.size(), block);
+        }
+        return static_cast<int32_t>(at);
+    }
+
     bool headerOnly_;
-    int32_t dataSize_ = 0;
+    int64_t dataEnd_ = 0;
     std::set<int32_t> ids_;
 };
 

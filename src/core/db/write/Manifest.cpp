@@ -1,9 +1,15 @@
-// Reading the publisher's JSON manifest into a DatabaseSource.
+// Reading the publisher's JSON manifest into a DatabaseSource. Besides the
+// content, a manifest may override what the writer lays out, for tests of
+// damaged or unusual files: "raw_tag" (a bare item tag), a category's
+// "articles_count" and "subcategories_count", the top level's
+// "kategorie_count" (stored counts), an article's "body_length" (without
+// data) and "data_offset" (where its block lies in the data region).
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.h"
-#include "core/db/write/DatabaseSource.h"
+#include "core/ScopeExit.h"
 #include "core/db/format/FileOps.h"
+#include "core/db/write/DatabaseSource.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {
@@ -133,6 +139,10 @@ private:
     std::unique_ptr<SourceCategory> category(const json& j, const std::string& field)
     {
         requireObject(j, field);
+        if (depth_ == kMaxManifestDepth)
+            fail(field, "liegt tiefer als " + std::to_string(kMaxManifestDepth) + " Kategorie-Ebenen");
+        ++depth_;
+        const ScopeExit up([this] { --depth_; });
         auto c = std::make_unique<SourceCategory>();
         c->Number = integer(j, "number", 0, field + ".number");
         c->Name = text(j, "name", field + ".name");
@@ -159,6 +169,7 @@ private:
         a.Date = date(j, "date", field + ".date");
         a.Loaded = boolean(j, "loaded", field + ".loaded");
         if (const json* n = member(j, "body_length")) a.BodyLength = asInteger(*n, field + ".body_length");
+        if (const json* n = member(j, "data_offset")) a.DataOffset = asInteger(*n, field + ".data_offset");
         a.Body = text(j, "body", field + ".body");
         if (const json* words = member(j, "keywords")) {
             if (!words->is_array()) fail(field + ".keywords", "ist keine Liste");
@@ -191,17 +202,38 @@ private:
         }
         return a;
     }
+
+    int depth_ = 0;
 };
 
 } // namespace
+
+SourceCategory::~SourceCategory()
+{
+    std::vector<std::unique_ptr<SourceCategory>> pending;
+    const auto takeSubCategories = [&pending](SourceCategory& c) {
+        for (SourceItem& item : c.Items)
+            if (auto* sub = std::get_if<std::unique_ptr<SourceCategory>>(&item); sub && *sub)
+                pending.push_back(std::move(*sub));
+    };
+    takeSubCategories(*this);
+    while (!pending.empty()) {
+        const std::unique_ptr<SourceCategory> c = std::move(pending.back());
+        pending.pop_back();
+        takeSubCategories(*c);
+    }
+}
 
 DatabaseSource parseManifest(const std::string& text)
 {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::exception& e) {
-        throw Exception(ansi("Manifest ist kein gültiges JSON: ") + e.what());
+    } catch (const json::parse_error& e) {
+        // The library's own text is English: the position says where.
+        throw Exception(ansi("Manifest ist kein gültiges JSON (Fehler bei Byte ") + std::to_string(e.byte) + ")");
+    } catch (const json::exception&) {
+        throw Exception(ansi("Manifest ist kein gültiges JSON"));
     }
     return ManifestReader().read(root);
 }
