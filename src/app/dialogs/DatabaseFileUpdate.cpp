@@ -29,12 +29,15 @@ bool TDatabaseFileUpdate::Start(const std::string& currentDB, const TOpenDialogS
     if (!prompt().yesNo(QuilldexApplication::title(), question)) return false;
     database_ = currentDB;
     newStand_ = toQt(formats.formatDate(editions.Chosen));
-    return job_.Start([currentDB, path](TJob::Context&) { qd::ReplaceDatabaseFile(currentDB, path); });
+    return job_.Start([currentDB, path](TJob::Context& context) {
+        qd::ReplaceDatabaseFile(currentDB, path, &context.CancelFlag());
+    });
 }
 
 void TDatabaseFileUpdate::copyFinished()
 {
-    job_.RethrowError();
+    emit ended();
+    job_.RethrowError(); // a cancelled copy ends in EAbort, without a message
     prompt().information(QuilldexApplication::title(),
                          QStringLiteral("Die Datenbank '%1' wurde erfolgreich aktualisiert (neuer Stand: %2)")
                              .arg(toQt(database_), newStand_));
