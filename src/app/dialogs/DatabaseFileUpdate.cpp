@@ -29,9 +29,8 @@ bool TDatabaseFileUpdate::Start(const std::string& currentDB, const TOpenDialogS
     if (!prompt().yesNo(QuilldexApplication::title(), question)) return false;
     database_ = currentDB;
     newStand_ = toQt(formats.formatDate(editions.Chosen));
-    return job_.Start([currentDB, path](TJob::Context& context) {
-        qd::ReplaceDatabaseFile(currentDB, path, &context.CancelFlag());
-    });
+    return job_.Start(
+        [currentDB, path](TJob::Context& context) { qd::ReplaceDatabaseFile(currentDB, path, &context.CancelFlag()); });
 }
 
 void TDatabaseFileUpdate::copyFinished()

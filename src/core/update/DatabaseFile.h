@@ -43,8 +43,7 @@ TDatabaseFileEditions CheckDatabaseFileUpdate(const std::string& dbName, const s
 // not at all. The installed file itself as path fails like a copy that cannot
 // be made. Raises EQDDatabaseException with the overwrite message; EAbort
 // once cancel (null: never) is set, with the installed file as it was.
-void ReplaceDatabaseFile(const std::string& dbName, const std::string& path,
-                         const std::atomic<bool>* cancel = nullptr);
+void ReplaceDatabaseFile(const std::string& dbName, const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
 // The entries of the program directory and of each directory in it, taken
 // before an installation or update, so that what a failed one left behind
