@@ -134,6 +134,7 @@ private slots:
         dispatch([&] {
             acDBUpdate->trigger();
             shown = cancel->isVisible();
+            apptest::saveShot(form, QStringLiteral("MainForm-database-file-update"));
             cancel->click();
         });
         QVERIFY(shown);
