@@ -2,6 +2,7 @@
 // chosen file with their messages, the confirmation, and the open database
 // replaced whole and opened again, notes and favourites untouched.
 #include <QAction>
+#include <QPushButton>
 
 #include "UpdateDialogFixture.h"
 #include "mainwindow/MainForm.h"
@@ -107,6 +108,43 @@ private slots:
         f.prompt->calls.clear();
         dispatch([&] { acDBUpdate->trigger(); });
         QCOMPARE(f.prompt->calls.size(), size_t(1));
+    }
+
+    // "Abbrechen" in the status bar stops the copy: the installed file stays
+    // byte for byte, nothing is left beside it and no message follows.
+    void cancelThroughTheButton()
+    {
+        Fixture f;
+        const qdtest::TempDir elsewhere;
+        f.install("Netz", demo("Netz", "2004-03-01T00:00:00"));
+        f.writeSettings("[Datenbanken]\r\nStartDB=Netz\r\n[Allgemein]\r\nShowSchnelleinstieg=0\r\n");
+        TMainForm form;
+        auto* acDBUpdate = child<QAction>(&form, "acDBUpdate");
+        auto* cancel = child<QPushButton>(&form, "btnCancelFetch");
+        form.show();
+        // Large enough that the copy and its flush outlast the click by far.
+        const std::string chosen = elsewhere.file("Articles.db");
+        qdtest::writeFile(chosen, qdtest::buildFromJson(demo("Netz", "2004-04-01T00:00:00")) +
+                                      std::string(size_t(64) << 20, '\0'));
+        f.prompt->openFileAnswers.push_back(QString::fromStdString(chosen));
+        f.prompt->yesNoAnswers.push_back(true);
+        const std::string installed = qdtest::readFile(qd::ArticlesFile("Netz"));
+        const auto before = tree(f.dir.path());
+        bool shown = false;
+        dispatch([&] {
+            acDBUpdate->trigger();
+            shown = cancel->isVisible();
+            apptest::saveShot(form, QStringLiteral("MainForm-database-file-update"));
+            cancel->click();
+        });
+        QVERIFY(shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Busy(), 30000);
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error), QStringList{});
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Information), QStringList{});
+        QVERIFY(qdtest::readFile(qd::ArticlesFile("Netz")) == installed);
+        QVERIFY(tree(f.dir.path()) == before);
+        QVERIFY(form.windowTitle().endsWith("Stand: 01.03.2004"));
     }
 };
 

@@ -2,11 +2,18 @@
 // whole-or-nothing copy beneath both, and tidying up after a failed run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "core/Exceptions.h"
 #include "core/SystemError.h"
@@ -110,6 +117,54 @@ TEST_F(DatabaseFile, CopyIsWholeOrNothing)
             EXPECT_EQ(tree(elsewhere.path()), listing) << c.name << ": nothing changed, no temporary left";
         }
     }
+}
+
+// The source is a pipe the test feeds, so the flag is set while the copy is
+// provably in the middle: it must stop without waiting for the source's end.
+TEST_F(DatabaseFile, CancelStopsTheCopyMidwayAndLeavesTheInstalledFileAsItWas)
+{
+    const std::string installed = databaseBytes("Demo");
+    writeFile(ArticlesFile("Demo"), installed);
+    const auto before = tree(programDir.path());
+
+    std::atomic<bool> cancel{true};
+    const std::string plain = elsewhere.file("neu.db");
+    writeFile(plain, databaseBytes("Demo", "2004-04-01T00:00:00"));
+    EXPECT_THROW(ReplaceDatabaseFile("Demo", plain, &cancel), EAbort) << "set before the start";
+    EXPECT_EQ(tree(programDir.path()), before);
+
+    cancel = false;
+    const std::string pipe = elsewhere.file("pipe.db");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto copy = std::async(std::launch::async, [&] {
+        try {
+            ReplaceDatabaseFile("Demo", pipe, &cancel);
+            return std::string("(kein Abbruch)");
+        } catch (const EAbort&) {
+            return std::string("abgebrochen");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    });
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string chunk(16384, 'x');
+    const auto temporarySize = [&] {
+        for (const auto& entry : fs::directory_iterator(fs::path(ArticlesFile("Demo")).parent_path()))
+            if (entry.path().filename().string().rfind("Articles.db.", 0) == 0) return fs::file_size(entry.path());
+        return std::uintmax_t(0);
+    };
+    ASSERT_EQ(::write(writer, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+    for (int i = 0; i < 1000 && temporarySize() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(temporarySize(), 0u) << "the copy has begun";
+    cancel = true;
+    ASSERT_EQ(::write(writer, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+    const bool ended = copy.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    ::close(writer); // the end of the source comes only now
+    EXPECT_TRUE(ended) << "stopped before the end of the source";
+    EXPECT_EQ(copy.get(), "abgebrochen");
+    EXPECT_EQ(readFile(ArticlesFile("Demo")), installed);
+    EXPECT_EQ(tree(programDir.path()), before) << "no temporary left";
 }
 
 TEST_F(DatabaseFile, CompletenessFindsEveryCut)

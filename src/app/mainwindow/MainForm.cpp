@@ -178,7 +178,7 @@ void TMainForm::createStatusBar()
     pbarUpdateStatus->setValue(0);
     pbarUpdateStatus->setTextVisible(false);
     holder->addWidget(pbarUpdateStatus);
-    // Stops "Alle Ja"; shown only while articles are fetched.
+    // Stops "Alle Ja" and the update from a file; shown only while they run.
     btnCancelFetch = named(new QPushButton(QStringLiteral("Abbrechen"), sbarMain), "btnCancelFetch");
     btnCancelFetch->setVisible(false);
     sbarMain->addPermanentWidget(btnCancelFetch);

@@ -3,6 +3,7 @@
 // refreshes after them, and the check for updates at start-up.
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <cstdint>
@@ -117,8 +118,10 @@ void TMainForm::acDBUpdateExecute()
     if (!fileUpdate_) {
         fileUpdate_ = new TDatabaseFileUpdate(this);
         connect(fileUpdate_, &TDatabaseFileUpdate::replaced, this, guarded(this, &TMainForm::ReopenCurrentDatabase));
+        connect(fileUpdate_, &TDatabaseFileUpdate::ended, btnCancelFetch, &QWidget::hide);
+        connect(btnCancelFetch, &QPushButton::clicked, fileUpdate_, &TDatabaseFileUpdate::Cancel);
     }
-    fileUpdate_->Start(currentDB_, AgOpenDialog1);
+    if (fileUpdate_->Start(currentDB_, AgOpenDialog1)) btnCancelFetch->show();
 }
 
 void TMainForm::acSendFeedbackExecute()

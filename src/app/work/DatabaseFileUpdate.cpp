@@ -3,6 +3,7 @@
 #include "common/Application.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
+#include "common/SlotGuard.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "widgets/UpdateDialogParts.h"
@@ -11,7 +12,7 @@ using dialogs::utf8;
 
 TDatabaseFileUpdate::TDatabaseFileUpdate(QObject* parent) : QObject(parent)
 {
-    connect(&job_, &TJob::finished, this, &TDatabaseFileUpdate::copyFinished);
+    connect(&job_, &TJob::finished, this, guarded(this, &TDatabaseFileUpdate::copyFinished));
 }
 
 bool TDatabaseFileUpdate::Start(const std::string& currentDB, const TOpenDialogSettings& openDialog)
@@ -29,12 +30,14 @@ bool TDatabaseFileUpdate::Start(const std::string& currentDB, const TOpenDialogS
     if (!prompt().yesNo(QuilldexApplication::title(), question)) return false;
     database_ = currentDB;
     newStand_ = toQt(formats.formatDate(editions.Chosen));
-    return job_.Start([currentDB, path](TJob::Context&) { qd::ReplaceDatabaseFile(currentDB, path); });
+    return job_.Start(
+        [currentDB, path](TJob::Context& context) { qd::ReplaceDatabaseFile(currentDB, path, &context.CancelFlag()); });
 }
 
 void TDatabaseFileUpdate::copyFinished()
 {
-    job_.RethrowError();
+    emit ended();
+    job_.RethrowError(); // a cancelled copy ends in EAbort, without a message
     prompt().information(QuilldexApplication::title(),
                          QStringLiteral("Die Datenbank '%1' wurde erfolgreich aktualisiert (neuer Stand: %2)")
                              .arg(toQt(database_), newStand_));

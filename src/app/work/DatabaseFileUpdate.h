@@ -20,8 +20,12 @@ public:
     // checks raise with the user's message and change nothing.
     bool Start(const std::string& currentDB, const TOpenDialogSettings& openDialog);
     bool Running() const { return job_.Running(); }
+    // Stops the copy; the installed file stays as it was.
+    void Cancel() { job_.Cancel(); }
 
 signals:
+    // The copy is over, whatever its outcome (before its messages).
+    void ended();
     // The installed file was replaced (the caller opens the database again).
     void replaced();
 

@@ -133,7 +133,7 @@ TDatabaseFileEditions CheckDatabaseFileUpdate(const std::string& dbName, const s
     return editions;
 }
 
-void ReplaceDatabaseFile(const std::string& dbName, const std::string& path)
+void ReplaceDatabaseFile(const std::string& dbName, const std::string& path, const std::atomic<bool>* cancel)
 {
     const std::string target = ArticlesFile(dbName);
     // Renaming a copy over the file itself would succeed without changing
@@ -141,7 +141,7 @@ void ReplaceDatabaseFile(const std::string& dbName, const std::string& path)
     // hear that nothing was updated.
     if (sameFile(path, target))
         throw EQDDatabaseException(fileNotReplacedMessage(target, path, systemErrorText(EBUSY)));
-    const std::string reason = copyFileAtomically(path, target, true);
+    const std::string reason = copyFileAtomically(path, target, true, cancel);
     if (!reason.empty()) throw EQDDatabaseException(fileNotReplacedMessage(target, path, reason));
 }
 

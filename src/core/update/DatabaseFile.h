@@ -3,6 +3,7 @@
 // installed database with a newer file of the same database. The installed
 // "Articles.db" is only ever replaced whole: the file is copied to a
 // temporary beside it, flushed and renamed.
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -40,8 +41,9 @@ TDatabaseFileEditions CheckDatabaseFileUpdate(const std::string& dbName, const s
 
 // Replaces the installed "Articles.db" of dbName with a copy of path, whole or
 // not at all. The installed file itself as path fails like a copy that cannot
-// be made. Raises EQDDatabaseException with the overwrite message.
-void ReplaceDatabaseFile(const std::string& dbName, const std::string& path);
+// be made. Raises EQDDatabaseException with the overwrite message; EAbort
+// once cancel (null: never) is set, with the installed file as it was.
+void ReplaceDatabaseFile(const std::string& dbName, const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
 // The entries of the program directory and of each directory in it, taken
 // before an installation or update, so that what a failed one left behind

@@ -23,11 +23,15 @@ std::string parentDirectory(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
 // Copies every byte of in to out; false (errno set) on the first failure.
-bool copyBytes(int in, int out)
+// Throws EAbort once cancel is set, checked before each chunk.
+bool copyBytes(int in, int out, const std::atomic<bool>* cancel)
 {
     std::string buffer(1 << 20, '\0');
     for (;;) {
+        if (cancelled(cancel)) throw EAbort();
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -99,26 +103,24 @@ void replaceFileAtomically(const std::string& from, const std::string& to)
     syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
 }
 
-std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace)
+std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace,
+                               const std::atomic<bool>* cancel)
 {
     const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return systemErrorText(errno);
     std::string temporary = to + ".XXXXXX";
     UniqueFd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0) return systemErrorText(errno);
-    const bool copied = copyBytes(in.get(), out.get()) && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0;
+    ScopeExit removeTemporary([&temporary] { ::unlink(temporary.c_str()); });
+    const bool copied =
+        copyBytes(in.get(), out.get(), cancel) && ::fchmod(out.get(), 0644) == 0 && ::fsync(out.get()) == 0;
     const int copyError = errno;
-    if (!out.close() || !copied) {
-        const int error = copied ? errno : copyError;
-        ::unlink(temporary.c_str());
-        return systemErrorText(error);
-    }
+    if (!out.close() || !copied) return systemErrorText(copied ? errno : copyError);
+    // The last chance to stop: after the rename the old file is gone.
+    if (cancelled(cancel)) throw EAbort();
     const bool renamed = replace ? std::rename(temporary.c_str(), to.c_str()) == 0 : renameNoReplace(temporary, to);
-    if (!renamed) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return systemErrorText(error);
-    }
+    if (!renamed) return systemErrorText(errno);
+    removeTemporary.release();
     syncFile(parentDirectory(to), O_RDONLY | O_DIRECTORY);
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Small file-system helpers shared by the writers of the core.
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -34,7 +35,10 @@ void writeFileAtomically(const std::string& fileName, const std::string& bytes);
 // Copies `from` to a temporary beside `to`, flushes it to the disk and renames
 // it to `to`, so `to` is either as before or the complete copy. Without
 // replace an existing `to` makes the copy fail. Returns the system's reason
-// for a failure (the temporary is gone then), empty after success.
-std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace);
+// for a failure (the temporary is gone then), empty after success. Once
+// cancel (null: never) is set the copy stops before its next chunk or before
+// the rename and throws EAbort; `to` is untouched and the temporary gone then.
+std::string copyFileAtomically(const std::string& from, const std::string& to, bool replace,
+                               const std::atomic<bool>* cancel = nullptr);
 
 } // namespace qd
