@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Large synthetic databases for the benchmarks, built with the core's writer.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the viewer benchmarks share: the main window's controls, found by
 // their objectName as tests and tools find them.

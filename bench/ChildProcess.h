@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a command as a child process for the benchmarks that compare our
 // command line with a reference program: wall time, processor time and peak

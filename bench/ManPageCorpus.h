@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Databases made of real content for the benchmarks: the manual pages
 // installed on this machine (/usr/share/man, every language), converted to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's two speed targets.
 // (a) BM_StartToQuickStart: from launching the program to the main window
 //     showing the demo database with the quick-start page loaded. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed targets of the update dialogs.
 // (a) BM_InstallDialogBesideTool: installing a 10,000-article database
 //     through the install dialog (offscreen) and with `quilldex-tool

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search, opening and installing on real content: a database made of the
 // manual pages installed here (see ManPageCorpus.h), every figure measured
 // through the command line against a reference program run side by side in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a database and filling both trees, at 10,000 / 100,000 / 200,000
 // articles with three keywords each from 20,000 distinct keywords.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full-text search over a database of 100,000 articles with some 200 MB
 // of HTML bodies, side by side with grep -c -F -i over one file holding the
 // same stripped text; the highlighter on a 1 MB body with 10,000 occurrences;

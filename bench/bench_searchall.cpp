@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search over every installed database at once: ten databases of
 // real-like content, 1 GB of files in all (dense HTML markup, a vocabulary
 // of 30,000 words used with Zipf frequencies, category trees four levels

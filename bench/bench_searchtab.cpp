@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search tab against the core's search driver on the 100,000-article
 // benchmark database. BM_SearchDriver/Q/B runs the driver alone (one article
 // reader, the article tree searched into a result tree, as the tool does);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // (a) Installing a 10,000-article database from the update service on
 //     127.0.0.1 with every article fetched, beside libcurl (and the curl
 //     program) fetching the same header and 10,000 article addresses over one

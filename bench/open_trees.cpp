@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_open_trees DB: what opening a database in the viewer costs, as a
 // process of its own for BM_Open: the file opened with its index, both
 // trees filled, every article visited. Prints the number of articles.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Load on the publisher's side: article answers per second and the 99th
 # percentile latency of nginx serving an export, against quilldex-tool serve,
 # both on 127.0.0.1 with 64 connections, bounded in time and in count.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the version source of the core (cmake -P, at every build, so the
 # version follows new commits without a new configure run). The file is
 # rewritten only when its text changes, so an unchanged version rebuilds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: a private program directory, files written
 // from the input, a reader that cuts the input into parts, and an HTTP

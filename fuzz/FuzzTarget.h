@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fuzz target: one entry point that reads outside bytes, driven by
 // arbitrary input. Each target file is built two ways: alone with libFuzzer

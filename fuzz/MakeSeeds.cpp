@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpora of the fuzz targets into DIR/<target>/, made by
 // the project's own writers: the database writer, the notes and favourites
 // stores, the settings store. Seeds stay small; the fuzzer grows its own

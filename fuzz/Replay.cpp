@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs committed inputs through the fuzz targets, without libFuzzer: the
 // regression corpora (every input that ever found a fault) and the seeds,
 // under whatever sanitizers the build has.

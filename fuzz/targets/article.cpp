@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading articles and composing their pages: the article reader over a
 // database file, each indexed article loaded with its references, authors,
 // history and body, and its page built plain and with highlighting. The

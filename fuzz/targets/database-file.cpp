@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A database file the reader chose, installed beside the others and then
 // put in place of an installed edition: every check on the way refuses what
 // is damaged, and the installed file is either the old one or the new one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a database file: the header reader with and without index (the
 // discovery opens it without), the version and name check, filling both
 // trees and the article tree alone (as a search does), and the indexed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stripping and highlighting an article's HTML: the options from the first
 // byte, the query (ended by the byte 01), then the HTML.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a server sends back over HTTP: the status line, the headers,
 // chunked or sized bodies, redirects, cut-off answers. A loopback server in
 // this process answers each connection with the next part of the input, as

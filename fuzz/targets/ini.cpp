@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: the INI reader and writer on any text, and the
 // settings store loading it and saving it back.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manifest "quilldex-tool build" reads: JSON from the publisher's
 // files, turned into a database source and written as a database file.
 #include "FuzzSupport.h"

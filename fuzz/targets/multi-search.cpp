@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A search over every installed database, one of which is damaged: the
 // input's file stands beside the healthy demo database. The damaged one
 // keeps its message in its group; the healthy one is searched to its end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes store on a damaged or hostile "Notices.db": reading every note,
 // saving one (which rewrites the file) and reading again.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search engine on any query and article: the options from the first
 // byte, then query, title and description (each ended by the byte 01) and
 // the body. Every term search goes through the candidate scan the processor

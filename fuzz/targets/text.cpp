@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text helpers on any bytes: the selector byte picks one, the rest is
 // its input. Line splitting and number parsing of server answers, the
 // Windows-1252 conversions and case mapping, dates, digests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The article-data answers of a publisher's server: an update of the
 // writer's database to a header in which articles 3 and 9 are to be fetched,
 // then single articles fetched into the installed file. The answers come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answer to the update check: whether a newer edition exists, its date
 // and its header's digest, for an installed database or one not installed
 // yet. Input: a mode byte (bit 0: no database installed), then the answer.

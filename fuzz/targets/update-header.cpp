@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header a publisher's server sends for an update: downloaded, inflated
 // and checked, then, when it passes, the new database built from it beside
 // an installed one (unchanged articles copied, nothing fetched).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts a server's answers end up in: the update log's rows of every
 // notice with arguments from the input, and the feedback form's encoding.
 // Input: a notice byte, then arguments (each ended by the byte 01; a leading

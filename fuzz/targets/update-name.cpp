@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database name a publisher's server gives when a database is installed:
 // only a plain directory name below the program directory may come of it.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's entry: command line, program directory, one window per user,
 // application title, main window.
 #include <QMessageBox>

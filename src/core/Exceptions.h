@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The exception classes of the core. Every message is Windows-1252 text, like
 // every other core string; the app and the tool convert it at their boundary.

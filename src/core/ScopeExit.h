@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a cleanup when the scope ends, on every path out of it: return,
 // exception, break. For one-off cleanups that do not deserve a class of

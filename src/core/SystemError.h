@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system's error codes in the user's language: the messages of the core
 // are German, and the C library speaks English in the environments the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file descriptor owned by one scope: closed when the scope ends, or
 // earlier through close() where the caller wants to hear of a failed close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's version: the number in the project's CMakeLists.txt and, in
 // a build from a git checkout, the commit it was built from. Shown by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool build MANIFEST OUT [--header-only]
 #include <filesystem>
 #include <iostream>

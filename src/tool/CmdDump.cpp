@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool dump DB: the whole database file as one JSON object.
 #include <algorithm>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool export DB OUTDIR [--listen ADDR:PORT] [--location PATH] [--feedback ADDR:PORT]
 // Writes every answer of the update protocol as static files and an nginx
 // server block that maps the protocol's requests onto them.

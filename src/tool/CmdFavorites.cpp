@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool favorites [--dir PROGRAMDIR] DB list | add ID
 // list: one favourite per line, its id, a tab and its title (UTF-8).
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool install [--dir PROGRAMDIR] [--no-articles] URL
 // Installs a database from the address of its publisher's update script and
 // prints the update log; the exit code is 1 when it could not be installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool list [--dir PROGRAMDIR]: the installed databases, one name
 // per line, by name; each one that cannot be listed (another format
 // version, a damaged file) is named on stderr and makes the exit code 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool notes [--dir PROGRAMDIR] DB get ID | set ID TEXT | export
 // Reads and writes the user's notes of an installed database. TEXT and the
 // output are UTF-8; the notes file holds Windows-1252 with CR LF line breaks,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool page DB ID [options]: the HTML page the viewer composes for
 // one article, optionally with the terms of a search marked.
 #include <charconv>

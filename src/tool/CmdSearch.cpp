@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool search DB QUERY [options]: one full-text search over a
 // database file, the way the viewer's search tab runs it.
 // quilldex-tool search [--dir PROGRAMDIR] --all QUERY [options]: the same

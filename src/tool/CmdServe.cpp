@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE] [--delay-ms N]
 // quilldex-tool serve --feedback-only --feedback-log FILE --port N [--bind 127.0.0.1]
 // The publisher's update service for one database, or only its feedback

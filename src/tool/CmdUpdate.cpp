@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool update [--dir PROGRAMDIR] [--no-articles] [DB...]
 // Brings installed databases up to date from their publishers' servers and
 // prints the update log; the exit code is 1 when one could not be updated.

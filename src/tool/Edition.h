@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One edition of a database as the update protocol hands it out: the answer
 // to the edition check, the database name, the zlib-compressed header and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Publishes an edition as static files for an ordinary web server. Each
 // export goes into a directory of its own below OUTDIR; the symbolic link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file in which the update service collects the readers' feedback: one
 // line of JSON per accepted post, holding its fields kat, id, feedback and date.

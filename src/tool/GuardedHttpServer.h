@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTTP server of "serve", hardened against clients that hold a
 // connection without finishing a request: every request (its line, headers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The nginx server block that answers the update protocol from an export:
 // a map on the query string picks the answer file, everything else is 404,

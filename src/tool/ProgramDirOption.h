@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "--dir PROGRAMDIR" option of the commands that work on installed
 // databases, and the checks of a database name given on the command line.

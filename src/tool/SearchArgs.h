@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search options shared by "search" and "page": --range, --logic,
 // --ignore-case, --whole-word, --order-by-hits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command table of quilldex-tool. Every subcommand lives in its own
 // Cmd*.cpp and registers itself with a static ToolCommandRegistration.

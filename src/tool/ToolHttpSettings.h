@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTTP client settings of the tool's update commands.
 #include "core/update/HttpClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The non-interactive runs of "update" and "install": drive the update client
 // through its sequences and print every notice as the rows of the update log.

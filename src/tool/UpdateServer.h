@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A publisher's update service for one database, on cpp-httplib: the edition
 // check, the database name, the zlib-compressed header and each article's

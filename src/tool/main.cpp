@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool: the command line for publishers and power users.
 #include <algorithm>
 #include <iostream>

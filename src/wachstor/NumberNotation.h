@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as the user writes them: the decimal and thousand separators of the
 // user's locale, German when the locale names none (C/POSIX).
 #pragma once

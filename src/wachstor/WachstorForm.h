@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window of the population growth demonstration: one year forwards or
 // backwards per click at a constant yearly growth.
 #pragma once

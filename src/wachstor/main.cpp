@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Population growth demonstration: one window, one year per click.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one window design of the day/night demonstration, used for both windows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creates the two windows at start, in order, and sets the program-wide
 // references to them for as long as it lives.
 #pragma once

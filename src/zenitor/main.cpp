@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Day/night demonstration: window 1 at start, window 2 on the first button press.
 #include <QApplication>
 

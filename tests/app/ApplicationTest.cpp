@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where exceptions from handlers end, and the hourglass.
 #include <QMessageBox>
 #include <QPrintDialog>

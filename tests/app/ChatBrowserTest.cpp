@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host with the real embedded browser, offscreen.
 #include <QImage>
 #include <QPrinter>

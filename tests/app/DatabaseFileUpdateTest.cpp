@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Datenbankdatei aktualisieren..." from the main window: the checks of the
 // chosen file with their messages, the confirmation, and the open database
 // replaced whole and opened again, notes and favourites untouched.

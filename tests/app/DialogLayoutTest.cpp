@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four dialogs as windows: tool windows centred on their owner, at
 // least their designed size, and laid out so that a larger font or longer
 // texts make them larger instead of clipping a control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The favourites manager: choosing a database, moving, deleting, applying
 // (the stored list replaced as a whole), damaged files, and the main
 // window's menu after it.

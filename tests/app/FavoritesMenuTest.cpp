@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The favourites menu: grouped per database or in one list, opening a
 // favourite (also of another database), and adding one from the tree of
 // the active tab.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feedback dialog posting to the publisher's update service on
 // 127.0.0.1: the fields as they arrive, failures that keep the remark, the
 // length limit, and the main window's command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database information and About dialogs: what the labels show, the
 // links handed to the desktop (and those refused), the version line and
 // the change log.

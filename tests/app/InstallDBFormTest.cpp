@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The install dialog: choosing the source, installing from a file and from
 // the publisher's update service on 127.0.0.1, and the main window's command.
 #include <QLabel>

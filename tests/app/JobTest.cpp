@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way long work runs beside the window: a second start is refused,
 // cancelling ends the work, the owner can go away mid-run, and what the work
 // reports arrives in order before finished().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The database of the article tests: categories, a sub-category, articles
 // with references, authors, history and links of every kind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trees, showing articles, the information lists, qd:// links, the history
 // and printing, in the window with the real browser.
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fetching articles that are listed but not downloaded yet, from the real
 // update service (quilldex-tool serve) on 127.0.0.1.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main-window tests share: a program directory of their own with
 // databases built from manifests, the scripted prompt, the window, and ways

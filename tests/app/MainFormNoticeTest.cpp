@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes tab: the edit and save cycle, and that a note is only ever stored
 // under the article whose note is shown.
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start-up, database menu, opening of databases and the
 // window commands, with the real browser and a scripted prompt.
 #include <QLabel>

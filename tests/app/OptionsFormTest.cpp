@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options dialog: filling, limits, enabling rules, the start database,
 // reset, OK and a settings file that cannot be written; and the main
 // window's command around it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real boxes behind the prompt interface, answered by a timer.
 #include <QFileDialog>
 #include <QInputDialog>

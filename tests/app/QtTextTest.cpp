@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text conversion at the Qt boundary and the icon table.
 #include <QImage>
 #include <QtTest>

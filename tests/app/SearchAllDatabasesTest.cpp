@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search tab with "In allen Datenbanken suchen": results grouped by
 // database, a result of another database shown from that database's file,
 // narrowing and ordering within each group, stopping a run, and the choice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search tab, the keyword tab's jump field and Ctrl+F with the find
 // dialog, in the window with the real browser and the core's search.
 #include <QCheckBox>

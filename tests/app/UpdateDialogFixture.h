@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of the update, install and feedback dialogs share: a
 // program directory of their own, German date formats, the scripted prompt,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update dialog against the publisher's update service on 127.0.0.1:
 // the list, the run, its log, faults that leave everything as it was, the
 // automatic mode, and the main window's command and start-up check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model adapter over the core's tree container.
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bodies read for the threads must be what the article reader loads, on
 // sound files and on damaged ones alike, whether they come from a prepared
 // run or are read one by one: the same body, or the same exception with the

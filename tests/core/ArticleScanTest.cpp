@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan on several threads hands out, in list order, exactly what the
 // engine says for one article after the other.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installing a database from a file, replacing one with a newer file, the
 // whole-or-nothing copy beneath both, and tidying up after a failed run.
 #include <gtest/gtest.h>

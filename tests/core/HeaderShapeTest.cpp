@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a header's own structure reaches, followed while it is inflated.
 #include <gtest/gtest.h>
 

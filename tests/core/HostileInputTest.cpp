@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs made to cost far more than their size: each must stay within a
 // small multiple of its bytes in memory and time, and end in the usual
 // result or error.

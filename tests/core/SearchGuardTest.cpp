@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What searches find, in which order and with how many hits, must not change
 // when the search gets faster. A table of queries runs over the guard corpus
 // (and over two damaged copies of it) and the complete outcome is compared

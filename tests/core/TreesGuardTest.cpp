@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening faster must not change the trees: both trees of the guard corpus,
 // of a copy whose filling stops silently in the middle and of one cut short
 // in its category tree are compared, node by node and in order, with the

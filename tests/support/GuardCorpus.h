@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A database made to catch a search or an installation that changed what it
 // finds or writes: a few hundred articles assembled from the awkward pieces

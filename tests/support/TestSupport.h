@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared test fixtures: temporary directories and databases built from small
 // manifests through the core's writer.

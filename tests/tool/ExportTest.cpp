@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quilldex-tool export: the update service's answers as files, the switch
 // of editions and the nginx server block.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an installation writes and reports must not change when it gets
 // faster: an install, an update and an update whose fetches partly fail run
 // against the update service, and everything they leave (the notices with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as installed: the tool in <prefix>/bin with its own files in
 // <prefix>/share/quilldex keeps databases in the user's data directory, and
 // the Debian package unpacked into a scratch root runs from there.

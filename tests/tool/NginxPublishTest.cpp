@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An export served by a real nginx: installs and updates through it equal
 // those from serve, an edition switch in the middle of an update leaves the
 // client with one whole edition, feedback reaches serve --feedback-only

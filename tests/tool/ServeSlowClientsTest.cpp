@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clients that open connections to the update service and never finish a
 // request: they must not keep the readers from being answered, and each
 // gets the time of one request, however slowly its bytes trickle in.

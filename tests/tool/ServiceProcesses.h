@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Services the publishing tests start as processes of their own: the tool's
 // serve command and a real nginx on a free port of 127.0.0.1, each stopped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the real quilldex-tool binary and collects its exit code and output.
 #include <cerrno>

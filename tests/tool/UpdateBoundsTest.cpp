@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a hostile server or a full disk can make an update write or leave
 // behind: a header that inflates far beyond its structure is refused after a
 // few bytes, and a run that fails leaves the program directory as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update client and the update commands end to end: a killed update,
 // the proxy settings, the feedback post, and the tool's serve, install and
 // update commands.

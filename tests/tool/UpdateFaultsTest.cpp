@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Malformed answers of the update service: every one ends in its notice and
 // false, and "Articles.db" stays as it was.
 #include <gtest/gtest.h>

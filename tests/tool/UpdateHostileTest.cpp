@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile or broken update data that used to cost far more than it brought,
 // or to pass for success: each is refused with its notice, and the
 // installed database stays as it was.

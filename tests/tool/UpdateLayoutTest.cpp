@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update client on every layout a publisher may give the data blocks:
 // adjacent, with gaps, in reverse order; and on offsets that two articles
 // share, where a fetched block would overwrite another article.

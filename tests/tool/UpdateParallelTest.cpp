@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fetching article data over several connections: how many connections,
 // a caller that gives up in the middle, and the service's delayed answers.
 // (That the outcome equals the one-connection outcome is the install guard's.)

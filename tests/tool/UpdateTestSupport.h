@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixture of the update protocol tests: a program directory, the update
 // service of this process on a free port, and a recorder of the client's notices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The population growth window, driven through its buttons under an explicit
 // notation so that the results do not depend on the machine's locale.
 #include <QApplication>

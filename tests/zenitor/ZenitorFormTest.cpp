@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both windows of the day/night demonstration, driven through their buttons
 // and checked on what they paint.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The browser host: the embedded web view wbArticle, the object that pushes
 // a page composed in memory into it, and printing.

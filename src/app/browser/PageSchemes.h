@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two URL schemes behind the browser host:
 //  - qdpage://page/<n> serves the composed page n from memory, in

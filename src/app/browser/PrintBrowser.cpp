@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the page shown in the browser, after the print dialog.
 #include <QPrintDialog>
 #include <QPrinter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a composed page may load: what the viewer serves itself (its page
 // and link schemes, which also serve the style sheet its head links) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: one place that catches every exception leaving an
 // event handler and shows it in the error box captioned with the title.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hourglass for the lifetime of a scope, also when it ends by an exception.
 #include <QApplication>

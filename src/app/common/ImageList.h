@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's one icon table. The indexes are fixed; the pictures come from
 // the desktop's icon theme when it has them, else from drawings of our own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings of a file-open dialog; the dialog itself is shown through
 // the prompt interface.

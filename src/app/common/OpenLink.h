@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the viewer hands an address to the desktop: links clicked in
 // articles and in the built-in pages, and the link labels of the dialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every message box, question, input box and file dialog of the viewer goes
 // through this interface, so that tests can answer them from a script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place where core text (Windows-1252 bytes) meets Qt text (UTF-16).
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built-in quick-start page "INTRO": a German introduction to the viewer,
 // stored with the program as Windows-1252 HTML.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Exceptions end at the slot. An exception that leaves a slot would travel
 // through Qt's signal machinery, which does not allow it; a slot connected

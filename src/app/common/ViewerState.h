@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the panes may read of the main window's state. Only the main window
 // changes it; a pane that wants it changed says so through a signal.

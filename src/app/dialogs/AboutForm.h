@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog "Info": the program's name, version and licence, its makers,
 // the projects it is built on, and the program's change log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog "Favoriten verwalten": the favourites of one installed database
 // by title, reordered and deleted in a list and written back as a whole.

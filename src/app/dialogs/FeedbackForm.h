@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Feedback an den Herausgeber senden": a short remark on one article,
 // posted with the article's id and date to the database's update script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The find dialog behind Ctrl+F: modeless, a find text with the whole-word
 // and match-case options, and no direction to choose. Pressing its find

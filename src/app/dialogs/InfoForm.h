@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog "Datenbank-Informationen": what a database says about itself,
 // its publisher and its edition.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Neue Datenbank installieren": a new database from a database file on
 // disk, or from the address of its publisher's update script.

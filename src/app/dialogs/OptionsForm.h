@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog "Optionen": the user's settings on four tabs. The controls are
 // filled from the settings object when it opens and copied back on OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame every small dialog of the viewer shares: a modal tool window,
 // centred on its owner, never smaller than its designed client size nor

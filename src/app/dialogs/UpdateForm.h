@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Datenbanken aktualisieren": the installed databases with check boxes, an
 // internet update of each checked one after a confirmation, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The favourites menu: below its fixed entries, the favourites of every
 // installed database, in a submenu per database or in one list (the option

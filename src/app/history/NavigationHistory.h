@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The navigation history: every article shown, the back and forward
 // commands (acArticleDec, acArticleInc) with their hints, and their

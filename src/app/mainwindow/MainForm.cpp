@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's construction, its lifecycle (creation, placement,
 // resizing, closing) and the changes of its state: opening a database, the
 // current database and the current article.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: one database at a time. It holds the window's state
 // (the open database, the current article, the last search's options, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The road of one click: a node chosen in a tree, fetching missing articles
 // from the publisher, showing an article in the right-hand panes, and every
 // other way to an article (links, references, history, favourites, results).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window commands: closing, printing, the built-in pages, toolbar and
 // tree pane, the saved window position, expanding the tree, adding a
 // favourite, and Ctrl+F with the find dialog. The commands that open dialogs

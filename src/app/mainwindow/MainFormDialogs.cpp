@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that open dialogs (options, favourites manager, database
 // information, About, installing, updating, feedback), what the window
 // refreshes after them, and the check for updates at start-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's actions, menus and toolbar, and the two menus built
 // from data: the installed databases and the favourites.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The results of a search over every installed database as the search tab
 // shows them: one node per database that gave results or could not be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shows a qd::TVirtualTree in a QTreeView. The model holds no items of its
 // own: an index carries the node pointer, rows are the nodes' positions, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One search over every installed database, run as a job beside the window
 // so that it goes on painting and answering while it runs. The core's

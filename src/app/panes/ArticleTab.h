@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tab "Artikel" (tsArticle): the embedded browser wbArticle with the
 // article page and the built-in pages. Links to other addresses open on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tab "Artikelübersicht" (tsTree): the categories and articles of the
 // open database in the article tree vstArticles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One search of the open database, run as a job beside the window so that
 // it goes on painting and answering while it runs. The new result list is

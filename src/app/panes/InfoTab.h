@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tab "Informationen" (tsInfos): the references (lvVerweise), authors
 // (lvAutoren) and change history (lvVerlauf) of the article shown.

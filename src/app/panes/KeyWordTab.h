@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tab "Schlüsselwörter" (tsKeyWords): the keywords of the open database
 // with the articles below each in vstKeyWords, and the field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tree view the article tree, the keyword tree and the search results
 // share. It shows a qd::TVirtualTree through a model of its own with the

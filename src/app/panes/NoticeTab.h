@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tab "Anmerkungen" (tsArticleNotice): the user's own note on the
 // article shown in memNotice, with its edit (btnNoticeEdit) and save

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tab "Suchen" (tsSearch): the query with its areas, logic and options,
 // the result list vstSearchResults and the hit count. The matching and the

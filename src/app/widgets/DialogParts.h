@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces the information dialogs share: the program's head with icon and
 // title, bevelled groups and bold captions.

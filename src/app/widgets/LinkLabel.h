@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The label that looks and acts like a link (blue, underlined, hand
 // cursor, click); what it opens goes through OpenLink.

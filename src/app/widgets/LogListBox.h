@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One log of the update dialog: rows of text on a white, yellow or red
 // background in black, the selected row marked by a black circle at its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces the update, install and feedback dialogs share: named controls,
 // status bars with fixed panels, and the progress bar that lives in a panel.

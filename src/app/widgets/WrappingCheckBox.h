@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A check box whose caption breaks into lines where the room is too narrow
 // for it, instead of being cut off. It asks its layout for the height the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The check for updates at start-up. The installed databases' update
 // addresses are asked in a job beside the window, so the main window shows its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Datenbankdatei aktualisieren...": replaces the open database with a newer
 // copy of it that the user has as a file. The checks and the copy are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Long work beside the window: one job at a time per owner, run on a pool
 // thread. What the work reports (notices, progress) reaches the owner's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTML pages the viewer builds in memory: an article (heading, body,
 // footer with the date and the online link) and the frame that turns any

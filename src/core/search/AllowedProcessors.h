@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The processors this process may run on: the CPUs of its affinity mask,
 // fewer where its control group caps its processor time (a container given

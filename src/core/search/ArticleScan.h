@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Matches a list of articles against one query on every processor: the
 // list is cut into chunks that threads take in turn, each with its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One search over several installed databases at once. Each database is
 // read with its own header and article readers and searched by its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The candidate scan of the term search, in vector code for the widest unit
 // the processor has (chosen once at start-up). It runs over every text a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The candidate scan for processors with AVX2, 32 bytes at a time. Only this file is
 // compiled for AVX2; ScanKernels.cpp calls it when the processor has it.
 #include <cstddef>

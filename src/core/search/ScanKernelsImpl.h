@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scan loop, written once over a vector policy Vec (load, splat,
 // compare, or, and, mask). Included by one file per instruction set; it must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The full-text search engine: whether one article matches a query (and with
 // how many hits), and marking the query's terms in HTML. It knows nothing of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs one search over the articles of a database: depth-first over the
 // article tree (or over an earlier result list), each article's body read

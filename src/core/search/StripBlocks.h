@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tag stripper's fast lane: whole blocks of 64 bytes at a time, where
 // the processor's vector unit finds every '<', '>' and blank of a block at

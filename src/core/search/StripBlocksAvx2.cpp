@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stripper's fast lane for processors with AVX2: masks from two 32-byte
 // halves, text packed eight bytes at a time through a shuffle table. Only
 // this file is compiled for AVX2; StripBlocks.cpp calls it when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stripper's fast lane for processors with AVX-512 and its byte
 // compression (VBMI2): one compare per character for the masks, one
 // instruction to pack the text. Only this file is compiled for AVX-512;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The block loop of the stripper's fast lane, written once over a vector
 // policy Vec: masks(p) gives the bit masks of '<', '>', blank, and of '&' or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns an article's HTML body into plain text for the full-text search: tags
 // are removed and the entities &lt; &gt; &amp; decoded. One pass without a

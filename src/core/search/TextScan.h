@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding a term in a text, with or without regard to letter case, and the
 // next special character. A search run pushes some hundred megabytes of

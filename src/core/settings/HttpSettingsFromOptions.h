@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTTP client settings a settings store gives: what the viewer and the
 // tool hand to the update client and the feedback post.

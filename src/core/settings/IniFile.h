@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small INI file reader and writer with the semantics of Windows profile
 // files: section and key names are matched without regard to case, the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every user setting of the viewer, held in memory and stored in
 // "Optionen.ini" in the program directory. Setters only store the value;

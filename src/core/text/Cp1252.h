@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows-1252 helpers. Every core text is a byte string in this code page;
 // conversions to UTF-8 happen only where text leaves the core.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fetches the data of many articles over several connections at once: one
 // thread per connection, each with its own HTTP client, takes the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The geometry of a database file's data region: where each article's data
 // block lies, how long a block is, how much room a block may take, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Installing a database from a file the user already has, and replacing an
 // installed database with a newer file of the same database. The installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Posting a form to an HTTP address (the feedback to a publisher) and the
 // form encoding of its fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Follows a downloaded header while it is inflated and tells how far its own
 // structure reaches: the frame, the index, the editorial and the category

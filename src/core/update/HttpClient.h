@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The HTTP client of the update protocol and the feedback post: one libcurl
 // handle per object, so consecutive requests to one server reuse the

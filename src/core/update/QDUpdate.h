@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The client of a publisher's update protocol for one database: asks for a
 // newer edition, downloads and verifies the new header, builds the new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions between the file format's dates and the wire's Unix seconds,
 // the MD5 digest of a file, and the splitting and number parsing of the

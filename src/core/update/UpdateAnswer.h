@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the server's answers: the downloaded header, inflated and followed
 // through its structure, and the lines of an article-data answer.

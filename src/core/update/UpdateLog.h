@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log rows an update run writes for each notice of the update client:
 // texts, colour and whether the rows also go to the error log. Shared by the

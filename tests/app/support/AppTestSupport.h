@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the GUI tests: the test environment, waiting for the browser
 // without QTest::qWaitFor (it slows the engine down a hundredfold), reading

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the dialog tests: acting on a modal dialog while its caller
 // waits in exec(), catching the addresses handed to the desktop, and

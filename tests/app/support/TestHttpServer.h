@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A minimal HTTP/1.0 server on 127.0.0.1 (free port) serving fixed pages
 // and redirects, for the browser tests: it also counts every connection,

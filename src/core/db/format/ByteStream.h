@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The byte streams under the stream classes: a file opened with one of the
 // four sharing modes (mapped onto flock), or a block of memory.

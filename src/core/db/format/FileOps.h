@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small file-system helpers shared by the writers of the core.
 #include <atomic>

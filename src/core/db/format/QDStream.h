@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stream classes: the only way the program reads and writes database,
 // notes and favourites files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixed-size records of the database files. Each record is encoded and
 // decoded field by field, little-endian, with the stored sizes; never by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program keeps its files. Started from a build tree (or a copy of
 // the program anywhere, also a read-only one), everything lies in the

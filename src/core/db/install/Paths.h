@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every file name of the installation and how its path is formed: plain
 // concatenation onto the program directory, never resolved against the

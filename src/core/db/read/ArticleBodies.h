@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The article bodies of a database file for many threads at once: the file
 // open for positioned reads, its index in memory, and an article's body

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The article reader: loads one article at a time by id, header record and
 // data block (references, authors, change history, body).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A read-only map of a whole file for the search's readers: the bytes are
 // read where the page cache holds them, without the copy a positioned read

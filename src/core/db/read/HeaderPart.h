@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The header reader: identifies a database file, hands out article header
 // records by id, and fills the article and keyword trees.

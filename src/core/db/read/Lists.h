@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The owning lists of an article's information: authors, change history and
 // references, each keeping insertion order.

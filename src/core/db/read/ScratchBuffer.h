@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bytes that are always written before they are read: a run that reads or
 // strips block after block into the same memory. It only grows, at least

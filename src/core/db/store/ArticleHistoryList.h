@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The navigation history of the viewer: the articles shown, in the order they
 // were visited, with the position of the page shown last through it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The notes store: one personal note per article, kept in "Notices.db" in
 // the database's directory, apart from the database file.

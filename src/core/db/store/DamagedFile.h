@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's own side files (notes, favourites) cannot be delivered again
 // by any publisher: before one that could not be read whole is written

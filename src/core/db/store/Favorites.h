@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The favourites store: an ordered list of article ids in "Favorites.db" in
 // the database's directory. Only ids of articles that still exist in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The payload of every tree node: an article, a category or a keyword.
 #include <cstdint>

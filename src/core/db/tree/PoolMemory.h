@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Memory for the large pools of the trees and the scratch buffers of a
 // search (ScratchBuffer.h). Opening a database of 100,000 articles fills

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tree container behind the viewer's trees: nodes with a parent, ordered
 // children and a TNodeObj payload that the tree owns or borrows (a search

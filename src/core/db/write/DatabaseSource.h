@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a database file is made of, before it is written: the publisher's
 // source, read from a manifest or assembled by tests and benchmarks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes database files: frame, index, editorial, category tree and, unless
 // only the header is wanted, the article data blocks.

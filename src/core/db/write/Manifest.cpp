@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the publisher's JSON manifest into a DatabaseSource. Besides the
 // content, a manifest may override what the writer lays out, for tests of
 // damaged or unusual files: "raw_tag" (a bare item tag), a category's
