@@ -12,11 +12,11 @@ namespace qdbench {
 namespace {
 
 const char* const kWords[] = {
-    "Netz", "Router", "Daten", "Speicher", "Prozessor", "Leitung", "Adresse", "Paket", "Schicht", "Protokoll",
-    "Rechner", "Programm", "Datei", "Ordner", "Schnittstelle", "Kabel", "Funk", "Signal", "Frequenz", "Antenne",
-    "Server", "Dienst", "Anfrage", "Antwort", "Sicherheit", "Schlüssel", "Zertifikat", "Verbindung", "Bandbreite",
-    "Verzögerung", "Übertragung", "Größe", "Wörterbuch", "Straße", "Brücke", "Tabelle", "Zeile", "Spalte", "Suche",
-    "Treffer"};
+    "Netz",       "Router",    "Daten",      "Speicher",   "Prozessor",  "Leitung",     "Adresse",       "Paket",
+    "Schicht",    "Protokoll", "Rechner",    "Programm",   "Datei",      "Ordner",      "Schnittstelle", "Kabel",
+    "Funk",       "Signal",    "Frequenz",   "Antenne",    "Server",     "Dienst",      "Anfrage",       "Antwort",
+    "Sicherheit", "Schlüssel", "Zertifikat", "Verbindung", "Bandbreite", "Verzögerung", "Übertragung",   "Größe",
+    "Wörterbuch", "Straße",    "Brücke",     "Tabelle",    "Zeile",      "Spalte",      "Suche",         "Treffer"};
 constexpr size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
 // The words as the database stores them: Windows-1252.

@@ -15,8 +15,8 @@
 #include <unordered_map>
 
 #include "core/db/read/ArticlePart.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/search/StripHTMLTags.h"
 #include "core/text/Cp1252.h"
 
@@ -175,8 +175,9 @@ std::optional<ManPage> parsePage(std::string_view document, const std::string& l
     const std::string title = plainText(numericReferencesToCp1252(between(document, "<title>", "</title>")));
     // The first paragraph of the first section: "name - what it does".
     const size_t firstSection = page.body.find("<h1 class=\"Sh\"");
-    const std::string name =
-        firstSection == std::string::npos ? std::string() : plainText(between(page.body, "<p class=\"Pp\">", "</p>", firstSection));
+    const std::string name = firstSection == std::string::npos
+                                 ? std::string()
+                                 : plainText(between(page.body, "<p class=\"Pp\">", "</p>", firstSection));
     size_t dash = name.find(" - ");
     size_t dashLength = 3;
     if (dash == std::string::npos) {
@@ -270,7 +271,8 @@ std::vector<ManPage> convertAll()
         const std::string section = dir.filename().string();
         for (size_t i = 0; i < files.size(); i += kBatch) {
             const std::vector<std::string> batch(files.begin() + static_cast<std::ptrdiff_t>(i),
-                                                 files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), i + kBatch)));
+                                                 files.begin() +
+                                                     static_cast<std::ptrdiff_t>(std::min(files.size(), i + kBatch)));
             convertBatch(batch, language, section, pages);
         }
     }
@@ -301,7 +303,8 @@ void saveCache(const fs::path& file, const std::vector<ManPage>& pages)
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         for (const ManPage& p : pages) {
-            for (const std::string* field : {&p.language, &p.section, &p.title, &p.description, &p.body}) put(out, *field);
+            for (const std::string* field : {&p.language, &p.section, &p.title, &p.description, &p.body})
+                put(out, *field);
             put(out, std::to_string(p.references.size()));
             for (const std::string& r : p.references) put(out, r);
         }
@@ -330,12 +333,25 @@ std::vector<ManPage> loadCache(const fs::path& file)
 
 std::string languageName(const std::string& code)
 {
-    static const std::map<std::string, std::string> names = {
-        {"en", "Englisch"},   {"de", "Deutsch"},    {"fr", "Französisch"}, {"es", "Spanisch"},
-        {"it", "Italienisch"}, {"pt", "Portugiesisch"}, {"pt_BR", "Portugiesisch (Brasilien)"},
-        {"nl", "Niederländisch"}, {"pl", "Polnisch"}, {"ru", "Russisch"}, {"sv", "Schwedisch"},
-        {"cs", "Tschechisch"}, {"da", "Dänisch"},   {"fi", "Finnisch"},    {"hu", "Ungarisch"},
-        {"ja", "Japanisch"},   {"ko", "Koreanisch"}, {"uk", "Ukrainisch"}, {"zh_CN", "Chinesisch"}};
+    static const std::map<std::string, std::string> names = {{"en", "Englisch"},
+                                                             {"de", "Deutsch"},
+                                                             {"fr", "Französisch"},
+                                                             {"es", "Spanisch"},
+                                                             {"it", "Italienisch"},
+                                                             {"pt", "Portugiesisch"},
+                                                             {"pt_BR", "Portugiesisch (Brasilien)"},
+                                                             {"nl", "Niederländisch"},
+                                                             {"pl", "Polnisch"},
+                                                             {"ru", "Russisch"},
+                                                             {"sv", "Schwedisch"},
+                                                             {"cs", "Tschechisch"},
+                                                             {"da", "Dänisch"},
+                                                             {"fi", "Finnisch"},
+                                                             {"hu", "Ungarisch"},
+                                                             {"ja", "Japanisch"},
+                                                             {"ko", "Koreanisch"},
+                                                             {"uk", "Ukrainisch"},
+                                                             {"zh_CN", "Chinesisch"}};
     const auto found = names.find(code);
     return qd::ansi(found == names.end() ? "Sprache " + code : found->second);
 }
@@ -373,8 +389,9 @@ std::vector<std::string> keyWordVocabulary(const std::vector<ManPage>& pages, si
     for (const ManPage& p : pages)
         for (const std::string& r : p.references) ++counts[r];
     std::vector<std::pair<std::string, int>> ranked(counts.begin(), counts.end());
-    std::sort(ranked.begin(), ranked.end(),
-              [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
     std::vector<std::string> words;
     for (size_t i = 0; i < ranked.size() && i < wanted; ++i) words.push_back(ranked[i].first);
     return words;
@@ -472,7 +489,8 @@ qd::DatabaseSource makeManPageSource(const ManPageShape& shape)
                         a.ID = k + 1;
                         a.Title = p.title;
                         a.Description = p.description;
-                        a.Date = 40000 + static_cast<double>(rng() % 5000) + static_cast<double>(rng() % 86400) / 86400.0;
+                        a.Date =
+                            40000 + static_cast<double>(rng() % 5000) + static_cast<double>(rng() % 86400) / 86400.0;
                         a.Loaded = true;
                         const size_t keyWords = 1 + rng() % 8;
                         for (size_t attempt = 0; a.KeyWords.size() < keyWords && attempt < 4 * keyWords; ++attempt) {
@@ -499,10 +517,10 @@ qd::DatabaseSource makeManPageSource(const ManPageShape& shape)
 
 std::string manPageDatabaseFile(const ManPageShape& shape)
 {
-    const fs::path file = fs::temp_directory_path() /
-                          ("quilldex-bench-manpages-v2-" + std::to_string(shape.articles) + "-" +
-                           std::to_string(shape.distinctKeyWords) + "-" + std::to_string(shape.seed) +
-                           (shape.headerOnly ? "-header" : "") + ".db");
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("quilldex-bench-manpages-v2-" + std::to_string(shape.articles) + "-" + std::to_string(shape.distinctKeyWords) +
+         "-" + std::to_string(shape.seed) + (shape.headerOnly ? "-header" : "") + ".db");
     if (!fs::exists(file)) {
         qd::WriteOptions options;
         options.HeaderOnly = shape.headerOnly;

@@ -30,11 +30,11 @@
 #include "BenchWindow.h"
 #include "browser/ChatBrowser.h"
 #include "common/Application.h"
-#include "mainwindow/MainForm.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/format/FileOps.h"
-#include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "mainwindow/MainForm.h"
 #include "support/AppTestSupport.h"
 
 namespace {
@@ -112,10 +112,7 @@ int startupChild(int argc, char** argv)
     return 0;
 }
 
-std::string selfPath()
-{
-    return fs::read_symlink("/proc/self/exe").string();
-}
+std::string selfPath() { return fs::read_symlink("/proc/self/exe").string(); }
 
 void BM_StartToQuickStart(benchmark::State& state)
 {

@@ -40,15 +40,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/Application.h"
 #include "BenchDatabase.h"
 #include "browser/ChatBrowser.h"
-#include "mainwindow/MainForm.h"
-#include "core/db/write/DatabaseWriter.h"
-#include "core/db/read/HeaderPart.h"
+#include "common/Application.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/settings/Options.h"
 #include "dialogs/InstallDBForm.h"
+#include "mainwindow/MainForm.h"
 #include "support/ScriptedPrompt.h"
 
 namespace {

@@ -235,8 +235,14 @@ void BM_Open(benchmark::State& state)
     state.counters["peak_MB"] = qdbench::runChildMeasuringPeak(ours).peakMB;
     state.counters["head_MB"] = static_cast<double>(fs::file_size(head)) / 1e6;
 }
-BENCHMARK(BM_Open)->Arg(50000)->Arg(100000)->Iterations(5)->Repetitions(3)->UseManualTime()
-    ->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // A publisher's service for a database of the first `articles` pages, as a
 // separate process; every address a complete installation asks for.
@@ -310,7 +316,13 @@ void BM_Install(benchmark::State& state)
     state.counters["ratio"] = t / ref;
     state.counters["addresses"] = static_cast<double>(service.addresses);
 }
-BENCHMARK(BM_Install)->Arg(1)->Arg(4)->Iterations(2)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)
+BENCHMARK(BM_Install)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Latency(benchmark::State& state)

@@ -24,14 +24,19 @@ void BM_OpenAndFillTrees(benchmark::State& state)
         nodes = articles.TotalCount() + keyWords.TotalCount();
         benchmark::DoNotOptimize(nodes);
     }
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["nodes"] = static_cast<double>(nodes);
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_OpenAndFillTrees)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_OpenAndFillTrees)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 

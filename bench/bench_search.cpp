@@ -32,15 +32,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // User and system time of this process or of its finished children.
 double cpuSeconds(int who)
 {
-    rusage u {};
+    rusage u{};
     getrusage(who, &u);
     auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return sec(u.ru_utime) + sec(u.ru_stime);
@@ -99,7 +96,7 @@ struct Query {
     const char* name;
     qd::TSearchLogic logic;
     bool orderByHits;
-    const char* text; // UTF-8
+    const char* text;     // UTF-8
     const char* grepArgs; // UTF-8 patterns, converted to Windows-1252 for grep
 };
 
@@ -132,8 +129,7 @@ size_t runOurSearch(const Query& q, std::vector<std::pair<int, int>>* firstResul
 
 long runGrep(const Query& q)
 {
-    const std::string command =
-        "LC_ALL=C grep -c -F -i " + qd::ansi(q.grepArgs) + " '" + corpus().grepFile + "'";
+    const std::string command = "LC_ALL=C grep -c -F -i " + qd::ansi(q.grepArgs) + " '" + corpus().grepFile + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) return -1;
     long count = -1;

@@ -46,9 +46,9 @@
 #include <set>
 #include <thread>
 
-#include "core/db/write/DatabaseWriter.h"
-#include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/search/MultiSearch.h"
 #include "core/text/Cp1252.h"
 
@@ -56,14 +56,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double cpuSeconds(int who = RUSAGE_SELF)
 {
-    rusage u {};
+    rusage u{};
     getrusage(who, &u);
     auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return sec(u.ru_utime) + sec(u.ru_stime);
@@ -76,11 +73,12 @@ public:
     explicit Vocabulary(size_t size)
     {
         static const char* const syllables[] = {
-            "ge", "ber", "lin", "stra", "ße", "hau", "sen", "wald", "bach", "mün", "chen", "kör", "per", "schaft",
-            "ung", "keit", "lich", "en", "er", "ar", "bei", "tung", "zeit", "land", "stadt", "fluss", "berg", "über",
-            "ver", "ent", "zu", "an", "auf", "ös", "ter", "reich", "tal", "see", "hof", "kir", "che", "burg", "bäu",
-            "me", "gär", "ten", "fel", "der", "wie", "se", "no", "ra", "ti", "on", "mo", "tor", "rad", "weg", "brü",
-            "cke", "haus", "markt", "platz", "turm", "mau", "er", "schu", "le", "stein", "holz", "ei", "sen", "glas"};
+            "ge",     "ber",  "lin",  "stra",  "ße",   "hau", "sen", "wald", "bach", "mün",   "chen",  "kör",   "per",
+            "schaft", "ung",  "keit", "lich",  "en",   "er",  "ar",  "bei",  "tung", "zeit",  "land",  "stadt", "fluss",
+            "berg",   "über", "ver",  "ent",   "zu",   "an",  "auf", "ös",   "ter",  "reich", "tal",   "see",   "hof",
+            "kir",    "che",  "burg", "bäu",   "me",   "gär", "ten", "fel",  "der",  "wie",   "se",    "no",    "ra",
+            "ti",     "on",   "mo",   "tor",   "rad",  "weg", "brü", "cke",  "haus", "markt", "platz", "turm",  "mau",
+            "er",     "schu", "le",   "stein", "holz", "ei",  "sen", "glas"};
         constexpr size_t kSyllables = sizeof(syllables) / sizeof(syllables[0]);
         std::mt19937 rng(7);
         std::vector<std::string> parts;
@@ -143,13 +141,16 @@ public:
                     s += "<a href=\"qd://" + std::to_string(1 + rng_() % static_cast<unsigned>(maxId)) + "/\">" +
                          words(1 + rng_() % 3, true) + "</a>";
                     break;
-                case 3: s += "<span class=\"begriff\" title=\"" + words(2, false) + "\">" + words(1, true) + "</span>"; break;
+                case 3:
+                    s += "<span class=\"begriff\" title=\"" + words(2, false) + "\">" + words(1, true) + "</span>";
+                    break;
                 case 4: s += "&amp;"; break;
                 case 5: s += "&nbsp;&ndash;&nbsp;"; break;
                 case 6: s += "&quot;" + words(1, false) + "&quot;"; break;
                 case 7: s += "Gr&ouml;&szlig;e"; break;
-                case 8: s += "<a href=\"http://www.example.org/" + words(1, false) + ".html\" target=\"_blank\">" +
-                             words(1, true) + "</a>";
+                case 8:
+                    s += "<a href=\"http://www.example.org/" + words(1, false) + ".html\" target=\"_blank\">" +
+                         words(1, true) + "</a>";
                     break;
                 default: s += words(1, i == 0); break;
                 }
@@ -256,7 +257,8 @@ private:
         const size_t size = gen_.bodySize();
         if (a.Loaded) {
             a.Body = gen_.body(size, std::max(articles_, 100));
-            for (unsigned r = 0, n = gen_.next(6); r < n; ++r) a.Refs.push_back(1 + static_cast<int32_t>(gen_.next(static_cast<unsigned>(std::max(articles_, 1)))));
+            for (unsigned r = 0, n = gen_.next(6); r < n; ++r)
+                a.Refs.push_back(1 + static_cast<int32_t>(gen_.next(static_cast<unsigned>(std::max(articles_, 1)))));
             written_ += a.Body.size();
         } else {
             a.BodyLength = static_cast<int32_t>(size);
@@ -281,7 +283,7 @@ struct LibraryEntry {
 // and the article index add some 10 % to the bodies).
 const LibraryEntry kLibrary[] = {
     {"Länderkunde", 155}, {"Geschichte", 136}, {"Technik", 118}, {"Medizin", 104}, {"Recht", 89},
-    {"Musik", 80},        {"Sprache", 71},     {"Natur", 61},     {"Küche", 52},    {"Sport", 38},
+    {"Musik", 80},        {"Sprache", 71},     {"Natur", 61},    {"Küche", 52},    {"Sport", 38},
 };
 
 // The program directory with the ten databases, made once and kept in the
@@ -384,7 +386,8 @@ void BM_SearchAll(benchmark::State& state)
     qd::SetProgramDir(libraryDirectory());
     const qd::TSearchOptions options = optionsOf(q);
     uint64_t bytes = 0;
-    for (const std::string& name : qd::GetDatabaseDirectories()) bytes += std::filesystem::file_size(qd::ArticlesFile(name));
+    for (const std::string& name : qd::GetDatabaseDirectories())
+        bytes += std::filesystem::file_size(qd::ArticlesFile(name));
     runSingles(options, 1); // the files into the page cache
 
     std::vector<double> all, singles, singlesMt, fill, util, work, balance;

@@ -26,11 +26,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <ctime>
@@ -42,13 +42,13 @@
 #include "BenchWindow.h"
 #include "browser/ChatBrowser.h"
 #include "common/Application.h"
-#include "mainwindow/MainForm.h"
-#include "core/db/read/ArticlePart.h"
-#include "core/db/write/DatabaseWriter.h"
-#include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/search/SearchDriver.h"
 #include "core/text/Cp1252.h"
+#include "mainwindow/MainForm.h"
 
 #include "panes/SearchTab.h"
 #include "support/AppTestSupport.h"
@@ -134,8 +134,9 @@ bool prepareWindow(TMainForm& form, const std::string& name, const Query& query)
     control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(query.text));
     for (const char* area : {"cbSearchCaption", "cbSearchBeschreibung", "cbSearchArtikel"})
         control<QCheckBox>(&form, area)->setChecked(true);
-    const char* logic = query.logic == qd::slNone ? "rbtnSearchNone" : query.logic == qd::slOr ? "rbtnSearchOr"
-                                                                                              : "rbtnSearchAnd";
+    const char* logic = query.logic == qd::slNone ? "rbtnSearchNone"
+                        : query.logic == qd::slOr ? "rbtnSearchOr"
+                                                  : "rbtnSearchAnd";
     control<QRadioButton>(&form, logic)->setChecked(true);
     control<QCheckBox>(&form, "cbSearchIgnoreCase")->setChecked(true);
     control<QCheckBox>(&form, "cbSearchWholeWord")->setChecked(false);
@@ -341,7 +342,13 @@ BENCHMARK(BM_SearchDriver)->Apply(queries)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK(BM_SearchTab)->Apply(queries)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabVsDriver)->Apply(queries)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDatabaseStop)->Arg(20)->Arg(100)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllDatabasesStop)->Arg(20)->Arg(100)->Arg(200)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllDatabasesStop)
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,9 +15,9 @@
 #include "BenchDatabase.h"
 #include "UpdateServer.h"
 #include "core/Exceptions.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/update/QDUpdate.h"
 
 namespace {

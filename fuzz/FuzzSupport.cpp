@@ -62,7 +62,8 @@ int64_t Workspace::bytesOnDisk() const
 {
     int64_t total = 0;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dir_, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dir_, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         if (ec) break;
         if (it->is_regular_file(ec)) total += static_cast<int64_t>(it->file_size(ec));
     }
@@ -113,10 +114,7 @@ void writeFile(const std::string& fileName, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-uint8_t InputReader::byte()
-{
-    return pos_ < size_ ? static_cast<uint8_t>(data_[pos_++]) : 0;
-}
+uint8_t InputReader::byte() { return pos_ < size_ ? static_cast<uint8_t>(data_[pos_++]) : 0; }
 
 uint32_t InputReader::u32()
 {

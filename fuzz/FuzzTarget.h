@@ -30,17 +30,17 @@ void check(bool condition, const char* what);
 } // namespace qdfuzz
 
 #ifdef QD_LIBFUZZER
-#define QD_FUZZ_TARGET(name)                                                   \
-    static void qdFuzzRun(const uint8_t* data, size_t size);                   \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)    \
-    {                                                                          \
-        qdFuzzRun(data, size);                                                 \
-        return 0;                                                              \
-    }                                                                          \
+#define QD_FUZZ_TARGET(name)                                                                                           \
+    static void qdFuzzRun(const uint8_t* data, size_t size);                                                           \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                                            \
+    {                                                                                                                  \
+        qdFuzzRun(data, size);                                                                                         \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
     static void qdFuzzRun(const uint8_t* data, size_t size)
 #else
-#define QD_FUZZ_TARGET(name)                                                   \
-    static void qdFuzzRun(const uint8_t* data, size_t size);                   \
-    static const qdfuzz::TargetRegistration qdFuzzRegistration(name, qdFuzzRun); \
+#define QD_FUZZ_TARGET(name)                                                                                           \
+    static void qdFuzzRun(const uint8_t* data, size_t size);                                                           \
+    static const qdfuzz::TargetRegistration qdFuzzRegistration(name, qdFuzzRun);                                       \
     static void qdFuzzRun(const uint8_t* data, size_t size)
 #endif

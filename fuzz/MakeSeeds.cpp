@@ -11,10 +11,10 @@
 #include <zlib.h>
 
 #include "FuzzSupport.h"
-#include "core/db/store/ArticleNotice.h"
 #include "core/db/format/FileOps.h"
-#include "core/db/store/Favorites.h"
 #include "core/db/install/Paths.h"
+#include "core/db/store/ArticleNotice.h"
+#include "core/db/store/Favorites.h"
 #include "core/settings/Options.h"
 #include "core/update/Routines.h"
 
@@ -81,8 +81,9 @@ void storeSeeds()
         options.Save();
     }
     seed("ini", "defaults", fileOf(qd::OptionsFile()));
-    seed("ini", "sections", "; Kommentar\r\n[Position]\r\nLeft=10\r\nTop = 0x20\r\n[Optionen]\r\nUseProxy=1\r\n"
-                            "ProxyServer=\"proxy\"\r\nSplitter=0,5\r\n[position]\r\nleft=3\r\n");
+    seed("ini", "sections",
+         "; Kommentar\r\n[Position]\r\nLeft=10\r\nTop = 0x20\r\n[Optionen]\r\nUseProxy=1\r\n"
+         "ProxyServer=\"proxy\"\r\nSplitter=0,5\r\n[position]\r\nleft=3\r\n");
     ws.reset();
 }
 
@@ -103,8 +104,9 @@ void updateSeeds()
     const std::string history = std::to_string(qd::DateToUnixSeconds(38000.0)) + "\r\nErstfassung\r\n";
     std::string answers;
     answers += articleAnswer(date3, "1\r\n9\r\n1\r\n" + author + "1\r\n" + history, std::string(120, 'u')) + '\1';
-    answers += articleAnswer(date9, "0\r\n1\r\n" + author + "1\r\n" + history,
-                             "<b>TCP</b> ist zuverl\xe4ssig &amp; alt.") + '\1';
+    answers +=
+        articleAnswer(date9, "0\r\n1\r\n" + author + "1\r\n" + history, "<b>TCP</b> ist zuverl\xe4ssig &amp; alt.") +
+        '\1';
     seed("update-article", "two", answers);
     seed("update-name", "demo", "Demo");
     seed("update-name", "other", "Andere");
@@ -144,7 +146,8 @@ void textSeeds()
     seed("search", "or", std::string(1, '\x07') + "Router netz\1Router\1Wege finden\1Ein Router verbindet Netze.");
     seed("search", "phrase-case", std::string(1, '\x3f') + "\xc4rger Haus\1\xe4rger\1Hausx\1Das Haus, \xc4RGER haus");
     // highlight: options byte, query (ended by 01), HTML.
-    seed("highlight", "link", std::string(1, '\x07') + "Hamburg <\1<a href=\"qd://Hamburg\">Hamburg</a> &amp; <b>hamburg</b>");
+    seed("highlight", "link",
+         std::string(1, '\x07') + "Hamburg <\1<a href=\"qd://Hamburg\">Hamburg</a> &amp; <b>hamburg</b>");
     seed("highlight", "entities", std::string(1, '\x2a') + "a &lt;\1&lt;p&gt; a<!-- x --><script>a</script>");
     // text: a selector byte, then the text.
     seed("text", "lines", std::string(1, '\0') + "1739527200\r\n0\n\r0\0rest");

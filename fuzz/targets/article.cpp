@@ -81,7 +81,8 @@ QD_FUZZ_TARGET("article")
             if (bodies) {
                 const std::string fast = outcomeOf([&] { return std::string(bodies->Body(id, buffer)); });
                 if (loaded != fast)
-                    std::fprintf(stderr, "article %d: reader %.200s\nbody reader %.200s\n", id, loaded.c_str(), fast.c_str());
+                    std::fprintf(stderr, "article %d: reader %.200s\nbody reader %.200s\n", id, loaded.c_str(),
+                                 fast.c_str());
                 check(loaded == fast, "the search's body reader and the article reader disagree");
             }
             if (loaded.rfind("body:", 0) != 0) continue;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The favourites store on a damaged or hostile "Favorites.db" beside a
 // database made by the writer: loading, asking, adding, loading again.
-#include "FuzzSupport.h"
 #include "core/db/store/Favorites.h"
+#include "FuzzSupport.h"
 
 QD_FUZZ_TARGET("favorites")
 {

@@ -33,6 +33,7 @@ QD_FUZZ_TARGET("highlight")
     search.SetOptions(options);
     const std::string marked = search.Highlight(html);
     // Only whole spans are added, each around at least one byte of the page.
-    check(marked.size() >= html.size() && (marked.size() - html.size()) % kSpanBytes == 0, "highlighting changed the page");
+    check(marked.size() >= html.size() && (marked.size() - html.size()) % kSpanBytes == 0,
+          "highlighting changed the page");
     check((marked.size() - html.size()) / kSpanBytes <= html.size(), "more spans than bytes");
 }

@@ -2,8 +2,8 @@
 // The notes store on a damaged or hostile "Notices.db": reading every note,
 // saving one (which rewrites the file) and reading again.
 #include "FuzzSupport.h"
-#include "core/db/store/ArticleNotice.h"
 #include "core/db/install/Paths.h"
+#include "core/db/store/ArticleNotice.h"
 
 QD_FUZZ_TARGET("notes")
 {

@@ -25,7 +25,8 @@ QD_FUZZ_TARGET("text")
             qd::ParseInteger(line);
         }
         check(bytes <= text.size(), "lines longer than the text");
-        for (size_t n = 0; n <= lines.size(); ++n) check(qd::LinesEnd(text, n) <= text.size(), "lines end past the text");
+        for (size_t n = 0; n <= lines.size(); ++n)
+            check(qd::LinesEnd(text, n) <= text.size(), "lines end past the text");
         break;
     }
     case 1: {

@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 #include "FuzzSupport.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/db/format/FileOps.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/update/QDUpdate.h"
 #include "core/update/Routines.h"
 

@@ -33,7 +33,8 @@ QD_FUZZ_TARGET("update-name")
             check(refused, "a name refused without a message");
         } else {
             check(name == answer.substr(0, answer.find('\0')), "the name taken is not the answer");
-            check(name != "." && name != ".." && name.find('/') == std::string::npos, "a name that leaves its directory");
+            check(name != "." && name != ".." && name.find('/') == std::string::npos,
+                  "a name that leaves its directory");
         }
         size_t entries = 0;
         for (const auto& entry : std::filesystem::directory_iterator(ws.dir())) {

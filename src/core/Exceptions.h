@@ -15,13 +15,21 @@ public:
 };
 
 // Database files missing, incompatible, not installable or not replaceable.
-class EQDDatabaseException : public Exception { using Exception::Exception; };
+class EQDDatabaseException : public Exception {
+    using Exception::Exception;
+};
 // An article missing or not fetchable.
-class EQDArticleException : public Exception { using Exception::Exception; };
+class EQDArticleException : public Exception {
+    using Exception::Exception;
+};
 // Settings cannot be written.
-class QDOptionsException : public Exception { using Exception::Exception; };
+class QDOptionsException : public Exception {
+    using Exception::Exception;
+};
 // Feedback not accepted.
-class QDFeedbackException : public Exception { using Exception::Exception; };
+class QDFeedbackException : public Exception {
+    using Exception::Exception;
+};
 
 // A read that found fewer bytes than it needs.
 class EReadError : public Exception {
@@ -44,7 +52,9 @@ public:
     EFOpenError(const std::string& fileName, const std::string& reason);
 };
 // Corrupt zlib input; carries zlib's own error text.
-class EZDecompressionError : public Exception { using Exception::Exception; };
+class EZDecompressionError : public Exception {
+    using Exception::Exception;
+};
 
 // A violated precondition: a programming error, raised also in release builds.
 // It has a base of its own, so that the catch blocks for runtime failures

@@ -91,9 +91,14 @@ ordered_json articlesJson(const std::string& fileName, const std::string& dbName
         try {
             const qd::TArticleHeader h =
                 article.Container().ReadArticleByID(entry.ID, false).value_or(qd::TArticleHeader{});
-            j = {{"ID", h.ID},           {"Title", utf8(h.Title)},          {"Description", utf8(h.Description)},
-                 {"Date", h.Date},       {"DataOffset", h.DataOffset},      {"BodyLength", h.BodyLength},
-                 {"KeyWordCount", h.KeyWordCount}, {"Loaded", h.Loaded}};
+            j = {{"ID", h.ID},
+                 {"Title", utf8(h.Title)},
+                 {"Description", utf8(h.Description)},
+                 {"Date", h.Date},
+                 {"DataOffset", h.DataOffset},
+                 {"BodyLength", h.BodyLength},
+                 {"KeyWordCount", h.KeyWordCount},
+                 {"Loaded", h.Loaded}};
         } catch (const qd::Exception& e) {
             j = {{"ID", entry.ID}, {"error", utf8(e.what())}};
             list.push_back(std::move(j));

@@ -6,10 +6,10 @@
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/store/Favorites.h"
-#include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
 #include "core/db/format/QDStream.h"
+#include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/store/Favorites.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtool {
@@ -59,8 +59,8 @@ int runFavorites(const Args& args)
     throw UsageError{"Unbekannter Unterbefehl " + action};
 }
 
-const ToolCommandRegistration registration(
-    {"favorites", "favorites [--dir PROGRAMDIR] DB list | add ID", runFavorites});
+const ToolCommandRegistration registration({"favorites", "favorites [--dir PROGRAMDIR] DB list | add ID",
+                                            runFavorites});
 
 } // namespace
 } // namespace qdtool

@@ -29,8 +29,7 @@ int runInstall(const Args& args)
     return 0;
 }
 
-const ToolCommandRegistration registration(
-    {"install", "install [--dir PROGRAMDIR] [--no-articles] URL", runInstall});
+const ToolCommandRegistration registration({"install", "install [--dir PROGRAMDIR] [--no-articles] URL", runInstall});
 
 } // namespace
 } // namespace qdtool

@@ -77,8 +77,8 @@ int runNotes(const Args& args)
     throw UsageError{"Unbekannter Unterbefehl " + action};
 }
 
-const ToolCommandRegistration registration(
-    {"notes", "notes [--dir PROGRAMDIR] DB get ID | set ID TEXT | export", runNotes});
+const ToolCommandRegistration registration({"notes", "notes [--dir PROGRAMDIR] DB get ID | set ID TEXT | export",
+                                            runNotes});
 
 } // namespace
 } // namespace qdtool

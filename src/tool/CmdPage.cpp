@@ -52,7 +52,8 @@ int runPage(const Args& args)
     std::string dbName;
     {
         const qd::TQDCustomHeaderPart header(fileName, false);
-        if (!header.CheckDatabase("")) throw qd::EQDDatabaseException("Die Datei '" + fileName + "' ist nicht vorhanden.");
+        if (!header.CheckDatabase(""))
+            throw qd::EQDDatabaseException("Die Datei '" + fileName + "' ist nicht vorhanden.");
         dbName = header.Info.DBName;
     }
     qd::TQDArticlePart article(dbName, fileName);
@@ -61,11 +62,11 @@ int runPage(const Args& args)
     return 0;
 }
 
-const ToolCommandRegistration registration(
-    {"page",
-     std::string("page DB ID [--query TEXT --highlight] ") + kSearchOptionsUsage +
-         " [--css PATH] [--new-window] [--date-format FMT]",
-     runPage});
+const ToolCommandRegistration registration({"page",
+                                            std::string("page DB ID [--query TEXT --highlight] ") +
+                                                kSearchOptionsUsage +
+                                                " [--css PATH] [--new-window] [--date-format FMT]",
+                                            runPage});
 
 } // namespace
 } // namespace qdtool

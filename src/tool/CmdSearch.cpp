@@ -100,8 +100,7 @@ int runSearch(const Args& args)
         if (driver.TreeRead()) printResults(results);
         throw;
     }
-    if (run.TreeIncomplete)
-        std::cerr << "Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen Artikeln.\n";
+    if (run.TreeIncomplete) std::cerr << "Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen Artikeln.\n";
     printResults(results);
     return 0;
 }

@@ -60,11 +60,11 @@ int runServe(const Args& args)
     return 0;
 }
 
-const ToolCommandRegistration registration(
-    {"serve",
-     "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE] [--delay-ms N]\n"
-     "  quilldex-tool serve --feedback-only --feedback-log FILE --port N [--bind 127.0.0.1]",
-     runServe});
+const ToolCommandRegistration
+    registration({"serve",
+                  "serve SOURCE --port N [--bind 127.0.0.1] [--feedback-log FILE] [--delay-ms N]\n"
+                  "  quilldex-tool serve --feedback-only --feedback-log FILE --port N [--bind 127.0.0.1]",
+                  runServe});
 
 } // namespace
 } // namespace qdtool

@@ -8,8 +8,8 @@
 #include "ToolCommand.h"
 #include "ToolHttpSettings.h"
 #include "UpdateConsole.h"
-#include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 
 namespace qdtool {
 namespace {
@@ -64,8 +64,7 @@ int runUpdate(const Args& args)
     return allUpdated ? 0 : 1;
 }
 
-const ToolCommandRegistration registration(
-    {"update", "update [--dir PROGRAMDIR] [--no-articles] [DB...]", runUpdate});
+const ToolCommandRegistration registration({"update", "update [--dir PROGRAMDIR] [--no-articles] [DB...]", runUpdate});
 
 } // namespace
 } // namespace qdtool

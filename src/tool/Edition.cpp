@@ -6,11 +6,11 @@
 #include <zlib.h>
 
 #include "core/Exceptions.h"
-#include "core/db/read/ArticlePart.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/format/FileOps.h"
-#include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 

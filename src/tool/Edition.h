@@ -5,21 +5,21 @@
 // one answer per article that carries data. The update service serves it
 // from memory; export writes it to files for an ordinary web server.
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
-#include "core/db/write/DatabaseSource.h"
 #include "core/db/format/Records.h"
+#include "core/db/write/DatabaseSource.h"
 
 namespace qdtool {
 
 struct Edition {
     std::string Name;
     qd::TDateTime Stand = 0;
-    std::string Header;     // the inflated header: the file up to its data region
-    std::string Compressed; // what the header request answers
-    std::string Digest;     // MD5 of Header, lowercase hex
+    std::string Header;                                // the inflated header: the file up to its data region
+    std::string Compressed;                            // what the header request answers
+    std::string Digest;                                // MD5 of Header, lowercase hex
     std::unordered_map<int32_t, std::string> Articles; // id -> the article-data answer
 
     // The two lines of the edition check: the edition date in Unix seconds and the digest.

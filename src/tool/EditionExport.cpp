@@ -70,7 +70,8 @@ private:
 void writePublicFile(const std::string& path, const std::string& bytes)
 {
     const qd::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (file.get() < 0 || ::fchmod(file.get(), 0644) != 0) throw systemError("Die Datei kann nicht angelegt werden:", path);
+    if (file.get() < 0 || ::fchmod(file.get(), 0644) != 0)
+        throw systemError("Die Datei kann nicht angelegt werden:", path);
     for (size_t written = 0; written < bytes.size();) {
         const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) continue;
@@ -125,9 +126,11 @@ void switchCurrent(const std::string& outDir, const std::string& edition)
     const std::string link = outDir + "/" + kLinkPrefix + edition;
     std::error_code ignored;
     fs::remove(link, ignored);
-    if (::symlink(edition.c_str(), link.c_str()) != 0) throw systemError("Der Verweis kann nicht angelegt werden:", link);
+    if (::symlink(edition.c_str(), link.c_str()) != 0)
+        throw systemError("Der Verweis kann nicht angelegt werden:", link);
     if (::rename(link.c_str(), (outDir + "/" + kCurrentLink).c_str()) != 0) {
-        const qd::Exception error = systemError("Der Verweis kann nicht umgestellt werden:", outDir + "/" + kCurrentLink);
+        const qd::Exception error =
+            systemError("Der Verweis kann nicht umgestellt werden:", outDir + "/" + kCurrentLink);
         fs::remove(link, ignored);
         throw error;
     }
@@ -172,8 +175,7 @@ ExportResult exportEdition(const Edition& edition, const std::string& outDir, co
             throw systemError("Die Ausgabe kann nicht abgelegt werden in", root);
         scratch.keep();
     }
-    qd::writeFileAtomically(root + "/" + kNginxFile,
-                            nginxServerBlock(site, root + "/" + kCurrentLink, edition.Name));
+    qd::writeFileAtomically(root + "/" + kNginxFile, nginxServerBlock(site, root + "/" + kCurrentLink, edition.Name));
     ::chmod((root + "/" + kNginxFile).c_str(), 0644);
     switchCurrent(root, result.Edition);
     removeStale(root, result);

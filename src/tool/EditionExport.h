@@ -13,9 +13,9 @@
 namespace qdtool {
 
 // The files of one edition, below its directory.
-inline constexpr const char* kCheckFile = "check";     // the two lines of the edition check
-inline constexpr const char* kNameFile = "name";       // the database name
-inline constexpr const char* kHeaderFile = "header.z"; // the zlib-compressed header
+inline constexpr const char* kCheckFile = "check";      // the two lines of the edition check
+inline constexpr const char* kNameFile = "name";        // the database name
+inline constexpr const char* kHeaderFile = "header.z";  // the zlib-compressed header
 inline constexpr const char* kArticlesDir = "articles"; // one answer per article id
 // Beside the editions.
 inline constexpr const char* kCurrentLink = "current";

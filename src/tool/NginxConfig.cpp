@@ -67,10 +67,9 @@ void checkNginxSite(const NginxSite& site)
 bool isServableRoot(const std::string& path)
 {
     // Inside double quotes nginx still expands '$' and takes '\\' as an escape.
-    return !path.empty() && path.front() == '/' &&
-           std::none_of(path.begin(), path.end(), [](char c) {
-               return c == '$' || c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-           });
+    return !path.empty() && path.front() == '/' && std::none_of(path.begin(), path.end(), [](char c) {
+        return c == '$' || c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
 }
 
 std::string nginxServerBlock(const NginxSite& site, const std::string& root, const std::string& databaseName)
@@ -81,7 +80,8 @@ std::string nginxServerBlock(const NginxSite& site, const std::string& root, con
     const std::string feedback = "/.quilldex-feedback-" + suffix;
 
     std::string c;
-    c += "# Update service of the database '" + commentText(utf8(databaseName)) + "', written by quilldex-tool export.\n";
+    c += "# Update service of the database '" + commentText(utf8(databaseName)) +
+         "', written by quilldex-tool export.\n";
     c += "# Include this file in the http block of nginx. The answers are files below\n";
     c += "# " + commentText(root) + ", a symbolic link that the next export switches in one step.\n\n";
     c += "map $args " + answer + " {\n";
@@ -104,7 +104,9 @@ std::string nginxServerBlock(const NginxSite& site, const std::string& root, con
     c += "    location = " + site.Location + " {\n";
     if (!site.FeedbackBackend.empty())
         c += "        if ($request_method = POST) {\n"
-             "            rewrite ^ " + feedback + " last;\n"
+             "            rewrite ^ " +
+             feedback +
+             " last;\n"
              "        }\n";
     c += "        try_files " + answer + " =404;\n";
     c += "    }\n";

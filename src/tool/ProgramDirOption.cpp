@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "core/Exceptions.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/db/format/ByteStream.h"
 #include "core/db/install/Installation.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtool {

@@ -14,10 +14,7 @@ std::vector<ToolCommand>& toolCommands()
     return commands;
 }
 
-ToolCommandRegistration::ToolCommandRegistration(ToolCommand command)
-{
-    toolCommands().push_back(std::move(command));
-}
+ToolCommandRegistration::ToolCommandRegistration(ToolCommand command) { toolCommands().push_back(std::move(command)); }
 
 ArgReader::ArgReader(Args args) : args_(std::move(args)) {}
 

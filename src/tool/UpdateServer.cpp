@@ -44,7 +44,9 @@ FormFields decodeFormBody(const std::string& body)
         if (!field.empty()) {
             const size_t eq = field.find('=');
             if (eq == std::string::npos) fields.emplace_back(qd::DecodeFormValue(field), "");
-            else fields.emplace_back(qd::DecodeFormValue(field.substr(0, eq)), qd::DecodeFormValue(field.substr(eq + 1)));
+            else
+                fields.emplace_back(qd::DecodeFormValue(field.substr(0, eq)),
+                                    qd::DecodeFormValue(field.substr(eq + 1)));
         }
         start = end + 1;
     }
@@ -144,8 +146,10 @@ int UpdateServer::Start(const std::string& bind, int port)
             });
             impl.handle(withBody, res);
         });
-    const bool bound = port == 0 ? (port = impl.server.bind_to_any_port(bind)) > 0 : impl.server.bind_to_port(bind, port);
-    if (!bound) throw qd::Exception("Der Server kann nicht an " + bind + ":" + std::to_string(port) + " gebunden werden.");
+    const bool bound =
+        port == 0 ? (port = impl.server.bind_to_any_port(bind)) > 0 : impl.server.bind_to_port(bind, port);
+    if (!bound)
+        throw qd::Exception("Der Server kann nicht an " + bind + ":" + std::to_string(port) + " gebunden werden.");
     port_ = port;
     bind_ = bind;
     impl.thread = std::thread([&impl] {
@@ -154,8 +158,7 @@ int UpdateServer::Start(const std::string& bind, int port)
     });
     // The server's stop() acts on a running server only: a Stop soon after
     // Start must not find the thread still on its way into the loop.
-    while (!impl.server.is_running() && !impl.listenEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!impl.server.is_running() && !impl.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
@@ -172,10 +175,7 @@ void UpdateServer::Stop()
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-std::string UpdateServer::UpdateURL() const
-{
-    return "http://" + bind_ + ":" + std::to_string(port_) + "/update.php";
-}
+std::string UpdateServer::UpdateURL() const { return "http://" + bind_ + ":" + std::to_string(port_) + "/update.php"; }
 
 void UpdateServer::SetHook(ServerHook hook)
 {

@@ -93,7 +93,7 @@ public:
 
     // What is being served.
     std::string DatabaseName() const;
-    std::string HeaderBytes() const;     // the inflated header
+    std::string HeaderBytes() const; // the inflated header
     std::string CompressedHeader() const;
     std::string HeaderDigest() const;
     std::string CheckAnswer() const;

@@ -38,8 +38,8 @@ Decimal exactDecimal(double magnitude)
 Decimal roundTo(Decimal number, int keep)
 {
     if (keep < 0) return {};
-    const bool up = static_cast<std::size_t>(keep) < number.digits.size()
-                    && number.digits[static_cast<std::size_t>(keep)] >= '5';
+    const bool up =
+        static_cast<std::size_t>(keep) < number.digits.size() && number.digits[static_cast<std::size_t>(keep)] >= '5';
     number.digits.resize(static_cast<std::size_t>(keep));
     if (!up) return number;
     int i = keep - 1;

@@ -21,11 +21,7 @@ namespace {
 // A failed step: its message goes to the error box and no field changes.
 class StepError : public std::runtime_error {
 public:
-    explicit StepError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
+    explicit StepError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
 private:
@@ -169,8 +165,7 @@ void TForm1::readFields()
     const auto year = NumberNotation::readInteger(EJahr->text());
     if (!year) throw StepError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(EJahr->text()));
     const auto population = m_notation.readFloat(EPopulation->text());
-    if (!population)
-        throw StepError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(EPopulation->text()));
+    if (!population) throw StepError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(EPopulation->text()));
     const auto growth = m_notation.readFloat(EWFaktor->text());
     if (!growth) throw StepError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(EWFaktor->text()));
 

@@ -3,9 +3,7 @@
 
 #include "ZenitorForm.h"
 
-ZenitorProgram::ZenitorProgram()
-    : m_window1(std::make_unique<TForm1>())
-    , m_window2(std::make_unique<TForm1>())
+ZenitorProgram::ZenitorProgram() : m_window1(std::make_unique<TForm1>()), m_window2(std::make_unique<TForm1>())
 {
     Form1 = m_window1.get();
     Form2 = m_window2.get();

@@ -3,9 +3,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QWebEnginePage>
 #include <QPushButton>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QtTest>
 #include <functional>
 #include <stdexcept>
@@ -70,17 +70,15 @@ private slots:
     {
         QTest::addColumn<Thrower>("thrower");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("database, umlaut in Windows-1252")
-            << Thrower([] {
-                   throw qd::EQDDatabaseException(
-                       qd::ansi("Die Datenbank 'Müll' ist nicht vorhanden. Bitte installieren Sie sie neu."));
-               })
-            << QStringList{QStringLiteral("Die Datenbank 'Müll' ist nicht vorhanden. Bitte installieren Sie sie neu.")};
-        QTest::newRow("assertion") << Thrower([] { qd::qdAssert(false, "Kein Stream erstellt!", "uQDStream"); })
-                                   << QStringList{QString::fromUtf8(
-                                          qd::EAssertionFailed("Kein Stream erstellt!", "uQDStream").what())};
-        QTest::newRow("standard library") << Thrower([] { throw std::runtime_error("vector::at"); })
-                                          << QStringList{QStringLiteral("vector::at")};
+        QTest::newRow("database, umlaut in Windows-1252") << Thrower([] {
+            throw qd::EQDDatabaseException(
+                qd::ansi("Die Datenbank 'Müll' ist nicht vorhanden. Bitte installieren Sie sie neu."));
+        }) << QStringList{QStringLiteral("Die Datenbank 'Müll' ist nicht vorhanden. Bitte installieren Sie sie neu.")};
+        QTest::newRow("assertion") << Thrower([] {
+            qd::qdAssert(false, "Kein Stream erstellt!", "uQDStream");
+        }) << QStringList{QString::fromUtf8(qd::EAssertionFailed("Kein Stream erstellt!", "uQDStream").what())};
+        QTest::newRow("standard library")
+            << Thrower([] { throw std::runtime_error("vector::at"); }) << QStringList{QStringLiteral("vector::at")};
         QTest::newRow("silent abort") << Thrower([] { throw qd::EAbort(); }) << QStringList{};
         QTest::newRow("foreign type") << Thrower([] { throw 42; }) << QStringList{QStringLiteral("Unbekannter Fehler")};
     }

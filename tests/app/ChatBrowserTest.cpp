@@ -61,8 +61,9 @@ private:
     }
     QString computed(const QString& selector, const QString& property)
     {
-        return apptest::runScript(view_.get(), QStringLiteral("getComputedStyle(document.querySelector('%1')).%2")
-                                                   .arg(selector, property))
+        return apptest::runScript(
+                   view_.get(),
+                   QStringLiteral("getComputedStyle(document.querySelector('%1')).%2").arg(selector, property))
             .toString();
     }
 
@@ -180,14 +181,22 @@ private slots:
         const std::string png = dir_->file("Bild.png");
 
         // The body is the publisher's: its links to local files go nowhere.
-        showAndWait(framed("<link rel=\"stylesheet\" href=\"" + other + "\" /><p>Text</p>"
-                           "<img id=\"byPath\" src=\"" + png + "\" /><img id=\"byUrl\" src=\"file://" + png + "\" />"
-                           "<script>document.title = 'Skript lief';</script>",
+        showAndWait(framed("<link rel=\"stylesheet\" href=\"" + other +
+                               "\" /><p>Text</p>"
+                               "<img id=\"byPath\" src=\"" +
+                               png + "\" /><img id=\"byUrl\" src=\"file://" + png +
+                               "\" />"
+                               "<script>document.title = 'Skript lief';</script>",
                            css));
         QCOMPARE(computed(QStringLiteral("p"), QStringLiteral("color")), QStringLiteral("rgb(10, 200, 30)"));
-        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.getElementById('byPath').naturalWidth")).toInt(), 0);
-        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.getElementById('byUrl').naturalWidth")).toInt(), 0);
-        QVERIFY(apptest::runScript(view_.get(), QStringLiteral("document.title")).toString() != QLatin1String("Skript lief"));
+        QCOMPARE(
+            apptest::runScript(view_.get(), QStringLiteral("document.getElementById('byPath').naturalWidth")).toInt(),
+            0);
+        QCOMPARE(
+            apptest::runScript(view_.get(), QStringLiteral("document.getElementById('byUrl').naturalWidth")).toInt(),
+            0);
+        QVERIFY(apptest::runScript(view_.get(), QStringLiteral("document.title")).toString() !=
+                QLatin1String("Skript lief"));
     }
 
     void qdLinksArriveAsWritten_data()
@@ -498,7 +507,8 @@ private slots:
         prompt->calls.clear();
         show(framed("<p>lädt noch</p>"));
         PrintBrowser(view_.get());
-        QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Information), QStringList{QStringLiteral("Drucken nicht möglich")});
+        QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Information),
+                 QStringList{QStringLiteral("Drucken nicht möglich")});
         QVERIFY(apptest::waitForPage(view_.get()));
 
         // Nothing shown yet: nothing to print, nothing said.

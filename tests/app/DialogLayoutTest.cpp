@@ -32,10 +32,8 @@ std::function<void(QWidget*, const QFont*)> runner(Args... args)
         Form dialog(owner);
         if (font) dialog.setFont(*font);
         if constexpr (sizeof...(Args) == 0) {
-            if constexpr (std::is_same_v<Form, TOptionsForm>)
-                dialog.Execute();
-            else
-                dialog.exec();
+            if constexpr (std::is_same_v<Form, TOptionsForm>) dialog.Execute();
+            else dialog.exec();
         } else {
             dialog.Execute(args...);
         }

@@ -24,10 +24,7 @@ T* control(QWidget* dialog, const char* name)
     return dialog->findChild<T*>(QString::fromLatin1(name));
 }
 
-QListWidget* list(QWidget* d)
-{
-    return control<QListWidget>(d, "lbFavorites");
-}
+QListWidget* list(QWidget* d) { return control<QListWidget>(d, "lbFavorites"); }
 
 // "title|id" of each row.
 QStringList rows(QWidget* d)
@@ -44,15 +41,9 @@ void choose(QWidget* d, const QString& database)
     databases->setCurrentIndex(databases->findText(database));
 }
 
-void focusRow(QWidget* d, int row)
-{
-    list(d)->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-}
+void focusRow(QWidget* d, int row) { list(d)->setCurrentRow(row, QItemSelectionModel::ClearAndSelect); }
 
-void click(QWidget* d, const char* name)
-{
-    control<QAbstractButton>(d, name)->click();
-}
+void click(QWidget* d, const char* name) { control<QAbstractButton>(d, name)->click(); }
 
 std::vector<int32_t> storedFavorites(const std::string& dbName)
 {

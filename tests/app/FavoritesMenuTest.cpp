@@ -249,7 +249,11 @@ private slots:
         // the next write repairs it.
         Fixture f;
         f.install("Alpha", favoritesManifest("Alpha"));
-        std::string bytes("\x05\x00\x00\x00" "Alpha" "\x05\x00\x00\x00" "\x07\x00\x00\x00", 17);
+        std::string bytes("\x05\x00\x00\x00"
+                          "Alpha"
+                          "\x05\x00\x00\x00"
+                          "\x07\x00\x00\x00",
+                          17);
         qdtest::writeFile(qd::FavoritesFile("Alpha"), bytes);
         TMainForm& form = f.start();
         QVERIFY(form.isVisible());

@@ -4,9 +4,9 @@
 // the change log.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QRegularExpression>
 #include <filesystem>
 
 #include "MainFormFixture.h"
@@ -15,8 +15,8 @@
 #include "core/Version.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/InfoForm.h"
-#include "widgets/LinkLabel.h"
 #include "support/DialogTestSupport.h"
+#include "widgets/LinkLabel.h"
 
 using namespace mainformtest;
 
@@ -66,14 +66,15 @@ private slots:
         };
         const std::string demo = qdtest::demoManifest("Demo");
         const Case cases[] = {
-            {"complete", demo,
+            {"complete",
+             demo,
              {"Demo", "Testdatenbank", "Verlag", "verlag@example.org", "http://example.org/",
               "http://example.org/artikel/", "01.03.2004", "5"},
              true},
             {"ampersands, no description, no online version",
-             replaced(replaced(replaced(demo, "\"Verlag\"", "\"Hinz & Kunz <b>GmbH</b>\""), "\"Testdatenbank\"",
-                               "\"\""),
-                      "\"http://example.org/artikel/\"", "\"\""),
+             replaced(
+                 replaced(replaced(demo, "\"Verlag\"", "\"Hinz & Kunz <b>GmbH</b>\""), "\"Testdatenbank\"", "\"\""),
+                 "\"http://example.org/artikel/\"", "\"\""),
              {"Demo", "(keine Beschreibung verfügbar)", "Hinz & Kunz <b>GmbH</b>", "verlag@example.org",
               "http://example.org/", "", "01.03.2004", "5"},
              false},
@@ -123,9 +124,9 @@ private slots:
     {
         Fixture f;
         f.install("Demo", qdtest::demoManifest("Demo"));
-        f.install("Fremd", replaced(replaced(qdtest::demoManifest("Fremd"), "\"http://example.org/\"",
-                                             "\"file:///etc/passwd\""),
-                                    "\"verlag@example.org\"", "\"verlag@example.org?attach=/etc/passwd\""));
+        f.install("Fremd",
+                  replaced(replaced(qdtest::demoManifest("Fremd"), "\"http://example.org/\"", "\"file:///etc/passwd\""),
+                           "\"verlag@example.org\"", "\"verlag@example.org?attach=/etc/passwd\""));
         apptest::UrlRecorder desktop;
         for (const std::string name : {"Demo", "Fremd"}) {
             TInfoForm dialog(nullptr);
@@ -138,13 +139,12 @@ private slots:
             });
             dialog.Execute(name);
         }
-        QCOMPARE(desktop.opened,
-                 QList<QUrl>({QUrl(QStringLiteral("mailto:verlag@example.org")),
-                              QUrl(QStringLiteral("http://example.org/")),
-                              QUrl(QStringLiteral("http://example.org/artikel/")),
-                              // The other database: the mail without its header field, no file.
-                              QUrl(QStringLiteral("mailto:verlag@example.org")),
-                              QUrl(QStringLiteral("http://example.org/artikel/"))}));
+        QCOMPARE(desktop.opened, QList<QUrl>({QUrl(QStringLiteral("mailto:verlag@example.org")),
+                                              QUrl(QStringLiteral("http://example.org/")),
+                                              QUrl(QStringLiteral("http://example.org/artikel/")),
+                                              // The other database: the mail without its header field, no file.
+                                              QUrl(QStringLiteral("mailto:verlag@example.org")),
+                                              QUrl(QStringLiteral("http://example.org/artikel/"))}));
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Information),
                  QStringList{QStringLiteral("Der Verweis 'file:///etc/passwd' wird nicht geöffnet: Nur Web- und "
                                             "E-Mail-Adressen werden weitergegeben.")});
@@ -214,7 +214,10 @@ private slots:
         const Case cases[] = {
             {"none", std::nullopt, false, QString()},
             {"UTF-8", std::string("0.2.0\r\n- Größere Schrift\r\n"), true, utf8("0.2.0\n- Größere Schrift\n")},
-            {"Windows-1252", std::string("- Gr\xF6\xDF" "ere Schrift\n"), true, utf8("- Größere Schrift\n")},
+            {"Windows-1252",
+             std::string("- Gr\xF6\xDF"
+                         "ere Schrift\n"),
+             true, utf8("- Größere Schrift\n")},
         };
         for (const Case& c : cases) {
             Fixture f;

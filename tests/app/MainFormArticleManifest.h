@@ -32,7 +32,8 @@ inline std::string articleManifest(const std::string& name, const std::string& e
     const std::string recent = std::to_string(now() - (6.0 + 23.0 / 24.0));
     const std::string week = std::to_string(now() - 7.01);
     return R"({
-  "info": {"DBName": ")" + name + R"(", "UpdateURL": "http://127.0.0.1:1/update.php", "OnlineURL": ""},
+  "info": {"DBName": ")" +
+           name + R"(", "UpdateURL": "http://127.0.0.1:1/update.php", "OnlineURL": ""},
   "stand": "2004-03-01T00:00:00",
   "editorial": "<p>Willkommen</p>",
   "categories": [
@@ -48,9 +49,11 @@ inline std::string articleManifest(const std::string& name, const std::string& e
                    "body": "<p>Ein Router verbindet Netze.</p><p><a id='tcp' href='qd://9/'>TCP</a> <a id='octal' href='qd://0123/'>Oktal</a> <a id='bad' href='qd://abc/'>kaputt</a> <a id='ext' href=')" +
            externalURL + R"('>extern</a></p>"}},
       {"category": {"number": 2, "name": "Protokolle", "description": "", "items": [
-        {"article": {"id": 9, "title": "TCP", "description": "Verbindungen", "date": )" + recent + R"(,
+        {"article": {"id": 9, "title": "TCP", "description": "Verbindungen", "date": )" +
+           recent + R"(,
                      "loaded": true, "keywords": ["Netz"], "body": "<b>TCP</b> ist zuverlässig."}},
-        {"article": {"id": 3, "title": "UDP", "description": "Datagramme", "date": )" + week + R"(,
+        {"article": {"id": 3, "title": "UDP", "description": "Datagramme", "date": )" +
+           week + R"(,
                      "loaded": false, "body_length": 120, "keywords": ["netz"]}}
       ]}}
     ]}},

@@ -186,8 +186,7 @@ private slots:
         QCOMPARE(rowTexts(lvVerweise, 0), QStringList({"9", "TCP", "Verbindungen"}));
         QCOMPARE(rowTexts(lvVerweise, 1), QStringList({"7", "Router", "Wege finden"}));
         QCOMPARE(rowTexts(lvVerweise, 2), QStringList({"42", "", ""}));
-        QCOMPARE(rowTexts(lvAutoren, 0),
-                 QStringList({"Anna Muster", "anna@example.org", "http://anna.example.org/"}));
+        QCOMPARE(rowTexts(lvAutoren, 0), QStringList({"Anna Muster", "anna@example.org", "http://anna.example.org/"}));
         QCOMPARE(lvAutoren->topLevelItemCount(), 2);
         QCOMPARE(rowTexts(lvVerlauf, 0), QStringList({"15.01.2004", "Erstfassung"}));
         QCOMPARE(lvVerlauf->topLevelItemCount(), 4);
@@ -339,8 +338,7 @@ private slots:
         QVERIFY(acArticleDec->isEnabled());
         QVERIFY(!acArticleInc->isEnabled());
         QCOMPARE(acArticleDec->toolTip(), utf8("[Demo] Bits"));
-        QCOMPARE(menuTexts(pmmArticleHistoryDec),
-                 QStringList({"[Demo] Bits", "[Demo] TCP", "[Demo] Router"}));
+        QCOMPARE(menuTexts(pmmArticleHistoryDec), QStringList({"[Demo] Bits", "[Demo] TCP", "[Demo] Router"}));
 
         // Back twice.
         f.trigger(acArticleDec);
@@ -397,8 +395,7 @@ private slots:
         }
         QCOMPARE(form.History().Count(), 10);
         QCOMPARE(form.History().ItemIndex, 9);
-        QCOMPARE(menuTexts(pmmArticleHistoryDec),
-                 QStringList({"[Demo] Bits", "[Demo] Router", "[Demo] Bits"}));
+        QCOMPARE(menuTexts(pmmArticleHistoryDec), QStringList({"[Demo] Bits", "[Demo] Router", "[Demo] Bits"}));
         QVERIFY(pmmArticleHistoryInc->actions().isEmpty());
         qd::Optionen().SetMaxHistoryCount(0);
         f.trigger(acArticleDec);

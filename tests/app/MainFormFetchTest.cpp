@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 
 #include "MainFormFixture.h"
+#include "core/db/install/Paths.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
 #include "core/update/QDUpdate.h"
 
 using namespace mainformtest;
@@ -24,7 +24,8 @@ std::string publisherManifest(const std::string& updateURL)
 {
     std::string json = manifest("Netz", updateURL);
     const std::string missing = R"("loaded": false, "body_length": 120,)";
-    json.replace(json.find(missing), missing.size(), R"("loaded": true, "body": "<p>UDP kennt keine Verbindung.</p>",)");
+    json.replace(json.find(missing), missing.size(),
+                 R"("loaded": true, "body": "<p>UDP kennt keine Verbindung.</p>",)");
     return json;
 }
 

@@ -13,11 +13,11 @@
 
 #include "common/ImageList.h"
 #include "common/QtText.h"
-#include "mainwindow/MainForm.h"
-#include "models/VirtualTreeModel.h"
 #include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
+#include "mainwindow/MainForm.h"
+#include "models/VirtualTreeModel.h"
 #include "support/AppTestSupport.h"
 #include "support/ScriptedPrompt.h"
 
@@ -28,10 +28,7 @@ namespace mainformtest {
 using apptest::child;
 
 // The model behind one of the window's trees.
-inline VirtualTreeModel* modelOf(QTreeView* view)
-{
-    return qobject_cast<VirtualTreeModel*>(view->model());
-}
+inline VirtualTreeModel* modelOf(QTreeView* view) { return qobject_cast<VirtualTreeModel*>(view->model()); }
 
 // Waits until the search tab's search has ended and its results are listed.
 inline bool waitForSearch(TMainForm& form, int timeoutMs = 30000)
@@ -153,9 +150,6 @@ inline std::string manifest(const std::string& name, const std::string& updateUR
     return json;
 }
 
-inline QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+inline QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 } // namespace mainformtest

@@ -19,10 +19,7 @@ std::string storedNote(int32_t id)
     return notices.GetNotice(id);
 }
 
-bool noticesFileExists(const Fixture& f)
-{
-    return std::filesystem::exists(f.dir->path() + "Demo/Notices.db");
-}
+bool noticesFileExists(const Fixture& f) { return std::filesystem::exists(f.dir->path() + "Demo/Notices.db"); }
 
 } // namespace
 

@@ -12,17 +12,14 @@
 #include <set>
 
 #include "MainFormFixture.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/store/Favorites.h"
+#include "core/db/write/DatabaseWriter.h"
 
 using namespace mainformtest;
 
 namespace {
 
-std::string readSettings(const Fixture& f)
-{
-    return qdtest::readFile(f.dir->path() + "Optionen.ini");
-}
+std::string readSettings(const Fixture& f) { return qdtest::readFile(f.dir->path() + "Optionen.ini"); }
 
 bool hasLine(const std::string& text, const std::string& line)
 {
@@ -143,16 +140,61 @@ private slots:
         QVERIFY(qAbs(pcLeft->width() - 321) <= 8);
 
         // Every designed control and action is reachable by its name.
-        for (const char* name :
-             {"ToolBar1", "pcLeft", "tsTree", "tsSearch", "tsKeyWords", "vstArticles", "vstSearchResults",
-              "vstKeyWords", "pbarUpdateStatus", "Splitter3", "pcRight", "tsArticle", "tsInfos", "tsArticleNotice",
-              "wbArticle", "sbarMain", "lvVerweise", "lvAutoren", "lvVerlauf", "pnVerweise", "memNotice",
-              "btnNoticeEdit", "btnNoticeSave", "Panel1", "Panel2", "edSearchKeyWord", "edSearch", "btnSearch",
-              "gbSearchQuery", "gbSearchRange", "gbLogik", "gbSearchOptions", "cbSearchCaption", "rbtnSearchAnd",
-              "cbSearchDeleteResults", "sbarSearch", "pnSearch", "miDatenbanken", "miFavorites", "Update1", "Hilfe",
-              "pmmFav", "pmmArticleHistoryDec", "pmmArticleHistoryInc", "ActionList1", "MainMenu1", "acClose",
-              "acEditorial", "miDBDummy", "miFavDummy", "miDBUpdate", "miDBInfo", "miInfo", "miAddtoFavorites",
-              "NeueDatenbankinstallieren1"})
+        for (const char* name : {"ToolBar1",
+                                 "pcLeft",
+                                 "tsTree",
+                                 "tsSearch",
+                                 "tsKeyWords",
+                                 "vstArticles",
+                                 "vstSearchResults",
+                                 "vstKeyWords",
+                                 "pbarUpdateStatus",
+                                 "Splitter3",
+                                 "pcRight",
+                                 "tsArticle",
+                                 "tsInfos",
+                                 "tsArticleNotice",
+                                 "wbArticle",
+                                 "sbarMain",
+                                 "lvVerweise",
+                                 "lvAutoren",
+                                 "lvVerlauf",
+                                 "pnVerweise",
+                                 "memNotice",
+                                 "btnNoticeEdit",
+                                 "btnNoticeSave",
+                                 "Panel1",
+                                 "Panel2",
+                                 "edSearchKeyWord",
+                                 "edSearch",
+                                 "btnSearch",
+                                 "gbSearchQuery",
+                                 "gbSearchRange",
+                                 "gbLogik",
+                                 "gbSearchOptions",
+                                 "cbSearchCaption",
+                                 "rbtnSearchAnd",
+                                 "cbSearchDeleteResults",
+                                 "sbarSearch",
+                                 "pnSearch",
+                                 "miDatenbanken",
+                                 "miFavorites",
+                                 "Update1",
+                                 "Hilfe",
+                                 "pmmFav",
+                                 "pmmArticleHistoryDec",
+                                 "pmmArticleHistoryInc",
+                                 "ActionList1",
+                                 "MainMenu1",
+                                 "acClose",
+                                 "acEditorial",
+                                 "miDBDummy",
+                                 "miFavDummy",
+                                 "miDBUpdate",
+                                 "miDBInfo",
+                                 "miInfo",
+                                 "miAddtoFavorites",
+                                 "NeueDatenbankinstallieren1"})
             QVERIFY2(form.findChild<QObject*>(QString::fromLatin1(name)), name);
         QVERIFY(f.prompt->calls.empty());
     }
@@ -463,8 +505,8 @@ private slots:
         QVERIFY(f.prompt->calls.empty());
 
         std::filesystem::permissions(f.dir->path() + "Optionen.ini", std::filesystem::perms::owner_read |
-                                                                       std::filesystem::perms::group_read |
-                                                                       std::filesystem::perms::others_read);
+                                                                         std::filesystem::perms::group_read |
+                                                                         std::filesystem::perms::others_read);
         f.trigger(acSavePosition);
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Die Einstellungen konnten nicht gespeichert werden. Möglicherweise ist die "

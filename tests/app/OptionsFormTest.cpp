@@ -28,15 +28,9 @@ T* control(QWidget* dialog, const char* name)
     return dialog->findChild<T*>(QString::fromLatin1(name));
 }
 
-QCheckBox* box(QWidget* dialog, const char* name)
-{
-    return control<QCheckBox>(dialog, name);
-}
+QCheckBox* box(QWidget* dialog, const char* name) { return control<QCheckBox>(dialog, name); }
 
-QSpinBox* spin(QWidget* dialog, const char* name)
-{
-    return control<QSpinBox>(dialog, name);
-}
+QSpinBox* spin(QWidget* dialog, const char* name) { return control<QSpinBox>(dialog, name); }
 
 void click(QWidget* dialog, const char* name)
 {
@@ -63,9 +57,8 @@ QStringList entries(QComboBox* list)
 
 void setReadOnly(const std::string& fileName)
 {
-    std::filesystem::permissions(fileName,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                     std::filesystem::perms::others_read);
+    std::filesystem::permissions(fileName, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
 }
 
 } // namespace
@@ -83,10 +76,10 @@ private slots:
             int shown;
         };
         const Case cases[] = {
-            {"MaxHistoryCount", "sedMaxHistory", 50, 30},  {"MaxHistoryCount", "sedMaxHistory", -4, 0},
-            {"MaxHistoryCount", "sedMaxHistory", 12, 12},  {"ProxyPort", "sedPort", 0, 1},
-            {"ProxyPort", "sedPort", 70000, 65535},         {"ProxyPort", "sedPort", 8080, 8080},
-            {"UpdateFrequenz", "sedFrequenz", 365, 100},   {"UpdateFrequenz", "sedFrequenz", -1, 0},
+            {"MaxHistoryCount", "sedMaxHistory", 50, 30}, {"MaxHistoryCount", "sedMaxHistory", -4, 0},
+            {"MaxHistoryCount", "sedMaxHistory", 12, 12}, {"ProxyPort", "sedPort", 0, 1},
+            {"ProxyPort", "sedPort", 70000, 65535},       {"ProxyPort", "sedPort", 8080, 8080},
+            {"UpdateFrequenz", "sedFrequenz", 365, 100},  {"UpdateFrequenz", "sedFrequenz", -1, 0},
         };
         for (const Case& c : cases) {
             Fixture f;
@@ -235,9 +228,9 @@ private slots:
             std::string storedStartDB;
         };
         const Case cases[] = {
-            {"beta", false, QStringLiteral("Beta"), "Beta"}, // matched without regard to case
-            {"Gone", false, QString(), ""},                  // no longer installed
-            {"", false, QStringLiteral(""), ""},             // the empty entry
+            {"beta", false, QStringLiteral("Beta"), "Beta"},   // matched without regard to case
+            {"Gone", false, QString(), ""},                    // no longer installed
+            {"", false, QStringLiteral(""), ""},               // the empty entry
             {"Alpha", true, QStringLiteral("Alpha"), "Alpha"}, // disabled, but stored all the same
         };
         for (const Case& c : cases) {
@@ -257,10 +250,8 @@ private slots:
                 names.sort();
                 QCOMPARE(names, QStringList({"Alpha", "Beta"}));
                 QCOMPARE(list->isEnabled(), !c.lastDB);
-                if (c.selected.isNull())
-                    QCOMPARE(list->currentIndex(), -1);
-                else
-                    QCOMPARE(list->currentText(), c.selected);
+                if (c.selected.isNull()) QCOMPARE(list->currentIndex(), -1);
+                else QCOMPARE(list->currentText(), c.selected);
                 click(d, "btnOK");
             });
             dialog.Execute();

@@ -186,8 +186,8 @@ private slots:
         QTest::newRow("descriptions with patterns")
             << QStringLiteral("Quilldex Datenbankdatei (*.db)|*.db|Alle Dateien (*.*)|*.*")
             << QStringLiteral("Quilldex Datenbankdatei (*.db);;Alle Dateien (*.*)");
-        QTest::newRow("description without patterns") << QStringLiteral("Stildateien|*.css;*.txt")
-                                                      << QStringLiteral("Stildateien (*.css *.txt)");
+        QTest::newRow("description without patterns")
+            << QStringLiteral("Stildateien|*.css;*.txt") << QStringLiteral("Stildateien (*.css *.txt)");
         QTest::newRow("already Qt form") << QStringLiteral("Bilder (*.png);;Alle (*)")
                                          << QStringLiteral("Bilder (*.png);;Alle (*)");
         QTest::newRow("empty") << QString() << QString();

@@ -35,7 +35,8 @@ private slots:
 
     void everyIndexInUseHasAPicture()
     {
-        const int used[] = {0, 1, 2, 3, 4, 6, 7, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+        const int used[] = {0,  1,  2,  3,  4,  6,  7,  11, 12, 13, 14, 15, 16,
+                            17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
         for (int index : used) {
             const QIcon icon = ImageList1(index);
             QVERIFY2(!icon.isNull(), qPrintable(QString::number(index)));

@@ -163,8 +163,8 @@ private slots:
         cbSearchResults->setChecked(false);
         search(form, QStringLiteral("Basis"));
         QCOMPARE(grouped(view).filter(QRegularExpression(QStringLiteral("Erste|Zweite|Dritte"))),
-                 QStringList({utf8("Dritte (1 Treffer): 40"), utf8("Erste (1 Treffer): 11"),
-                              utf8("Zweite (1 Treffer): 11")}));
+                 QStringList(
+                     {utf8("Dritte (1 Treffer): 40"), utf8("Erste (1 Treffer): 11"), utf8("Zweite (1 Treffer): 11")}));
 
         // With the box off, the list of the open database is back as it was
         // before (empty, no search of it ran); on again, the groups return.
@@ -279,7 +279,8 @@ private slots:
         edSearch->setFocus();
         QTest::keyClick(edSearch, Qt::Key_Escape);
         QVERIFY(waitForSearch(form));
-        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text().section(QLatin1Char('('), 1), QStringLiteral("Suche abgebrochen)"));
+        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text().section(QLatin1Char('('), 1),
+                 QStringLiteral("Suche abgebrochen)"));
         QVERIFY(btnSearch->isEnabled());
         QVERIFY(cbSearchAllDatabases->isEnabled());
         // What was found up to the stop is listed, each group with its count.
@@ -295,7 +296,8 @@ private slots:
         // A full run finds everything.
         QTest::mouseClick(btnSearch, Qt::LeftButton);
         QVERIFY(waitForSearch(form));
-        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(), QStringLiteral("Treffer: %1").arg(2 + 2 + kDatabases * kArticles));
+        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(),
+                 QStringLiteral("Treffer: %1").arg(2 + 2 + kDatabases * kArticles));
     }
 
     void choiceKeptInTheSettings()

@@ -80,10 +80,7 @@ std::vector<int32_t> resultIds(TMainForm& form)
 }
 
 // A click on a check box's indicator, as the user toggles it.
-void toggle(QCheckBox* box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
-}
+void toggle(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2)); }
 
 // The texts the result view shows in a column.
 QStringList columnTexts(TMainForm& form, int column)
@@ -463,11 +460,9 @@ private slots:
         f.click(list, quader);
         QVERIFY(f.waitForPage());
         QCOMPARE(form.CurrentArticleID(), 13);
-        QCOMPARE(apptest::runScript(wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length"))
-                     .toInt(),
-                 5);
-        QCOMPARE(apptest::runScript(wbArticle,
-                                    QStringLiteral("document.querySelector('.highlight').textContent"))
+        QCOMPARE(
+            apptest::runScript(wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length")).toInt(), 5);
+        QCOMPARE(apptest::runScript(wbArticle, QStringLiteral("document.querySelector('.highlight').textContent"))
                      .toString(),
                  QStringLiteral("Kante"));
         const int historyCount = form.History().Count();
@@ -491,9 +486,8 @@ private slots:
         // The same article from the article tree carries no marks.
         f.showByClick(tree, 11);
         f.showByClick(tree, 13);
-        QCOMPARE(apptest::runScript(wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length"))
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            apptest::runScript(wbArticle, QStringLiteral("document.querySelectorAll('.highlight').length")).toInt(), 0);
         QVERIFY(f.prompt->calls.empty());
     }
 
@@ -636,8 +630,7 @@ private slots:
 
         f.dispatch([&] { form.OpenDatabase("Suche"); });
         edSearch->setText(QStringLiteral("kante"));
-        for (QCheckBox* area : {cbSearchCaption, cbSearchBeschreibung, cbSearchArtikel})
-            area->setChecked(false);
+        for (QCheckBox* area : {cbSearchCaption, cbSearchBeschreibung, cbSearchArtikel}) area->setChecked(false);
         QVERIFY(!btnSearch->isEnabled());
 
         // Other modifiers are allowed; the dialog opens modeless with the query.

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "UpdateServer.h"
 #include "common/Application.h"
 #include "common/QtText.h"
-#include "UpdateServer.h"
 #include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/update/Routines.h"

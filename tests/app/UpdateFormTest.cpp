@@ -16,11 +16,11 @@
 #include "UpdateDialogFixture.h"
 #include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
-#include "work/AutomaticUpdateCheck.h"
-#include "widgets/LogListBox.h"
 #include "dialogs/UpdateForm.h"
 #include "mainwindow/MainForm.h"
 #include "models/VirtualTreeModel.h"
+#include "widgets/LogListBox.h"
+#include "work/AutomaticUpdateCheck.h"
 
 using namespace dialogtest;
 using qdtool::RequestKind;

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "common/QtText.h"
-#include "models/VirtualTreeModel.h"
 #include "core/text/Cp1252.h"
+#include "models/VirtualTreeModel.h"
 #include "support/AppTestSupport.h"
 
 using qd::TNodeObj;
@@ -17,15 +17,9 @@ using qd::TVirtualTree;
 
 namespace {
 
-TNodeObj article(int id)
-{
-    return TNodeObj(id, "Artikel " + std::to_string(id), "", 0);
-}
+TNodeObj article(int id) { return TNodeObj(id, "Artikel " + std::to_string(id), "", 0); }
 
-TNodeObj category(const std::string& name)
-{
-    return TNodeObj(name, "", qd::nkMainCategory);
-}
+TNodeObj category(const std::string& name) { return TNodeObj(name, "", qd::nkMainCategory); }
 
 // 100 categories of 1000 articles each.
 void fillLarge(TVirtualTree& tree)

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "core/Exceptions.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/db/read/ArticleBodies.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/db/write/DatabaseWriter.h"
 #include "support/GuardCorpus.h"
 #include "support/TestSupport.h"
@@ -37,7 +37,8 @@ std::string outcomeOf(Load load)
 
 void putInt32(std::string& bytes, int64_t at, int32_t value)
 {
-    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(at + i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(at + i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
 }
 
 struct Layout {
@@ -52,7 +53,8 @@ Layout layoutOf(const std::string& file)
     TQDStream s(file, true, omReadShared);
     l.dataStart = s.ReadHead().DataStart;
     l.index = s.IndexList->entries();
-    for (const TIndexListEntry& e : l.index) l.records.push_back(s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{}));
+    for (const TIndexListEntry& e : l.index)
+        l.records.push_back(s.ReadArticleByID(e.ID, false).value_or(TArticleHeader{}));
     return l;
 }
 
@@ -103,8 +105,10 @@ TEST(ArticleBodies, BodiesAndFailuresAreThoseOfTheArticleReader)
     const Damage damages[] = {
         {"sound", [](std::string&) {}},
         {"cut inside the last body", [&](std::string& b) { b.resize(static_cast<size_t>(blockAt(last) + 20)); }},
-        {"cut before the last block's counts", [&](std::string& b) { b.resize(static_cast<size_t>(blockAt(last) + 8)); }},
-        {"index entry past the end", [&](std::string& b) { putInt32(b, kIndexPosition + 8 * 3 + 4, static_cast<int32_t>(b.size()) - 100); }},
+        {"cut before the last block's counts",
+         [&](std::string& b) { b.resize(static_cast<size_t>(blockAt(last) + 8)); }},
+        {"index entry past the end",
+         [&](std::string& b) { putInt32(b, kIndexPosition + 8 * 3 + 4, static_cast<int32_t>(b.size()) - 100); }},
         {"index entry negative", [&](std::string& b) { putInt32(b, kIndexPosition + 8 * 4 + 4, -50); }},
         {"ids repeated in the index",
          [&](std::string& b) {
@@ -112,7 +116,8 @@ TEST(ArticleBodies, BodiesAndFailuresAreThoseOfTheArticleReader)
                  putInt32(b, kIndexPosition + 8 * static_cast<int64_t>(i), l.index[i + 1].ID);
          }},
         {"data offset past the end", [&](std::string& b) { putInt32(b, recordAt(withRefs) + 182, 0x7ffffff0); }},
-        {"data offset before the file", [&](std::string& b) { putInt32(b, recordAt(withRefs) + 182, -l.dataStart - 40); }},
+        {"data offset before the file",
+         [&](std::string& b) { putInt32(b, recordAt(withRefs) + 182, -l.dataStart - 40); }},
         {"absurd reference count", [&](std::string& b) { putInt32(b, blockAt(withRefs), 5000000); }},
         {"reference count slightly too large", [&](std::string& b) { putInt32(b, blockAt(last), 4000); }},
         {"reference to a damaged record",
@@ -122,7 +127,8 @@ TEST(ArticleBodies, BodiesAndFailuresAreThoseOfTheArticleReader)
              for (size_t i = 0; i < l.index.size(); ++i)
                  if (l.index[i].ID == ref) putInt32(b, kIndexPosition + 8 * static_cast<int64_t>(i) + 4, -1);
          }},
-        {"negative author count", [&](std::string& b) {
+        {"negative author count",
+         [&](std::string& b) {
              const int64_t refs = blockAt(withRefs);
              int32_t n = 0;
              std::memcpy(&n, b.data() + refs, 4);

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
-#include "core/db/store/ArticleNotice.h"
 #include "core/db/install/Paths.h"
+#include "core/db/store/ArticleNotice.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -82,8 +82,14 @@ TEST_F(ArticleNoticeTest, FirstNoteGivesTheWorkedExampleBytes)
     TQDArticleNotice notes("Demo");
     EXPECT_EQ(notes.GetNotice(7), "");
     notes.SaveNotice(7, "Hallo");
-    const std::string expected = std::string("\x04\x00\x00\x00" "Demo" "\x01\x00\x00\x00" "\x07\x00\x00\x00"
-                                             "\x00\x00\x00\x00" "\x05\x00\x00\x00" "Hallo", 29);
+    const std::string expected = std::string("\x04\x00\x00\x00"
+                                             "Demo"
+                                             "\x01\x00\x00\x00"
+                                             "\x07\x00\x00\x00"
+                                             "\x00\x00\x00\x00"
+                                             "\x05\x00\x00\x00"
+                                             "Hallo",
+                                             29);
     EXPECT_EQ(stored(), expected);
     EXPECT_FALSE(fileExists(NoticesTmpFile("Demo")));
     EXPECT_EQ(notes.GetNotice(7), "Hallo"); // the same store sees the new note
@@ -109,7 +115,8 @@ TEST_F(ArticleNoticeTest, ResavedNoteMovesToTheEndAndEmptyNotesAreDroppedLater)
     EXPECT_EQ(stored(), notesFile({{12, 0}, {7, 9}, {3, 23}},
                                   longString("Zw\xF6lf") + longString("sieben neu") + longString("Drei")));
     TQDArticleNotice reopened("Demo");
-    const std::pair<int32_t, std::string> expected[] = {{12, "Zw\xF6lf"}, {7, "sieben neu"}, {3, "Drei"}, {9, ""}, {4, ""}};
+    const std::pair<int32_t, std::string> expected[] = {
+        {12, "Zw\xF6lf"}, {7, "sieben neu"}, {3, "Drei"}, {9, ""}, {4, ""}};
     for (const auto& [id, text] : expected) EXPECT_EQ(reopened.GetNotice(id), text) << id;
 }
 

@@ -35,12 +35,11 @@ TEST(ArticlePage, WholePageWithoutStyleSheet)
 {
     const std::string page =
         ArticlePage(header(12, "Titel", "Beschreibung"), "<p>Text</p>", "http://example.org/a", {}, kGerman);
-    EXPECT_EQ(page,
-              "<html>\r\n<head>\r\n</head>\r\n<body>\r\n"
-              "<h1>Titel</h1>\r\n<p><i>Beschreibung</i></p>\r\n<hr /><p>Text</p>"
-              "<p>\r\n<hr />Letzte Aktualisierung: 01.03.2004\r\n"
-              "<br /><a href=\"http://example.org/a?id=12\">Online-Version</a></p>"
-              "\r\n</body>\r\n</html>");
+    EXPECT_EQ(page, "<html>\r\n<head>\r\n</head>\r\n<body>\r\n"
+                    "<h1>Titel</h1>\r\n<p><i>Beschreibung</i></p>\r\n<hr /><p>Text</p>"
+                    "<p>\r\n<hr />Letzte Aktualisierung: 01.03.2004\r\n"
+                    "<br /><a href=\"http://example.org/a?id=12\">Online-Version</a></p>"
+                    "\r\n</body>\r\n</html>");
 }
 
 TEST(ArticlePage, FooterLinkAndFrameVariants)
@@ -55,9 +54,14 @@ TEST(ArticlePage, FooterLinkAndFrameVariants)
     const Case cases[] = {
         {"no online address", {}, "", "Aktualisierung: 01.03.2004\r\n</p>\r\n</body>", "Online-Version"},
         {"same window", {}, "A", "<br /><a href=\"A?id=12\">Online-Version</a></p>", "target"},
-        {"new window", {false, "", true}, "A", "<br /><a target=\"_blank\" href=\"A?id=12\">Online-Version</a></p>",
+        {"new window",
+         {false, "", true},
+         "A",
+         "<br /><a target=\"_blank\" href=\"A?id=12\">Online-Version</a></p>",
          nullptr},
-        {"style sheet", {true, "/pfad/Style.css", false}, "",
+        {"style sheet",
+         {true, "/pfad/Style.css", false},
+         "",
          "<html>\r\n<head>\r\n  <link rel=\"stylesheet\" type=\"text/css\" href=\"/pfad/Style.css\" />\r\n</head>\r\n"
          "<body>\r\n<h1>",
          nullptr},
@@ -90,13 +94,17 @@ TEST(ArticlePage, HighlightMarksOnlyTheSearchedFieldsAndOnlyWhenAsked)
         const char* expectedContent;
     };
     const Case cases[] = {
-        {{srCaption}, true,
+        {{srCaption},
+         true,
          "<h1><span class=\"highlight\">Elbe</span></h1>\r\n<p><i>Elbe</i></p>\r\n<hr /><a href=\"Elbe\">Elbe</a>"},
-        {{srDescription}, true,
+        {{srDescription},
+         true,
          "<h1>Elbe</h1>\r\n<p><i><span class=\"highlight\">Elbe</span></i></p>\r\n<hr /><a href=\"Elbe\">Elbe</a>"},
-        {{srArticle}, true,
+        {{srArticle},
+         true,
          "<h1>Elbe</h1>\r\n<p><i>Elbe</i></p>\r\n<hr /><a href=\"Elbe\"><span class=\"highlight\">Elbe</span></a>"},
-        {{srCaption, srDescription, srArticle}, false,
+        {{srCaption, srDescription, srArticle},
+         false,
          "<h1>Elbe</h1>\r\n<p><i>Elbe</i></p>\r\n<hr /><a href=\"Elbe\">Elbe</a>"},
     };
     for (const Case& c : cases) {
@@ -134,7 +142,8 @@ TEST(ArticlePage, FrameTakesAnyContentUnchanged)
     // The editorial and the quick-start page (itself a whole document) go
     // into the same frame as an article.
     const std::string document = "<html><body><h1>Quilldex</h1></body></html>";
-    EXPECT_EQ(PageFrame(document, {}), "<html>\r\n<head>\r\n</head>\r\n<body>\r\n" + document + "\r\n</body>\r\n</html>");
+    EXPECT_EQ(PageFrame(document, {}),
+              "<html>\r\n<head>\r\n</head>\r\n<body>\r\n" + document + "\r\n</body>\r\n</html>");
     EXPECT_EQ(PageFrame("", {}), "<html>\r\n<head>\r\n</head>\r\n<body>\r\n\r\n</body>\r\n</html>");
 }
 
@@ -145,6 +154,7 @@ TEST(ArticlePage, BuiltInHighlightRuleOnlyWhenAsked)
     withRule.BuiltInHighlightRule = true;
     EXPECT_EQ(PageFrame("x", plain).find("<style"), std::string::npos);
     const std::string page = PageFrame("x", withRule);
-    EXPECT_EQ(page, "<html>\r\n<head>\r\n" + std::string(kBuiltInHighlightRule) + "</head>\r\n<body>\r\nx\r\n</body>\r\n</html>");
+    EXPECT_EQ(page, "<html>\r\n<head>\r\n" + std::string(kBuiltInHighlightRule) +
+                        "</head>\r\n<body>\r\nx\r\n</body>\r\n</html>");
     EXPECT_NE(page.find(".highlight {"), std::string::npos);
 }

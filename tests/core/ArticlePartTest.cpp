@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "core/Exceptions.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/ArticlePart.h"
 #include "support/TestSupport.h"
 
 using namespace qd;

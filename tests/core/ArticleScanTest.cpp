@@ -76,8 +76,8 @@ protected:
 TEST_F(ArticleScanTest, EveryThreadCountAndChunkSizeGivesTheOneByOneOutcomes)
 {
     const TArticleBodies map("Waechter", file_);
-    for (const TSearchOptions& o : {options("hamburg", slNone, true), options("Hafen elbe", slOr, true),
-                                    options("netz router", slAnd, false)}) {
+    for (const TSearchOptions& o :
+         {options("hamburg", slNone, true), options("Hafen elbe", slOr, true), options("netz router", slAnd, false)}) {
         const auto expected = oneByOne(o);
         for (unsigned threads : {1u, 2u, 5u})
             for (size_t chunk : {size_t{1}, size_t{7}, size_t{0}, size_t{1000}}) {

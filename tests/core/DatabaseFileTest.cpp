@@ -92,7 +92,7 @@ TEST_F(DatabaseFile, CopyIsWholeOrNothing)
         std::string source;
         std::string target;
         bool replace;
-        const char* before;     // target content before, nullptr: absent
+        const char* before;                    // target content before, nullptr: absent
         std::optional<std::string> reasonPart; // expected in the reason, nullopt: success
     };
     const Case cases[] = {

@@ -43,16 +43,11 @@ TEST(DateTime, ALocaleTheUserChoseKeepsItsOrderAndTheCLocaleReadsGerman)
         const char* format;
     };
     const Case cases[] = {
-        {"C", "%m/%d/%y", "dd.MM.yyyy"},
-        {"POSIX", "%m/%d/%y", "dd.MM.yyyy"},
-        {"C.UTF-8", "%m/%d/%y", "dd.MM.yyyy"},
-        {"C.utf8", "%m/%d/%y", "dd.MM.yyyy"},
-        {"en_US.UTF-8", "%m/%d/%Y", "MM/dd/yyyy"},
-        {"en_GB.UTF-8", "%d/%m/%y", "dd/MM/yy"},
-        {"de_DE.UTF-8", "%d.%m.%Y", "dd.MM.yyyy"},
-        {"sv_SE.UTF-8", "%Y-%m-%d", "yyyy-MM-dd"},
-        {"xx_XX", "%e.%m.%Y", "d.MM.yyyy"},
-        {"xx_XX", "", "dd.MM.yyyy"}, // a locale without a date pattern
+        {"C", "%m/%d/%y", "dd.MM.yyyy"},           {"POSIX", "%m/%d/%y", "dd.MM.yyyy"},
+        {"C.UTF-8", "%m/%d/%y", "dd.MM.yyyy"},     {"C.utf8", "%m/%d/%y", "dd.MM.yyyy"},
+        {"en_US.UTF-8", "%m/%d/%Y", "MM/dd/yyyy"}, {"en_GB.UTF-8", "%d/%m/%y", "dd/MM/yy"},
+        {"de_DE.UTF-8", "%d.%m.%Y", "dd.MM.yyyy"}, {"sv_SE.UTF-8", "%Y-%m-%d", "yyyy-MM-dd"},
+        {"xx_XX", "%e.%m.%Y", "d.MM.yyyy"},        {"xx_XX", "", "dd.MM.yyyy"}, // a locale without a date pattern
     };
     for (const Case& c : cases)
         EXPECT_EQ(LocaleFormats::shortDateFormatOf(c.locale, c.dFmt), c.format) << c.locale << " " << c.dFmt;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
-#include "core/db/store/Favorites.h"
-#include "core/db/install/Paths.h"
 #include "core/db/format/QDStream.h"
+#include "core/db/install/Paths.h"
+#include "core/db/store/Favorites.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -21,8 +21,8 @@ std::string int32(int32_t v)
 std::string favoritesFile(const std::vector<int32_t>& ids, const std::string& tag = "Demo",
                           std::optional<int32_t> count = std::nullopt)
 {
-    std::string bytes = int32(static_cast<int32_t>(tag.size())) + tag +
-                        int32(count.value_or(static_cast<int32_t>(ids.size())));
+    std::string bytes =
+        int32(static_cast<int32_t>(tag.size())) + tag + int32(count.value_or(static_cast<int32_t>(ids.size())));
     for (int32_t id : ids) bytes += int32(id);
     return bytes;
 }
@@ -66,8 +66,12 @@ TEST_F(FavoritesTest, AddsGiveTheWorkedExampleBytes)
         favorites.Add(7); // already a favourite: nothing changes
         EXPECT_EQ(favorites.Items(), (Items{"7", "12"}));
     }
-    EXPECT_EQ(stored(), std::string("\x04\x00\x00\x00" "Demo" "\x02\x00\x00\x00" "\x07\x00\x00\x00"
-                                    "\x0C\x00\x00\x00", 20));
+    EXPECT_EQ(stored(), std::string("\x04\x00\x00\x00"
+                                    "Demo"
+                                    "\x02\x00\x00\x00"
+                                    "\x07\x00\x00\x00"
+                                    "\x0C\x00\x00\x00",
+                                    20));
     const TQDFavorites reopened("Demo");
     EXPECT_TRUE(reopened.Valid());
     EXPECT_EQ(reopened.Items(), (Items{"7", "12"}));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
 #include "core/db/read/HeaderPart.h"
@@ -36,9 +36,7 @@ std::string fill(const TempDir& dir, const std::string& json, Trees& trees)
 std::string captions(const TVirtualTree& tree)
 {
     std::string out;
-    tree.ForEach([&](TVirtualNode* n) {
-        out += std::string(n->Level(), '-') + n->Data()->Caption + ";";
-    });
+    tree.ForEach([&](TVirtualNode* n) { out += std::string(n->Level(), '-') + n->Data()->Caption + ";"; });
     return out;
 }
 
@@ -88,7 +86,8 @@ TEST(HeaderPart, CheckDatabaseComparesVersionThenNameWithCase)
     json.replace(json.find('{'), 1, R"({"format_version": 100,)");
     qdtest::writeFile(dir.file("old.db"), qdtest::buildFromJson(json));
     TQDHeaderPart old(dir.file("old.db"), false);
-    const std::string message = "Die Datenbank 'Demo' (Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101).";
+    const std::string message =
+        "Die Datenbank 'Demo' (Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101).";
     for (const std::string name : {"Demo", "", "demo"}) {
         try {
             old.CheckDatabase(name);
@@ -146,11 +145,11 @@ TEST(HeaderPart, FillTreesEdgeCases)
     };
     const Case cases[] = {
         {"same keyword twice groups, other case splits",
-         R"({"category": {"name": "K", "items": [)" + article(1, "A", R"("Netz")") + "," + article(2, "B", R"("Netz")") +
-             "," + article(3, "C", R"("netz")") + "]}}",
+         R"({"category": {"name": "K", "items": [)" + article(1, "A", R"("Netz")") + "," +
+             article(2, "B", R"("Netz")") + "," + article(3, "C", R"("netz")") + "]}}",
          "", "K;-A;-B;-C;", "Netz;-A;-B;netz;-C;"},
-        {"article without keywords only in the article tree", R"({"category": {"name": "K", "items": [)" + article(1, "A") + "]}}",
-         "", "K;-A;", ""},
+        {"article without keywords only in the article tree",
+         R"({"category": {"name": "K", "items": [)" + article(1, "A") + "]}}", "", "K;-A;", ""},
         {"unknown top-level tag is consumed and counted",
          R"({"raw_tag": 5}, {"category": {"name": "K", "items": [)" + article(1, "A") + "]}}", "", "K;-A;", ""},
         {"unknown tag inside a category is skipped",
@@ -162,13 +161,15 @@ TEST(HeaderPart, FillTreesEdgeCases)
         {"empty category at the end runs into the end of the file",
          R"({"category": {"name": "K", "articles_count": 0, "items": []}})", "read", "K;", ""},
         {"2001 articles stop silently, earlier nodes stay",
-         R"({"category": {"name": "Vorher", "items": [)" + article(1, "A", R"("W")") + R"(]}}, {"category": {"name": "Zuviel", "articles_count": 2001, "items": []}})",
+         R"({"category": {"name": "Vorher", "items": [)" + article(1, "A", R"("W")") +
+             R"(]}}, {"category": {"name": "Zuviel", "articles_count": 2001, "items": []}})",
          "abort", "Vorher;-A;", "W;-A;"},
         {"2001 sub-categories stop silently",
          R"({"category": {"name": "K", "items": [{"category": {"name": "U", "subcategories_count": 2001, "items": []}}]}})",
          "abort", "K;", ""},
         {"counts beyond the tree end in the read error",
-         R"({"category": {"name": "K", "articles_count": 2, "items": [)" + article(1, "A") + "]}}", "read", "K;-A;", ""},
+         R"({"category": {"name": "K", "articles_count": 2, "items": [)" + article(1, "A") + "]}}", "read", "K;-A;",
+         ""},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -184,9 +185,10 @@ TEST(HeaderPart, KeyWordSortKeepsEqualCaptionsInFileOrder)
     TempDir dir;
     Trees trees;
     // Children of a keyword are sorted by title too; equal titles keep file order.
-    const std::string json = manifestWith(R"({"category": {"name": "K", "items": [)" + article(5, "Zebra", R"("b", "a")") +
-                                          "," + article(2, "Affe", R"("b")") + "," + article(9, "Affe", R"("b")") + "," +
-                                          article(1, "Äsche", R"("a")") + "]}}");
+    const std::string json =
+        manifestWith(R"({"category": {"name": "K", "items": [)" + article(5, "Zebra", R"("b", "a")") + "," +
+                     article(2, "Affe", R"("b")") + "," + article(9, "Affe", R"("b")") + "," +
+                     article(1, "Äsche", R"("a")") + "]}}");
     ASSERT_EQ(fill(dir, json, trees), "");
     EXPECT_EQ(captions(trees.keyWords), "a;-Zebra;-" + ansi("Äsche") + ";b;-Affe;-Affe;-Zebra;");
     EXPECT_EQ(trees.keyWords.Root(1)->Child(0)->Data()->ID, 2);
@@ -205,9 +207,9 @@ TEST(HeaderPart, DamagedFilesFailWithReadErrorNeverCrash)
 
     // Cut at every block boundary and inside every block: opening or filling
     // ends in the read error, never in another exception or a crash.
-    for (size_t cut : {size_t(0), size_t(20), size_t(49), size_t(100), size_t(536), size_t(545), size_t(552),
-                       indexEnd - 3, indexEnd, indexEnd + 6, treeStart, treeStart + 50, (treeStart + dataStart) / 2,
-                       dataStart - 1}) {
+    for (size_t cut :
+         {size_t(0), size_t(20), size_t(49), size_t(100), size_t(536), size_t(545), size_t(552), indexEnd - 3, indexEnd,
+          indexEnd + 6, treeStart, treeStart + 50, (treeStart + dataStart) / 2, dataStart - 1}) {
         qdtest::writeFile(dir.file("cut.db"), good.substr(0, cut));
         try {
             TQDHeaderPart header(dir.file("cut.db"), true);

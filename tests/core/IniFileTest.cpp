@@ -27,7 +27,8 @@ TEST(IniFile, ReadsValuesLikeAProfileFile)
                              "[Offen\n"
                              "Wert=3\n"
                              "[\xC4nderung]\n"
-                             "Schl\xFC" "ssel=\xE4\n";
+                             "Schl\xFC"
+                             "ssel=\xE4\n";
     const IniFile ini = IniFile::fromText(text);
     struct Case {
         const char* section;
@@ -37,14 +38,17 @@ TEST(IniFile, ReadsValuesLikeAProfileFile)
     const Case cases[] = {
         {"allgemein", "MAXHISTORYCOUNT", "12"}, // names without case, value trimmed, first key wins
         {"Allgemein", "Leer", ""},
-        {"Allgemein", "; Kommentar", "1"},      // no comment syntax of its own
+        {"Allgemein", "; Kommentar", "1"}, // no comment syntax of its own
         {"Allgemein", "ohne Gleichheitszeichen", std::nullopt},
         {"Allgemein", "Zitat", "  mit Rand  "}, // one pair of enclosing quotes goes
         {"Allgemein", "Halb", "\"offen"},
         {"Allgemein", "Zweiter", std::nullopt}, // the first section of a name counts
         {"Artikel", "CSSFilename", "/a=b/Style.css"},
         {"Offen", "Wert", "3"},
-        {"\xE4nderung", "SCHL\xDC" "SSEL", "\xE4"}, // Windows-1252 letters ignore case too
+        {"\xE4nderung",
+         "SCHL\xDC"
+         "SSEL",
+         "\xE4"}, // Windows-1252 letters ignore case too
         {"", "Vorspann", std::nullopt},
         {"Fehlt", "Wert", std::nullopt},
         {"Artikel", "Fehlt", std::nullopt},
@@ -102,11 +106,13 @@ TEST(IniFile, FloatsUseFifteenDigitsAndTheGivenSeparator)
     for (const auto& [value, separator, text] : formats) EXPECT_EQ(formatIniFloat(value, separator), text) << value;
 
     const std::tuple<std::string, char, std::optional<double>> parses[] = {
-        {"35065,5", ',', 35065.5}, {"35065.5", '.', 35065.5}, {"35065,5", '.', std::nullopt},
-        {"35065.5", ',', std::nullopt}, {"-2,25", ',', -2.25}, {"1E20", ',', 1e20},
-        {"1,5E-7", ',', 1.5e-7}, {",5", ',', 0.5}, {"1E", ',', std::nullopt},
-        {"", ',', std::nullopt}, {"abc", ',', std::nullopt}, {"1e999", ',', std::nullopt},
-        {"nan", ',', std::nullopt}, {"1 000", ',', std::nullopt},
+        {"35065,5", ',', 35065.5},      {"35065.5", '.', 35065.5},
+        {"35065,5", '.', std::nullopt}, {"35065.5", ',', std::nullopt},
+        {"-2,25", ',', -2.25},          {"1E20", ',', 1e20},
+        {"1,5E-7", ',', 1.5e-7},        {",5", ',', 0.5},
+        {"1E", ',', std::nullopt},      {"", ',', std::nullopt},
+        {"abc", ',', std::nullopt},     {"1e999", ',', std::nullopt},
+        {"nan", ',', std::nullopt},     {"1 000", ',', std::nullopt},
     };
     for (const auto& [text, separator, value] : parses) EXPECT_EQ(parseIniFloat(text, separator), value) << text;
 
@@ -127,8 +133,8 @@ TEST(IniFile, WritesInPlaceAndLeavesEverythingElseAsItWas)
                                  "M\xFCll \x01\x02 ohne Sinn\n";
     IniFile ini = IniFile::fromText(original);
     ini.WriteInteger("Allgemein", "MaxHistoryCount", 20); // replaces the line, in place
-    ini.WriteBool("Allgemein", "SortFavs", true);        // new key behind the section's last entry
-    ini.WriteString("Update", "ProxyServer", "proxy");   // new section at the end
+    ini.WriteBool("Allgemein", "SortFavs", true);         // new key behind the section's last entry
+    ini.WriteString("Update", "ProxyServer", "proxy");    // new section at the end
     ini.WriteString("update", "PROXYPORT", "8080");
     EXPECT_EQ(ini.Text(), "; von Hand\n"
                           "[allgemein]\n"

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "core/Exceptions.h"
-#include "core/db/read/HeaderPart.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/MultiSearch.h"
 #include "support/TestSupport.h"
 
@@ -48,7 +48,8 @@ DatabaseSource librarySource(const std::string& name, int articles, int salt, si
         }
         // Every second article goes into the sub-category, so depth-first
         // order interleaves the two levels.
-        auto& items = i % 2 ? std::get<std::unique_ptr<SourceCategory>>(category->Items.front())->Items : category->Items;
+        auto& items =
+            i % 2 ? std::get<std::unique_ptr<SourceCategory>>(category->Items.front())->Items : category->Items;
         items.emplace_back(std::move(a));
     }
     s.Categories.emplace_back(std::move(category));
@@ -246,7 +247,8 @@ TEST_F(MultiSearchTest, UnreadableDatabasesAreReportedByNameAndSkipped)
         if (name != "Anders") expectedNames.push_back(name);
     EXPECT_EQ(namesOf(groups), expectedNames);
     for (const auto& group : groups) {
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.name == group->DBName; });
+        const auto c =
+            std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.name == group->DBName; });
         if (c == std::end(cases)) {
             EXPECT_EQ(hitsOf(*group), singleSearch(group->DBName, query("hafen")).hits);
             EXPECT_EQ(group->Error, "");
@@ -297,7 +299,8 @@ TEST_F(MultiSearchTest, AppendAndNarrowWorkWithinEachGroup)
         Hits expected;
         for (const auto& [name, hits] : before)
             if (name == group->DBName) expected = hits;
-        for (const auto& hit : singleSearch(group->DBName, query("Artikel 7")).hits) expected.emplace_back(hit.first, 0);
+        for (const auto& hit : singleSearch(group->DBName, query("Artikel 7")).hits)
+            expected.emplace_back(hit.first, 0);
         Hits got = hitsOf(*group);
         // The hit count lives in the article object, shared by both listings.
         for (auto& hit : got) hit.second = 0;
@@ -309,8 +312,7 @@ TEST_F(MultiSearchTest, AppendAndNarrowWorkWithinEachGroup)
 TEST_F(MultiSearchTest, CancelStopsMidwayAndKeepsWhatWasFound)
 {
     // Large enough that one thread needs many ticks for each database.
-    for (const char* name : {"Nord", "Mitte", "Ost"})
-        install(dir_.path(), name, librarySource(name, 4000, 0, 400));
+    for (const char* name : {"Nord", "Mitte", "Ost"}) install(dir_.path(), name, librarySource(name, 4000, 0, 400));
     const TSearchOptions options = query("hafen");
     TDatabaseResultsList groups = DiscoverDatabases();
     TQDMultiSearch search(options);
@@ -385,7 +387,10 @@ TEST_F(MultiSearchTest, ProgressEndsAtTheTotalSize)
     for (const auto& g : groups) total += std::filesystem::file_size(g->FileName);
     TQDMultiSearch search(query("hafen"));
     std::vector<TMultiSearchProgress> ticks;
-    search.SetProgress([&](const TMultiSearchProgress& p) { ticks.push_back(p); return true; });
+    search.SetProgress([&](const TMultiSearchProgress& p) {
+        ticks.push_back(p);
+        return true;
+    });
     search.Run(groups, TResultMode::Replace);
     ASSERT_FALSE(ticks.empty());
     EXPECT_EQ(ticks.back().Done, total);

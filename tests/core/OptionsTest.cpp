@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "core/db/install/Paths.h"
+#include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Options.h"
-#include "core/settings/HttpSettingsFromOptions.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -183,7 +183,9 @@ TEST_F(OptionsTest, GarbageValuesAndMissingSectionsGiveDefaults)
                  "LastUpdate=gestern\n"
                  "[allgemein]\n"
                  "maxhistorycount= 0x1F90 \n"
-                 "LeftRatio=" + std::string(100000, '7') + "\n"
+                 "LeftRatio=" +
+                 std::string(100000, '7') +
+                 "\n"
                  "SortFavs=2\n"
                  "[Position\n"
                  "Left=5\n");
@@ -238,7 +240,8 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheFile)
     o.SetProxyPort(8080);
     o.SetMaxVerbindungen(1);
     o.SetWidth(800);
-    o.SetStartDB("B\xFC" "cher");
+    o.SetStartDB("B\xFC"
+                 "cher");
     o.SetProxyServer("proxy.example.org");
     o.SetCSSFilename(dir.path() + "Eigene Datenbank/Style.css");
     o.SetLastUpdate(45123.456789012);
@@ -306,10 +309,13 @@ TEST_F(OptionsTest, LastUpdateFollowsTheUsersDecimalSeparator)
 
 TEST_F(OptionsTest, TheConnectionCountIsBroughtIntoRangeForTheUpdate)
 {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"", 6}, {"[Update]\nMaxVerbindungen=1\n", 1}, {"[Update]\nMaxVerbindungen=0\n", 1},
-        {"[Update]\nMaxVerbindungen=-3\n", 1}, {"[Update]\nMaxVerbindungen=6\n", 6},
-        {"[Update]\nMaxVerbindungen=99\n", kMaxConnections}, {"[Update]\nMaxVerbindungen=viele\n", 6}};
+    const std::pair<const char*, int32_t> cases[] = {{"", 6},
+                                                     {"[Update]\nMaxVerbindungen=1\n", 1},
+                                                     {"[Update]\nMaxVerbindungen=0\n", 1},
+                                                     {"[Update]\nMaxVerbindungen=-3\n", 1},
+                                                     {"[Update]\nMaxVerbindungen=6\n", 6},
+                                                     {"[Update]\nMaxVerbindungen=99\n", kMaxConnections},
+                                                     {"[Update]\nMaxVerbindungen=viele\n", 6}};
     for (const auto& [file, connections] : cases) {
         writeOptions(file);
         EXPECT_EQ(HttpSettingsFromOptions(loaded()).Connections, connections) << file;

@@ -150,7 +150,10 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
          {root + "cd/", root + "cd/", false}},
         // No shared fallback such as /tmp: the caller stops instead.
         {"installed without HOME", root + "usr/bin/quilldex", "", "", {"", root + "usr/share/quilldex/", true}},
-        {"installed with a relative HOME", root + "usr/bin/quilldex", "rel", "home",
+        {"installed with a relative HOME",
+         root + "usr/bin/quilldex",
+         "rel",
+         "home",
          {"", root + "usr/share/quilldex/", true}},
     };
     for (const Case& c : cases) {
@@ -166,7 +169,11 @@ TEST(InstalledDatabases, ListsMatchingCompatibleDatabasesAndReportsVersionMismat
 {
     TempDir dir;
     qdtest::installDatabase(dir.path(), "Demo", namedManifest("Demo"));
-    qdtest::installDatabase(dir.path(), "B\xFC" "cher", namedManifest("B\xC3\xBC" "cher"));
+    qdtest::installDatabase(dir.path(),
+                            "B\xFC"
+                            "cher",
+                            namedManifest("B\xC3\xBC"
+                                          "cher"));
     qdtest::installDatabase(dir.path(), "Other", namedManifest("other")); // case differs: skipped silently
     qdtest::installDatabase(dir.path(), "Alt", namedManifest("Alt", 100));
     qdtest::writeFile(dir.file("Leer/readme.txt"), "kein Articles.db");
@@ -178,7 +185,9 @@ TEST(InstalledDatabases, ListsMatchingCompatibleDatabasesAndReportsVersionMismat
     std::vector<std::string> reports;
     GetInstalledDatabases(list, [&](const std::string& m) { reports.push_back(m); });
 
-    EXPECT_EQ(sorted(list), sorted({"schon da", "Demo", "B\xFC" "cher"}));
+    EXPECT_EQ(sorted(list), sorted({"schon da", "Demo",
+                                    "B\xFC"
+                                    "cher"}));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "Die Datenbank 'Alt' (Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101).");
 }

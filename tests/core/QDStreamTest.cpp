@@ -40,9 +40,8 @@ TEST(QDStream, FindArticleGivesFoundFlagAndInsertPosition)
         int index;
     };
     const Case cases[] = {
-        {{}, 5, false, 0},         {{3, 7, 9}, 1, false, 0}, {{3, 7, 9}, 10, false, 3},
-        {{3, 7, 9}, 8, false, 2},  {{3, 7, 9}, 3, true, 0},  {{3, 7, 9}, 9, true, 2},
-        {{3, 7, 9, 11}, 7, true, 1},
+        {{}, 5, false, 0},       {{3, 7, 9}, 1, false, 0}, {{3, 7, 9}, 10, false, 3},   {{3, 7, 9}, 8, false, 2},
+        {{3, 7, 9}, 3, true, 0}, {{3, 7, 9}, 9, true, 2},  {{3, 7, 9, 11}, 7, true, 1},
     };
     for (const Case& c : cases) {
         auto s = indexStream(dir, c.ids);
@@ -163,7 +162,9 @@ TEST(QDStream, ConflictingOpenModesGiveTheFileOpenError)
         TQDAdditionalStream writer(dir.file("f.db"), omWriteDenyWrite);
         FAIL() << "a writer must be refused while a deny-write reader holds the file";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(ansi("Datei '") + dir.file("f.db") + ansi("' kann nicht geöffnet werden. "), 0), 0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind(ansi("Datei '") + dir.file("f.db") + ansi("' kann nicht geöffnet werden. "), 0),
+            0u)
             << e.what();
     }
     // Other readers are fine, also shared ones; the content is untouched.

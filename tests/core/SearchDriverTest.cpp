@@ -119,9 +119,9 @@ TEST_F(SearchDriverTest, VisitsArticlesDepthFirstAndSearchesStrippedBodies)
     const Case cases[] = {
         // Categories named Hamburg are no results; 12 is not present and matches by its title.
         {query("Hamburg"), {10, 11, 12, 13, 14, 30}},
-        {query("Hamburg hat"), {10}},              // only after the tags are gone
+        {query("Hamburg hat"), {10}}, // only after the tags are gone
         {ignoreCase, {10}},
-        {query("&Hafen"), {13}},                   // "&amp Hafen": the character after the entity is dropped
+        {query("&Hafen"), {13}}, // "&amp Hafen": the character after the entity is dropped
         {query("& Hafen"), {}},
         {query("&amp"), {}},
         {titleOnly, {10, 12}},
@@ -177,7 +177,12 @@ TEST_F(SearchDriverTest, ProgressCanCancelTheRun)
     TQDArticlePart reader("Hafen", file_);
     TQDSearchDriver driver(query("Hamburg"), &reader);
     std::vector<size_t> calls;
-    driver.SetProgress([&](size_t examined) { calls.push_back(examined); return examined < 4; }, 2);
+    driver.SetProgress(
+        [&](size_t examined) {
+            calls.push_back(examined);
+            return examined < 4;
+        },
+        2);
     const TSearchRunResult r = driver.Run(articles_, results_, TResultMode::Replace);
     EXPECT_TRUE(r.Cancelled);
     EXPECT_EQ(r.Examined, 4u);

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "core/Exceptions.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/search/SearchDriver.h"
 #include "support/GuardCorpus.h"
 #include "support/TestSupport.h"
@@ -131,10 +131,16 @@ protected:
 
         std::vector<size_t> reports;
         const GuardQuery& first = kQueries[2];
-        const TSearchRunResult cancelled = run(trees, results, optionsOf(first), TResultMode::Replace, [&](TQDSearchDriver& d) {
-            setUp(d);
-            d.SetProgress([&](size_t examined) { reports.push_back(examined); return examined < 250; }, 50);
-        });
+        const TSearchRunResult cancelled =
+            run(trees, results, optionsOf(first), TResultMode::Replace, [&](TQDSearchDriver& d) {
+                setUp(d);
+                d.SetProgress(
+                    [&](size_t examined) {
+                        reports.push_back(examined);
+                        return examined < 250;
+                    },
+                    50);
+            });
         out << "cancelled: count " << cancelled.Count << " examined " << cancelled.Examined << " cancelled "
             << cancelled.Cancelled << " reports";
         for (size_t r : reports) out << ' ' << r;

@@ -33,9 +33,25 @@ TSearchOptions options(const std::string& query, const Opt& o)
     return opts;
 }
 
-Opt logic(TSearchLogic l) { Opt o; o.logic = l; return o; }
-Opt whole() { Opt o; o.wholeWord = true; return o; }
-Opt hits(TSearchLogic l = slNone) { Opt o; o.logic = l; o.orderByHits = true; return o; }
+Opt logic(TSearchLogic l)
+{
+    Opt o;
+    o.logic = l;
+    return o;
+}
+Opt whole()
+{
+    Opt o;
+    o.wholeWord = true;
+    return o;
+}
+Opt hits(TSearchLogic l = slNone)
+{
+    Opt o;
+    o.logic = l;
+    o.orderByHits = true;
+    return o;
+}
 
 struct MatchCase {
     const char* query;
@@ -87,7 +103,10 @@ std::string referenceHighlight(const TSearchOptions& given, const std::string& h
             bool inside = false;
             for (size_t i = p; i < rest.size(); ++i) {
                 if (rest[i] == '<') break;
-                if (rest[i] == '>') { inside = true; break; }
+                if (rest[i] == '>') {
+                    inside = true;
+                    break;
+                }
             }
             bool free = true;
             for (size_t i = offset + p; i < offset + e; ++i) free = free && markedBy[i] < 0;
@@ -169,7 +188,11 @@ TEST(Search, OrAndAndPhraseLogic)
 
 TEST(Search, RangeSelectsTheFields)
 {
-    auto in = [](std::initializer_list<TSearchRange> r) { Opt o; o.range = TSearchRangeSet(r); return o; };
+    auto in = [](std::initializer_list<TSearchRange> r) {
+        Opt o;
+        o.range = TSearchRangeSet(r);
+        return o;
+    };
     expectMatches({
         {"Hamburg", in({srCaption}), "", "Hamburg", "Hamburg", false, 0},
         {"Hamburg", in({srCaption}), "Hamburg", "", "", true, 0},
@@ -304,8 +327,7 @@ TEST(Search, HighlightWrapsQualifyingOccurrences)
         {"Hamburg", Opt(), "<p>Nichts davon</p>", "<p>Nichts davon</p>"},
         {"hamburg", Opt(), "Hamburg", "Hamburg"},
         // Unlike the search, the highlighter tests every occurrence.
-        {"Hamburg", whole(), "Hamburger Hamburg",
-         "Hamburger <span class=\"highlight\">Hamburg</span>"},
+        {"Hamburg", whole(), "Hamburger Hamburg", "Hamburger <span class=\"highlight\">Hamburg</span>"},
         // The whole-word test sees only the text after the previous
         // occurrence, so an occurrence right behind it starts "the text".
         {"aa", whole(), "aaaa", "aa<span class=\"highlight\">aa</span>"},
@@ -313,8 +335,7 @@ TEST(Search, HighlightWrapsQualifyingOccurrences)
         {"ab", icWhole, "xAB AB", "xAB <span class=\"highlight\">AB</span>"},
         {"Hamburg Hafen", logic(slOr), "Hamburg Hafen",
          "<span class=\"highlight\">Hamburg</span> <span class=\"highlight\">Hafen</span>"},
-        {"Hamburg  Hafen", logic(slOr), "Hafen",
-         "<span class=\"highlight\">Hafen</span>"},
+        {"Hamburg  Hafen", logic(slOr), "Hafen", "<span class=\"highlight\">Hafen</span>"},
         {"Hamburg Hafen", logic(slNone), "Hamburg Hafen, Hamburg",
          "<span class=\"highlight\">Hamburg Hafen</span>, Hamburg"},
         // The highlighter's own spans are never searched.
@@ -346,7 +367,8 @@ TEST(Search, HighlightEqualsItsLiteralDefinitionOnRandomTexts)
         o.Logic = static_cast<TSearchLogic>(rng() % 3);
         o.IgnoreCase = rng() % 2;
         o.WholeWord = rng() % 2;
-        do o.SearchText = randomText(4); while (o.SearchText.empty());
+        do o.SearchText = randomText(4);
+        while (o.SearchText.empty());
         const std::string html = randomText(40);
         TQDSearch search;
         search.SetOptions(o);

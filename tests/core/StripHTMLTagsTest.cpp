@@ -52,25 +52,25 @@ TEST(StripHTMLTags, TagsEntitiesAndTheDroppedCharacter)
         {"a &lt; b", "a < b"},
         {"&amp;amp;", "&amp;"},
         {"x&gt;y", "x>y"},
-        {"&lt b", "<b"},                  // the blank after the entity name goes
+        {"&lt b", "<b"}, // the blank after the entity name goes
         {"&lt;x", "<x"},
         {"&nbsp;x", "&nbsp;x"},
         {"&#160;x", "&#160;x"},
         {"&quot;", "&quot;"},
         {"a & b", "a & b"},
         {"&", "&"},
-        {"&LT;", "&LT;"},                 // names with their letter case only
-        {"&ltx;", "&ltx;"},               // the letter run is the name
+        {"&LT;", "&LT;"},   // names with their letter case only
+        {"&ltx;", "&ltx;"}, // the letter run is the name
         {"<p>Hallo <b>Welt</b></p>", "Hallo Welt"},
         {"a < b", "a < b"},
         {"a <b", "a "},
         {"a <", "a "},
         {"abc<def", "abc"},
-        {"&lt;<b>x</b>", "<x"},           // a tag after the entity: nothing dropped
-        {"&lt&gt;", "<>"},                // an entity after the entity: nothing dropped
+        {"&lt;<b>x</b>", "<x"}, // a tag after the entity: nothing dropped
+        {"&lt&gt;", "<>"},      // an entity after the entity: nothing dropped
         {"a&lt", "a<"},
-        {"&lt&nbsp;", "<nbsp;"},          // the ampersand of a non-entity is the dropped character
-        {"&lt< b", "< b"},                // "< " is plain text, so its bracket is dropped
+        {"&lt&nbsp;", "<nbsp;"}, // the ampersand of a non-entity is the dropped character
+        {"&lt< b", "< b"},       // "< " is plain text, so its bracket is dropped
         {"&amp;&amp;&amp;", "&&&"},
         {"<b>&lt;</b>;", "<;"},
         {"x<a href=\"&amp;\">y</a>z", "xyz"},
@@ -146,8 +146,21 @@ TEST(StripHTMLTags, StripIntoReusesTheBuffer)
 TEST(StripHTMLTags, EqualsTheCharacterByCharacterRulesOnRandomTexts)
 {
     std::mt19937 rng(5);
-    const std::string pieces[] = {"<", ">", " ", "&", "lt", "gt", "amp", "LT", ";", "x", "Text ", "<b>", "&lt;",
-                                  std::string(1, '\0'), "abcdefghijklmnopqrstuvwxyz"};
+    const std::string pieces[] = {"<",
+                                  ">",
+                                  " ",
+                                  "&",
+                                  "lt",
+                                  "gt",
+                                  "amp",
+                                  "LT",
+                                  ";",
+                                  "x",
+                                  "Text ",
+                                  "<b>",
+                                  "&lt;",
+                                  std::string(1, '\0'),
+                                  "abcdefghijklmnopqrstuvwxyz"};
     TStripHTMLTags stripper;
     std::string reused;
     for (int i = 0; i < 5000; ++i) {

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "core/Exceptions.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "support/GuardCorpus.h"
 #include "support/TestSupport.h"
 
@@ -84,7 +84,8 @@ TEST(TreesGuard, BothTreesAreTheRecordedOnes)
 
     qdtest::writeFile(dir.file("head.db"), header);
     const TFileHead head = TQDStream(dir.file("head.db"), false, omReadShared).ReadHead();
-    const std::string cut = header.substr(0, static_cast<size_t>(head.TreeStart + (head.DataStart - head.TreeStart) / 2));
+    const std::string cut =
+        header.substr(0, static_cast<size_t>(head.TreeStart + (head.DataStart - head.TreeStart) / 2));
     out << "== cut in the middle\n" << fillAndDump(dir, cut);
 
     // Without a keyword tree (as a search reads it) the outcome and the

@@ -22,11 +22,29 @@ inline const std::vector<std::string>& words()
 {
     static const std::vector<std::string> w = [] {
         std::vector<std::string> converted;
-        for (const char* s : {"Hamburg", "hamburg", "HAMBURG", "Hamburger", "Hafen", "hafen", "Elbe", "Ärger", "ärger",
-                              "Straße", "STRASSE", "strasse", "Café", "cafe", "aaaa", "aaa", "Netz", "netz", "Router",
-                              "x", "X", "Hamburg-Altona", "(Hamburg)", "Hamburg.", "@home", "a_b", "`tick", "´akut",
-                              "Übel", "öl", "Öl", "ÿ", "Ÿ", "šich", "Šich", "µs", "Speicher", "Daten", "daten",
-                              "Suche", "Treffer", "Brücke", "BRÜCKE", "élan", "Élan"})
+        for (const char* s : {"Hamburg",   "hamburg",
+                              "HAMBURG",   "Hamburger",
+                              "Hafen",     "hafen",
+                              "Elbe",      "Ärger",
+                              "ärger",     "Straße",
+                              "STRASSE",   "strasse",
+                              "Café",      "cafe",
+                              "aaaa",      "aaa",
+                              "Netz",      "netz",
+                              "Router",    "x",
+                              "X",         "Hamburg-Altona",
+                              "(Hamburg)", "Hamburg.",
+                              "@home",     "a_b",
+                              "`tick",     "´akut",
+                              "Übel",      "öl",
+                              "Öl",        "ÿ",
+                              "Ÿ",         "šich",
+                              "Šich",      "µs",
+                              "Speicher",  "Daten",
+                              "daten",     "Suche",
+                              "Treffer",   "Brücke",
+                              "BRÜCKE",    "élan",
+                              "Élan"})
             converted.push_back(qd::ansi(s));
         return converted;
     }();
@@ -35,18 +53,40 @@ inline const std::vector<std::string>& words()
 
 inline const std::vector<std::string>& markup()
 {
-    static const std::vector<std::string> m = {
-        "<p>", "</p>", "<b>", "</b>", "<a href=\"hamburg.html\">", "</a>", "&lt;", "&gt;", "&amp;", "&amp;amp;",
-        "&nbsp;", "&#160;", "&LT;", "&lt", "&lt ", "< ", "a <b", "Ham<b>burg</b>", "Ha<i>fen</i>",
-        "<!-- Hamburg Hafen -->", "<img alt=\"Hafen\" src=\"elbe.png\">", "\r\n", "  ", "&", "&amp&gt;",
-        "<span class=\"highlight\">", "</span>", ">", "Hamburg&lt;Hafen", "&lt;b&gt;Hamburg&lt;/b&gt;"};
+    static const std::vector<std::string> m = {"<p>",
+                                               "</p>",
+                                               "<b>",
+                                               "</b>",
+                                               "<a href=\"hamburg.html\">",
+                                               "</a>",
+                                               "&lt;",
+                                               "&gt;",
+                                               "&amp;",
+                                               "&amp;amp;",
+                                               "&nbsp;",
+                                               "&#160;",
+                                               "&LT;",
+                                               "&lt",
+                                               "&lt ",
+                                               "< ",
+                                               "a <b",
+                                               "Ham<b>burg</b>",
+                                               "Ha<i>fen</i>",
+                                               "<!-- Hamburg Hafen -->",
+                                               "<img alt=\"Hafen\" src=\"elbe.png\">",
+                                               "\r\n",
+                                               "  ",
+                                               "&",
+                                               "&amp&gt;",
+                                               "<span class=\"highlight\">",
+                                               "</span>",
+                                               ">",
+                                               "Hamburg&lt;Hafen",
+                                               "&lt;b&gt;Hamburg&lt;/b&gt;"};
     return m;
 }
 
-inline std::string pick(std::mt19937& rng, const std::vector<std::string>& from)
-{
-    return from[rng() % from.size()];
-}
+inline std::string pick(std::mt19937& rng, const std::vector<std::string>& from) { return from[rng() % from.size()]; }
 
 inline std::string phrase(std::mt19937& rng, unsigned maxWords)
 {

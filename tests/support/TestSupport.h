@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/format/FileOps.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtest {
@@ -95,7 +95,8 @@ inline std::string demoManifest(const std::string& name = "Demo")
 {
     return R"({
   "digest": "0123456789abcdefFEDCBA9876543210",
-  "info": {"DBName": ")" + name + R"(", "Beschreibung": "Testdatenbank", "Herausgeber": "Verlag",
+  "info": {"DBName": ")" +
+           name + R"(", "Beschreibung": "Testdatenbank", "Herausgeber": "Verlag",
            "Mail": "verlag@example.org", "Homepage": "http://example.org/",
            "UpdateURL": "http://127.0.0.1:1/update.php", "OnlineURL": "http://example.org/artikel/"},
   "stand": "2004-03-01T00:00:00",

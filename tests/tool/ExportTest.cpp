@@ -58,7 +58,8 @@ TEST(Export, WritesTheAnswersOfTheUpdateServiceAndAServerBlock)
     EXPECT_EQ(readFile(current + "check"), reference->CheckAnswer());
     EXPECT_EQ(readFile(current + "name"), "Demo");
     EXPECT_EQ(readFile(current + "header.z"), reference->CompressedHeader());
-    for (int id : {7, 9, 12, 15}) EXPECT_EQ(readFile(current + "articles/" + std::to_string(id)), reference->ArticleAnswer(id).value()) << id;
+    for (int id : {7, 9, 12, 15})
+        EXPECT_EQ(readFile(current + "articles/" + std::to_string(id)), reference->ArticleAnswer(id).value()) << id;
     // Article 3 has no data yet: no file, so the web server answers 404 as serve does.
     EXPECT_EQ(filesBelow(current), (std::set<std::string>{"check", "name", "header.z", "articles", "articles/7",
                                                           "articles/9", "articles/12", "articles/15"}));
@@ -69,8 +70,10 @@ TEST(Export, WritesTheAnswersOfTheUpdateServiceAndAServerBlock)
     EXPECT_EQ(modeOf(current + "articles/7"), 0644);
 
     const std::string conf = readFile(out + "/nginx.conf");
-    for (const std::string& line : std::vector<std::string>{"listen 127.0.0.1:8099;", "root \"" + fs::canonical(out).string() + "/current\";", "location = /qd/update.php {",
-          "proxy_pass http://127.0.0.1:8098/qd/update.php;", "\"~^kat=update&getheader=1$\" /header.z;"})
+    for (const std::string& line :
+         std::vector<std::string>{"listen 127.0.0.1:8099;", "root \"" + fs::canonical(out).string() + "/current\";",
+                                  "location = /qd/update.php {", "proxy_pass http://127.0.0.1:8098/qd/update.php;",
+                                  "\"~^kat=update&getheader=1$\" /header.z;"})
         EXPECT_NE(conf.find(line), std::string::npos) << line << "\n" << conf;
     EXPECT_NE(result.out.find("mit 4 Artikeln ist jetzt aktuell"), std::string::npos) << result.out;
 
@@ -98,9 +101,9 @@ TEST(Export, EachExportSwitchesCurrentAndKeepsTheEditionBefore)
     // The same header again gets a directory of its own: the one being served is never rewritten.
     EXPECT_EQ(editions[3], editions[2] + "-2");
     EXPECT_EQ(editionsIn(out), (std::set<std::string>{editions[2], editions[3]}));
-    EXPECT_EQ(readFile(out + "/current/check"), qdtool::Edition::FromSource(qd::parseManifest(qdtest::edition(3)),
-                                                                            qdtool::Edition::Damage::Stop)
-                                                    ->CheckAnswer());
+    EXPECT_EQ(readFile(out + "/current/check"),
+              qdtool::Edition::FromSource(qd::parseManifest(qdtest::edition(3)), qdtool::Edition::Damage::Stop)
+                  ->CheckAnswer());
     // Nothing is left over from the runs.
     for (const auto& entry : fs::directory_iterator(out)) {
         const std::string name = entry.path().filename().string();
@@ -125,7 +128,8 @@ TEST(Export, DamagedDatabaseStopsWithTheReadersMessageAndTheEditionStaysCurrent)
     };
     const Case cases[] = {
         {"cut in the frame", whole.substr(0, 300), "Stream-Lesefehler"},
-        {"other format version", qdtest::buildFromJson(qdtest::updateManifest("Demo", "", "2004-01-01T00:00:00", {{1, "", "x"}}, 100)),
+        {"other format version",
+         qdtest::buildFromJson(qdtest::updateManifest("Demo", "", "2004-01-01T00:00:00", {{1, "", "x"}}, 100)),
          "(Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101)"},
         {"data region cut", whole.substr(0, whole.size() - 10), "Stream-Lesefehler"},
         {"header only", qdtest::buildFromJson(qdtest::edition(2), true), "Der Artikel mit der ID"},

@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "UpdateServer.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/install/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/update/QDUpdate.h"
 #include "core/update/Routines.h"
 #include "support/GuardCorpus.h"
@@ -166,7 +166,8 @@ protected:
         for (int32_t id : asked) out << ' ' << id;
         out << "\n";
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(dir_.path() + "Waechter")) files.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(dir_.path() + "Waechter"))
+            files.push_back(entry.path().filename());
         std::sort(files.begin(), files.end());
         for (const std::string& f : files) out << "  " << f << ' ' << FileMD5Hex(dir_.path() + "Waechter/" + f) << "\n";
     }

@@ -202,8 +202,8 @@ TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
                         ".png");
 #endif
 #ifdef QUILLDEX_WITH_DEMOS
-    expected.insert({"usr/bin/zenitor", "usr/bin/wachstor", "usr/share/man/man1/zenitor.1.gz",
-                     "usr/share/man/man1/wachstor.1.gz"});
+    expected.insert(
+        {"usr/bin/zenitor", "usr/bin/wachstor", "usr/share/man/man1/zenitor.1.gz", "usr/share/man/man1/wachstor.1.gz"});
 #endif
     for (const std::string& file : expected) EXPECT_EQ(files.count(file), 1u) << file;
     const std::string allowed[] = {"usr/bin/",
@@ -215,10 +215,11 @@ TEST(Package, UnpackedPackageRunsAndHoldsItsFiles)
                                    "usr/share/mime/packages/",
                                    "usr/share/doc/quilldex/"};
     for (const std::string& file : files)
-        EXPECT_TRUE(std::any_of(std::begin(allowed), std::end(allowed),
-                                [&](const std::string& dir) { return file.rfind(dir, 0) == 0; }))
-            << file;
-    EXPECT_EQ(readFile(root + "/usr/share/quilldex/Changelog.txt"), readFile(QUILLDEX_SOURCE_DIR "/data/Changelog.txt"));
+        EXPECT_TRUE(std::any_of(std::begin(allowed), std::end(allowed), [&](const std::string& dir) {
+            return file.rfind(dir, 0) == 0;
+        })) << file;
+    EXPECT_EQ(readFile(root + "/usr/share/quilldex/Changelog.txt"),
+              readFile(QUILLDEX_SOURCE_DIR "/data/Changelog.txt"));
 
     // The package's version is the programs' own; the libraries come from
     // dpkg-shlibdeps, the plugins the viewer loads are named by hand.

@@ -25,10 +25,11 @@ class NginxPublish : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qdtest::NginxProcess::program().empty()) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
-        ASSERT_TRUE(collector.start({QUILLDEX_TOOL_PATH, "serve", "--feedback-only", "--feedback-log", feedbackLog(),
-                                     "--port", "0"},
-                                    dir.file("collector.err")));
+        if (qdtest::NginxProcess::program().empty())
+            GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
+        ASSERT_TRUE(collector.start(
+            {QUILLDEX_TOOL_PATH, "serve", "--feedback-only", "--feedback-log", feedbackLog(), "--port", "0"},
+            dir.file("collector.err")));
         const auto collectorPort = ParseInteger(collector.firstLine());
         ASSERT_TRUE(collectorPort) << readFile(dir.file("collector.err"));
         collectorAddress = "127.0.0.1:" + std::to_string(*collectorPort);
@@ -178,7 +179,8 @@ TEST_F(NginxPublish, OnlyTheProtocolsRequestsAreAnswered)
 {
     httplib::Client http("127.0.0.1", port);
     const std::string path = "/update.php";
-    const auto reference = qdtool::Edition::FromSource(parseManifest(qdtest::edition(1)), qdtool::Edition::Damage::Stop);
+    const auto reference =
+        qdtool::Edition::FromSource(parseManifest(qdtest::edition(1)), qdtool::Edition::Damage::Stop);
     const std::pair<std::string, std::string> answers[] = {
         {"?kat=update&date=820454400", reference->CheckAnswer()},
         {"?kat=update&date=0", reference->CheckAnswer()},
@@ -238,7 +240,8 @@ TEST_F(NginxPublish, WithoutACollectorFeedbackPostsAreRefused)
     const std::string plainOut = dir.file("plain");
     const int plainPort = qdtest::unusedPort();
     ASSERT_GT(plainPort, 0);
-    ASSERT_EQ(qdtest::exportEdition(dir, 1, plainOut, {"--listen", "127.0.0.1:" + std::to_string(plainPort)}).exitCode, 0);
+    ASSERT_EQ(qdtest::exportEdition(dir, 1, plainOut, {"--listen", "127.0.0.1:" + std::to_string(plainPort)}).exitCode,
+              0);
     qdtest::NginxProcess plain;
     ASSERT_TRUE(plain.start(dir.file("nginx-plain"), {plainOut + "/nginx.conf"}, plainPort))
         << readFile(dir.file("nginx-plain/logs/error.log"));
@@ -247,7 +250,8 @@ TEST_F(NginxPublish, WithoutACollectorFeedbackPostsAreRefused)
     const auto name = http.Get("/update.php?kat=getdbname");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->body, "Demo");
-    const auto post = http.Post("/update.php", "kat=feedback&id=7&feedback=x&date=1&", "application/x-www-form-urlencoded");
+    const auto post =
+        http.Post("/update.php", "kat=feedback&id=7&feedback=x&date=1&", "application/x-www-form-urlencoded");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 404);
     // A post never reads an answer file: nginx refuses the method on static files.

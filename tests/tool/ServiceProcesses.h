@@ -150,9 +150,9 @@ public:
         for (const std::string& file : includes) conf += "    include " + file + ";\n";
         conf += "}\n";
         writeFile(prefix + "/nginx.conf", conf);
-        if (!process_.start({program(), "-p", prefix + "/", "-c", prefix + "/nginx.conf", "-e",
-                             prefix + "/logs/error.log"},
-                            prefix + "/logs/stderr.log"))
+        if (!process_.start(
+                {program(), "-p", prefix + "/", "-c", prefix + "/nginx.conf", "-e", prefix + "/logs/error.log"},
+                prefix + "/logs/stderr.log"))
             return false;
         for (int i = 0; i < 200; ++i) {
             if (accepts(port)) return true;

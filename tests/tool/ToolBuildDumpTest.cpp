@@ -30,13 +30,20 @@ json manifestTree(const json& items, int categoryKind)
         if (item.contains("raw_tag")) continue;
         if (item.contains("article")) {
             const json& a = item["article"];
-            nodes.push_back({{"Caption", a.value("title", "")}, {"Kind", 2}, {"Description", a.value("description", "")},
-                             {"ID", a["id"]}, {"Loaded", a.value("loaded", false)}, {"children", json::array()}});
+            nodes.push_back({{"Caption", a.value("title", "")},
+                             {"Kind", 2},
+                             {"Description", a.value("description", "")},
+                             {"ID", a["id"]},
+                             {"Loaded", a.value("loaded", false)},
+                             {"children", json::array()}});
             continue;
         }
         const json& c = item.contains("category") ? item["category"] : item;
-        nodes.push_back({{"Caption", c.value("name", "")}, {"Kind", categoryKind},
-                         {"Description", c.value("description", "")}, {"ID", 0}, {"Loaded", false},
+        nodes.push_back({{"Caption", c.value("name", "")},
+                         {"Kind", categoryKind},
+                         {"Description", c.value("description", "")},
+                         {"ID", 0},
+                         {"Loaded", false},
                          {"children", manifestTree(c.value("items", json::array()), 1)}});
     }
     return nodes;
@@ -156,7 +163,9 @@ TEST(ToolBuildDump, HeaderOnlyKeepsTheTreeAndDropsTheData)
     EXPECT_EQ(header["head"]["DataStart"], full["head"]["DataStart"]);
     EXPECT_EQ(qdtest::readFile(dir.file("h.db")).size(), static_cast<size_t>(header["head"]["DataStart"].get<int>()));
     // A loaded article whose block lies outside the file is the damaged-database error.
-    EXPECT_EQ(header["articles"][1]["load"]["error"].get<std::string>().rfind("Der Artikel mit der ID 7 konnte nicht gefunden werden.", 0), 0u);
+    EXPECT_EQ(header["articles"][1]["load"]["error"].get<std::string>().rfind(
+                  "Der Artikel mit der ID 7 konnte nicht gefunden werden.", 0),
+              0u);
 }
 
 TEST(ToolBuildDump, ReportsAbortAndBadInputClearly)

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/db/install/Paths.h"
 #include "core/db/format/QDStream.h"
+#include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
 #include "support/TestSupport.h"
 #include "tool/ToolRunner.h"
@@ -111,8 +111,10 @@ TEST_F(ToolSearchTest, WrongUseAndMissingDataAreReported)
         {{"search", dir_.file("fehlt.db"), "x"}, 1, "nicht vorhanden"},
         {{"page", db_, "4", "--highlight"}, 2, "--query"},
         {{"page", db_, "vier"}, 2, "ID"},
-        {{"page", db_, "77"}, 1, "Der Artikel mit der ID 77 konnte nicht gefunden werden. Wahrscheinlich ist die "
-                                 "Datenbank beschädigt."},
+        {{"page", db_, "77"},
+         1,
+         "Der Artikel mit der ID 77 konnte nicht gefunden werden. Wahrscheinlich ist die "
+         "Datenbank beschädigt."},
     };
     for (const Case& c : cases) {
         const auto r = runTool(c.args);
@@ -148,10 +150,12 @@ std::string libraryManifest(const std::string& name, const std::string& extra)
 {
     return R"({"info": {"DBName": ")" + name + R"("}, "categories": [
       {"category": {"name": "Häfen", "items": [
-        {"article": {"id": 2, "title": "Hafen )" + name + R"(", "loaded": true, "body": "<p>Hafen und Hafen</p>"}},
+        {"article": {"id": 2, "title": "Hafen )" +
+           name + R"(", "loaded": true, "body": "<p>Hafen und Hafen</p>"}},
         {"category": {"name": "Tief", "items": [
           {"article": {"id": 1, "title": "Kai", "description": "am Hafen", "loaded": true, "body": "Kai"}}]}},
-        {"article": {"id": 3, "title": "Deich", "loaded": true, "body": ")" + extra + R"("}}]}}]})";
+        {"article": {"id": 3, "title": "Deich", "loaded": true, "body": ")" +
+           extra + R"("}}]}}]})";
 }
 
 class ToolSearchAllTest : public ::testing::Test {
@@ -219,9 +223,9 @@ TEST_F(ToolSearchAllTest, PrintsEveryDatabaseAsItsSingleSearchDoes)
     // The hits order each database's results on their own: Deich moves up in
     // Mitte, Kai stays behind Deich in Süd.
     const auto r = searchAll({"hafen", "--ignore-case", "--order-by-hits"});
-    for (const char* group : {"Mitte\t2\t3\tHafen Mitte\nMitte\t3\t2\tDeich\nMitte\t1\t1\tKai\n",
-                              "Süd\t2\t3\tHafen Süd\nSüd\t1\t1\tKai\nSüd\t3\t1\tDeich\n",
-                              "Nord\t2\t3\tHafen Nord\nNord\t1\t1\tKai\n"})
+    for (const char* group :
+         {"Mitte\t2\t3\tHafen Mitte\nMitte\t3\t2\tDeich\nMitte\t1\t1\tKai\n",
+          "Süd\t2\t3\tHafen Süd\nSüd\t1\t1\tKai\nSüd\t3\t1\tDeich\n", "Nord\t2\t3\tHafen Nord\nNord\t1\t1\tKai\n"})
         EXPECT_NE(r.out.find(group), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Treffer: 8\n"), std::string::npos);
 }

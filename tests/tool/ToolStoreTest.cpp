@@ -36,7 +36,10 @@ protected:
 
 TEST_F(ToolStoreTest, ListNamesInstalledDatabasesAndReportsIncompatibleOnes)
 {
-    qdtest::installDatabase(dir.path(), "B\xFC" "cher", manifest("Bücher"));
+    qdtest::installDatabase(dir.path(),
+                            "B\xFC"
+                            "cher",
+                            manifest("Bücher"));
     qdtest::installDatabase(dir.path(), "Alt", manifest("Alt", 100));
     qdtest::installDatabase(dir.path(), "Anders", manifest("anders")); // another name: left out silently
     qdtest::installDatabase(dir.path(), "zebra", manifest("zebra"));
@@ -63,10 +66,19 @@ TEST_F(ToolStoreTest, NotesRoundTripAsUtf8AndAreStoredAsWindows1252WithCrLf)
 {
     ASSERT_EQ(tool({"notes", "Demo", "set", "7", "Grüße\nZeile 2"}).exitCode, 0);
     ASSERT_EQ(tool({"notes", "Demo", "set", "12", "Bits"}).exitCode, 0);
-    EXPECT_EQ(qdtest::readFile(dir.file("Demo/Notices.db")),
-              std::string("\x04\x00\x00\x00" "Demo" "\x02\x00\x00\x00"
-                          "\x07\x00\x00\x00" "\x00\x00\x00\x00" "\x0C\x00\x00\x00" "\x12\x00\x00\x00"
-                          "\x0E\x00\x00\x00" "Gr\xFC\xDF" "e\r\nZeile 2" "\x04\x00\x00\x00" "Bits", 54));
+    EXPECT_EQ(qdtest::readFile(dir.file("Demo/Notices.db")), std::string("\x04\x00\x00\x00"
+                                                                         "Demo"
+                                                                         "\x02\x00\x00\x00"
+                                                                         "\x07\x00\x00\x00"
+                                                                         "\x00\x00\x00\x00"
+                                                                         "\x0C\x00\x00\x00"
+                                                                         "\x12\x00\x00\x00"
+                                                                         "\x0E\x00\x00\x00"
+                                                                         "Gr\xFC\xDF"
+                                                                         "e\r\nZeile 2"
+                                                                         "\x04\x00\x00\x00"
+                                                                         "Bits",
+                                                                         54));
 
     const auto get = tool({"notes", "Demo", "get", "7"});
     EXPECT_EQ(get.exitCode, 0) << get.err;
@@ -77,7 +89,8 @@ TEST_F(ToolStoreTest, NotesRoundTripAsUtf8AndAreStoredAsWindows1252WithCrLf)
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     const auto j = nlohmann::json::parse(exported.out);
     EXPECT_EQ(j["database"], "Demo");
-    EXPECT_EQ(j["notes"], nlohmann::json::parse(R"([{"id": 7, "text": "Grüße\r\nZeile 2"}, {"id": 12, "text": "Bits"}])"));
+    EXPECT_EQ(j["notes"],
+              nlohmann::json::parse(R"([{"id": 7, "text": "Grüße\r\nZeile 2"}, {"id": 12, "text": "Bits"}])"));
 }
 
 TEST_F(ToolStoreTest, BadNotesArgumentsChangeNothing)
@@ -114,8 +127,12 @@ TEST_F(ToolStoreTest, FavouritesAddAndListWithTitles)
     const auto missing = tool({"favorites", "Demo", "add", "99"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Die Datenbank 'Demo' enthält keinen Artikel mit der ID 99.\n");
-    EXPECT_EQ(qdtest::readFile(dir.file("Demo/Favorites.db")),
-              std::string("\x04\x00\x00\x00" "Demo" "\x02\x00\x00\x00" "\x07\x00\x00\x00" "\x0C\x00\x00\x00", 20));
+    EXPECT_EQ(qdtest::readFile(dir.file("Demo/Favorites.db")), std::string("\x04\x00\x00\x00"
+                                                                           "Demo"
+                                                                           "\x02\x00\x00\x00"
+                                                                           "\x07\x00\x00\x00"
+                                                                           "\x0C\x00\x00\x00",
+                                                                           20));
 
     const auto list = tool({"favorites", "Demo", "list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;

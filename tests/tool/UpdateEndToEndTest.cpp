@@ -6,16 +6,16 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <netinet/in.h>
 #include <random>
 #include <regex>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -111,7 +111,7 @@ int freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return 0;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -181,7 +181,8 @@ TEST_F(UpdateEndToEnd, RequestsGoThroughTheProxyOnlyWhenItIsSwitchedOn)
     TDateTime newDate = 0;
     std::string digest;
     EXPECT_FALSE(update->CheckForUpdates(newDate, digest));
-    EXPECT_EQ(proxy.targets(), std::vector<std::string>{"http://quilldex.invalid:8080/update.php?kat=update&date=820454400"});
+    EXPECT_EQ(proxy.targets(),
+              std::vector<std::string>{"http://quilldex.invalid:8080/update.php?kat=update&date=820454400"});
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].text(), "503");
 
@@ -212,8 +213,9 @@ TEST_F(UpdateEndToEnd, FeedbackIsPostedFormEncoded)
     EXPECT_EQ(requests[0].Method, "POST");
     EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[0].Body, "kat=feedback&id=17&feedback=a%26b+%3D+100%25+gr%FCn%0D%0AZeile+2&date=1072915200&");
-    EXPECT_EQ(slurp(dir.file("feedback.log")),
-              "{\"kat\":\"feedback\",\"id\":\"17\",\"feedback\":\"a&b = 100% grün\\r\\nZeile 2\",\"date\":\"1072915200\"}\n");
+    EXPECT_EQ(
+        slurp(dir.file("feedback.log")),
+        "{\"kat\":\"feedback\",\"id\":\"17\",\"feedback\":\"a&b = 100% grün\\r\\nZeile 2\",\"date\":\"1072915200\"}\n");
 
     // Redirects are not followed for feedback: a failure, shown once.
     server->SetHook([](const ServedRequest&, ServerReply& reply) { reply.Location = "http://127.0.0.1:1/"; });
@@ -354,15 +356,16 @@ TEST_F(UpdateEndToEnd, InstallAndUpdateCommandsPrintTheLog)
 TEST_F(UpdateEndToEnd, TheCommandsTakeTheProxyFromTheSettingsFile)
 {
     RecordingProxy proxy;
-    qdtest::writeFile(dir.file("Optionen.ini"), "[Update]\nUseProxy=1\nProxyServer=127.0.0.1\nProxyPort=" +
-                                                    std::to_string(proxy.port()) + "\n");
+    qdtest::writeFile(dir.file("Optionen.ini"),
+                      "[Update]\nUseProxy=1\nProxyServer=127.0.0.1\nProxyPort=" + std::to_string(proxy.port()) + "\n");
     auto install = qdtest::runTool({"install", "--dir", dir.path(), "http://quilldex.invalid/update.php"});
     EXPECT_EQ(install.exitCode, 1);
-    EXPECT_NE(install.out.find("Verwende Proxy: Ja\nProxy-Server: 127.0.0.1\nProxy-Port: " +
-                               std::to_string(proxy.port()) + "\n"),
+    EXPECT_NE(install.out.find(
+                  "Verwende Proxy: Ja\nProxy-Server: 127.0.0.1\nProxy-Port: " + std::to_string(proxy.port()) + "\n"),
               std::string::npos)
         << install.out;
-    EXPECT_EQ(proxy.targets(), std::vector<std::string>{"http://quilldex.invalid/update.php?kat=update&date=820454400"});
+    EXPECT_EQ(proxy.targets(),
+              std::vector<std::string>{"http://quilldex.invalid/update.php?kat=update&date=820454400"});
 }
 
 TEST_F(UpdateEndToEnd, ServeAnswersTheFourRequestsAndFeedback)
@@ -418,7 +421,8 @@ TEST(UpdateHttps, CertificatesAreVerified)
     qdtest::TempDir dir;
     const std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
     const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
-                             "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+                             "subjectAltName=IP:127.0.0.1 -keyout " +
+                             key + " -out " + cert + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl is not available";
 
     const int port = freePort();

@@ -94,7 +94,8 @@ TEST_F(UpdateFaults, HeaderOfAnotherDatabaseOrVersionRunsEveryCheck)
     notices.clear();
     auto other = client("");
     EXPECT_FALSE(other->DownloadHeader(server->HeaderDigest()));
-    EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umUpdateStarted, umHeaderLoaded, umIncompatibleVersion, umHashValid}));
+    EXPECT_EQ(kinds(),
+              (std::vector<TUpdateMessage>{umUpdateStarted, umHeaderLoaded, umIncompatibleVersion, umHashValid}));
     EXPECT_EQ(notices[2].text(0), "Demo");
     EXPECT_EQ(notices[2].number(1), 100);
     EXPECT_EQ(notices[2].number(2), 101);

@@ -73,7 +73,8 @@ TEST_F(UpdateParallel, ArticlesComeOverAtMostTheSetNumberOfConnections)
         for (const qdtest::Notice& n : notices)
             if (n.kind == umArticleLoaded) titles.push_back(n.text());
         ASSERT_EQ(titles.size(), 40u);
-        for (int id = 1; id <= 40; ++id) EXPECT_EQ(titles[static_cast<size_t>(id - 1)], "Artikel " + std::to_string(id));
+        for (int id = 1; id <= 40; ++id)
+            EXPECT_EQ(titles[static_cast<size_t>(id - 1)], "Artikel " + std::to_string(id));
     }
 }
 

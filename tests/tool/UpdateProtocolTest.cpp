@@ -51,8 +51,8 @@ TEST_F(UpdateProtocol, InstallFetchesEveryArticleOverOneConnection)
 
     notices.clear();
     EXPECT_EQ(update->ApplyUpdate(true), 4);
-    EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umArticleLoaded, umArticleLoaded, umArticleLoaded,
-                                                    umArticleLoaded, umUpdateFinished}));
+    EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umArticleLoaded, umArticleLoaded, umArticleLoaded, umArticleLoaded,
+                                                    umUpdateFinished}));
     EXPECT_EQ(notices[0].text(), "Artikel 7");
     EXPECT_EQ(notices[4].number(), 4);
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 0}}));
@@ -215,9 +215,9 @@ TEST_F(UpdateProtocol, FailedRequestsAreTransmissionErrorsWithStatusOrReason)
 
     // One redirect is followed.
     server->SetHook([&](const ServedRequest& request, ServerReply& reply) {
-        if (request.Target.find("/update.php") == 0) reply.Location = server->UpdateURL().replace(
-                                                         server->UpdateURL().find("/update.php"), 11, "/neu.php") +
-                                                     "?kat=update&date=820454400";
+        if (request.Target.find("/update.php") == 0)
+            reply.Location = server->UpdateURL().replace(server->UpdateURL().find("/update.php"), 11, "/neu.php") +
+                             "?kat=update&date=820454400";
     });
     notices.clear();
     TDateTime newDate = 0;

@@ -20,7 +20,7 @@ struct TestArticle {
     int id;
     std::string date; // ISO date-time or "" for the empty date
     std::string body;
-    bool rich = false; // with references, authors and history
+    bool rich = false;   // with references, authors and history
     int dataOffset = -1; // where the block lies; -1: behind the others
 };
 

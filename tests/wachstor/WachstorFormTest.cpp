@@ -18,10 +18,7 @@ namespace {
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
-QLineEdit* edit(QWidget& form, const char* name)
-{
-    return form.findChild<QLineEdit*>(QString::fromLatin1(name));
-}
+QLineEdit* edit(QWidget& form, const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); }
 
 void setFields(QWidget& form, const QString& year, const QString& population, const QString& growth)
 {
@@ -39,8 +36,8 @@ QStringList fields(QWidget& form)
 void click(QWidget& form, const QString& clicks)
 {
     for (const QChar c : clicks) {
-        auto* button = form.findChild<QPushButton*>(c == QLatin1Char('>') ? QStringLiteral("BWeiter")
-                                                                          : QStringLiteral("BZureck"));
+        auto* button =
+            form.findChild<QPushButton*>(c == QLatin1Char('>') ? QStringLiteral("BWeiter") : QStringLiteral("BZureck"));
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -136,37 +133,40 @@ private slots:
         QTest::addColumn<QStringList>("after");
 
         const QStringList startValues{"2006", "6,6", "1,2"};
-        QTest::newRow("worked example forwards") << kGerman << startValues << ">" << QStringList{"2007", "6,679", "1,2"};
-        QTest::newRow("worked example backwards") << kGerman << startValues << "<" << QStringList{"2005", "6,522", "1,2"};
-        QTest::newRow("growth 0") << kGerman << QStringList{"2006", "6,6", "0"} << ">" << QStringList{"2007", "6,600", "0"};
+        QTest::newRow("worked example forwards")
+            << kGerman << startValues << ">" << QStringList{"2007", "6,679", "1,2"};
+        QTest::newRow("worked example backwards")
+            << kGerman << startValues << "<" << QStringList{"2005", "6,522", "1,2"};
+        QTest::newRow("growth 0") << kGerman << QStringList{"2006", "6,6", "0"} << ">"
+                                  << QStringList{"2007", "6,600", "0"};
         QTest::newRow("negative growth forwards shrinks")
             << kGerman << QStringList{"2006", "6,6", "-10"} << ">" << QStringList{"2007", "5,940", "-10"};
         QTest::newRow("negative growth backwards grows")
             << kGerman << QStringList{"2006", "6,6", "-10"} << "<" << QStringList{"2005", "7,333", "-10"};
         QTest::newRow("-100 % forwards") << kGerman << QStringList{"2006", "6,6", "-100"} << ">"
                                          << QStringList{"2007", "0,000", "-100"};
-        QTest::newRow("across 1.000 and back") << kGerman << QStringList{"1999", "999,5", "1"} << "><"
-                                               << QStringList{"1999", "999,500", "1"};
-        QTest::newRow("across 1.000 forwards") << kGerman << QStringList{"1999", "999,5", "1"} << ">>"
-                                               << QStringList{"2001", "1.019,590", "1"};
-        QTest::newRow("8 significant digits") << kGerman << QStringList{"0", "123.456,789", "0"} << ">"
-                                              << QStringList{"1", "123.456,790", "0"};
+        QTest::newRow("across 1.000 and back")
+            << kGerman << QStringList{"1999", "999,5", "1"} << "><" << QStringList{"1999", "999,500", "1"};
+        QTest::newRow("across 1.000 forwards")
+            << kGerman << QStringList{"1999", "999,5", "1"} << ">>" << QStringList{"2001", "1.019,590", "1"};
+        QTest::newRow("8 significant digits")
+            << kGerman << QStringList{"0", "123.456,789", "0"} << ">" << QStringList{"1", "123.456,790", "0"};
         QTest::newRow("rounding carries into a new group")
             << kGerman << QStringList{"0", "99.999.999,5", "0"} << ">" << QStringList{"1", "100.000.000,000", "0"};
         QTest::newRow("half rounds away from zero")
             << kGerman << QStringList{"0", "0,0625", "0"} << ">" << QStringList{"1", "0,063", "0"};
-        QTest::newRow("negative population") << kGerman << QStringList{"0", "-1234,5", "0"} << "<"
-                                             << QStringList{"-1", "-1.234,500", "0"};
-        QTest::newRow("no minus on a shown zero") << kGerman << QStringList{"0", "-0,0001", "0"} << ">"
-                                                  << QStringList{"1", "0,000", "0"};
-        QTest::newRow("exponent and blanks") << kGerman << QStringList{" 7 ", " 1,5E3 ", "0"} << ">"
-                                             << QStringList{"8", "1.500,000", "0"};
-        QTest::newRow("English notation") << kEnglish << QStringList{"2006", "6.6", "1.2"} << ">"
-                                          << QStringList{"2007", "6.679", "1.2"};
-        QTest::newRow("English across 1,000 and back") << kEnglish << QStringList{"1999", "999.5", "1"} << "><"
-                                                       << QStringList{"1999", "999.500", "1"};
-        QTest::newRow("C locale writes German") << QLocale::c() << startValues << "<"
-                                                << QStringList{"2005", "6,522", "1,2"};
+        QTest::newRow("negative population")
+            << kGerman << QStringList{"0", "-1234,5", "0"} << "<" << QStringList{"-1", "-1.234,500", "0"};
+        QTest::newRow("no minus on a shown zero")
+            << kGerman << QStringList{"0", "-0,0001", "0"} << ">" << QStringList{"1", "0,000", "0"};
+        QTest::newRow("exponent and blanks")
+            << kGerman << QStringList{" 7 ", " 1,5E3 ", "0"} << ">" << QStringList{"8", "1.500,000", "0"};
+        QTest::newRow("English notation")
+            << kEnglish << QStringList{"2006", "6.6", "1.2"} << ">" << QStringList{"2007", "6.679", "1.2"};
+        QTest::newRow("English across 1,000 and back")
+            << kEnglish << QStringList{"1999", "999.5", "1"} << "><" << QStringList{"1999", "999.500", "1"};
+        QTest::newRow("C locale writes German")
+            << QLocale::c() << startValues << "<" << QStringList{"2005", "6,522", "1,2"};
     }
 
     void stepsTheYearAndThePopulation()
@@ -204,8 +204,8 @@ private slots:
         QTest::newRow("year with a letter") << QStringList{"20x6", "6,6", "1,2"} << ">" << noInteger.arg("20x6");
         QTest::newRow("empty year") << QStringList{"", "6,6", "1,2"} << "<" << noInteger.arg("");
         QTest::newRow("year with a decimal") << QStringList{"2006,5", "6,6", "1,2"} << ">" << noInteger.arg("2006,5");
-        QTest::newRow("year beyond 32 bits") << QStringList{"2147483648", "6,6", "1,2"} << ">"
-                                             << noInteger.arg("2147483648");
+        QTest::newRow("year beyond 32 bits")
+            << QStringList{"2147483648", "6,6", "1,2"} << ">" << noInteger.arg("2147483648");
         QTest::newRow("population not a number") << QStringList{"2006", "viele", "1,2"} << ">" << noFloat.arg("viele");
         QTest::newRow("English decimal point") << QStringList{"2006", "6.6", "1,2"} << ">" << noFloat.arg("6.6");
         QTest::newRow("misplaced separator") << QStringList{"2006", "1.00,5", "1,2"} << "<" << noFloat.arg("1.00,5");
@@ -213,16 +213,16 @@ private slots:
         QTest::newRow("empty growth") << QStringList{"2006", "6,6", ""} << ">" << noFloat.arg("");
         QTest::newRow("growth with percent sign") << QStringList{"2006", "6,6", "1,2%"} << "<" << noFloat.arg("1,2%");
         QTest::newRow("growth beyond a double") << QStringList{"2006", "6,6", "1E999"} << ">" << noFloat.arg("1E999");
-        QTest::newRow("-100 % backwards") << QStringList{"2006", "6,6", "-100"} << "<"
-                                          << QStringLiteral("Gleitkommadivision durch Null");
-        QTest::newRow("overflow forwards") << QStringList{"2006", "1E300", "1E300"} << ">"
-                                           << QStringLiteral("Gleitkommaüberlauf");
-        QTest::newRow("overflow backwards") << QStringList{"2006", "1E300", "-99,9999999999999"} << "<"
-                                            << QStringLiteral("Gleitkommaüberlauf");
-        QTest::newRow("last year of 32 bits") << QStringList{"2147483647", "6,6", "1,2"} << ">"
-                                              << QStringLiteral("Integerüberlauf");
-        QTest::newRow("first year of 32 bits") << QStringList{"-2147483648", "6,6", "1,2"} << "<"
-                                               << QStringLiteral("Integerüberlauf");
+        QTest::newRow("-100 % backwards")
+            << QStringList{"2006", "6,6", "-100"} << "<" << QStringLiteral("Gleitkommadivision durch Null");
+        QTest::newRow("overflow forwards")
+            << QStringList{"2006", "1E300", "1E300"} << ">" << QStringLiteral("Gleitkommaüberlauf");
+        QTest::newRow("overflow backwards")
+            << QStringList{"2006", "1E300", "-99,9999999999999"} << "<" << QStringLiteral("Gleitkommaüberlauf");
+        QTest::newRow("last year of 32 bits")
+            << QStringList{"2147483647", "6,6", "1,2"} << ">" << QStringLiteral("Integerüberlauf");
+        QTest::newRow("first year of 32 bits")
+            << QStringList{"-2147483648", "6,6", "1,2"} << "<" << QStringLiteral("Integerüberlauf");
     }
 
     void failedStepsShowAnErrorAndChangeNoField()

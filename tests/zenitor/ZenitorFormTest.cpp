@@ -22,8 +22,8 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"ImErde", {129, 140, 32, 32}},  {"ImSonne", {49, 24, 32, 32}},   {"ImMond", {209, 24, 32, 32}},
-    {"ImWolke1", {72, 96, 32, 32}},  {"ImWolke2", {144, 52, 32, 32}}, {"ImWolke3", {208, 96, 32, 32}},
+    {"ImErde", {129, 140, 32, 32}}, {"ImSonne", {49, 24, 32, 32}},   {"ImMond", {209, 24, 32, 32}},
+    {"ImWolke1", {72, 96, 32, 32}}, {"ImWolke2", {144, 52, 32, 32}}, {"ImWolke3", {208, 96, 32, 32}},
     {"ImStern", {33, 48, 32, 32}},
 };
 
@@ -82,10 +82,8 @@ void checkLook(TForm1& window, const Look& expected, const char* which)
         const QByteArray context = QByteArray(which) + ' ' + picture.name;
         QVERIFY2(label->isVisibleTo(&window) == shouldShow, context.constData());
         const int painted = pixelsOtherThan(image, ownArea(picture), expected.background);
-        if (shouldShow)
-            QVERIFY2(painted > 60, context.constData());
-        else
-            QVERIFY2(painted == 0, context.constData());
+        if (shouldShow) QVERIFY2(painted > 60, context.constData());
+        else QVERIFY2(painted == 0, context.constData());
     }
 }
 
@@ -153,8 +151,7 @@ private slots:
         QTest::newRow("Tag in window 2 after Nacht in 1") << QStringList{"1:BNacht", "2:BTag"} << false << true;
         QTest::newRow("Nacht in window 2, Tag in 1") << QStringList{"1:BNacht", "2:BNacht", "1:BTag"} << false << true;
         QTest::newRow("window 2 closed") << QStringList{"1:BNacht", "2:close"} << true << false;
-        QTest::newRow("closed window 2 comes back")
-            << QStringList{"1:BNacht", "2:close", "1:BTag"} << false << true;
+        QTest::newRow("closed window 2 comes back") << QStringList{"1:BNacht", "2:close", "1:BTag"} << false << true;
     }
 
     void buttonsOfEitherWindowActOnBoth()
@@ -192,8 +189,11 @@ private slots:
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         // Placed before the window manager adds its frame, so off by the frame.
         QVERIFY2((first.geometry().center() - centre).manhattanLength() <= 8,
-                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(first.geometry().center().x())
-                                .arg(first.geometry().center().y()).arg(centre.x()).arg(centre.y())));
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                .arg(first.geometry().center().x())
+                                .arg(first.geometry().center().y())
+                                .arg(centre.x())
+                                .arg(centre.y())));
     }
 
     // Runs the real event loop: closing window 2 leaves it running, closing

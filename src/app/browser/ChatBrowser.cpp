@@ -50,10 +50,7 @@ private:
     TBrowserView* view_;
 };
 
-void registerQdScheme()
-{
-    pageschemes::registerSchemes();
-}
+void registerQdScheme() { pageschemes::registerSchemes(); }
 
 TBrowserView::TBrowserView(QWidget* parent) : QWebEngineView(parent)
 {
@@ -81,7 +78,8 @@ void TBrowserView::showDocument(const QByteArray& cp1252Html)
     // Loading is started from the event loop: the caller may sit inside a
     // navigation callback of this very page.
     const quint64 serial = serial_;
-    QMetaObject::invokeMethod(this, [this, serial] { startPendingLoad(serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, serial] { startPendingLoad(serial); }, Qt::QueuedConnection);
 }
 
 void TBrowserView::startPendingLoad(quint64 serial)
@@ -149,7 +147,8 @@ void TBrowserView::onLoadingChanged(const QWebEngineLoadingInfo& info)
         !info.isErrorPage() && reloads_ < 2) {
         ++reloads_;
         const quint64 serial = serial_;
-        QMetaObject::invokeMethod(this, [this, serial] { startPendingLoad(serial); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, serial] { startPendingLoad(serial); }, Qt::QueuedConnection);
         return;
     }
     finished_ = true;
@@ -221,20 +220,14 @@ void TBrowserView::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
-QString linkAsWritten(const QString& reportedUrl)
-{
-    return pageschemes::writtenForm(QUrl(reportedUrl));
-}
+QString linkAsWritten(const QString& reportedUrl) { return pageschemes::writtenForm(QUrl(reportedUrl)); }
 
 TChatBrowser::TChatBrowser(TBrowserView* browser) : browser_(browser)
 {
     qd::qdAssert(browser != nullptr, "Kein Browser angegeben", "ChatBrowser");
 }
 
-void TChatBrowser::LoadHTML(const std::string& cp1252Html)
-{
-    browser_->showDocument(cp1252Bytes(cp1252Html));
-}
+void TChatBrowser::LoadHTML(const std::string& cp1252Html) { browser_->showDocument(cp1252Bytes(cp1252Html)); }
 
 // The meta-object code stays with its class, so that programs linking only
 // this unit from the library do not pull in every other class of it.

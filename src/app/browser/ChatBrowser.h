@@ -70,9 +70,9 @@ private:
     void markRejected(const QUrl& url);
     void endRejection();
 
-    QUrl pageUrl_;  // the latest document given
-    QUrl awaited_;  // the load whose end waitForLoad waits for
-    QUrl rejected_; // the navigation refused last
+    QUrl pageUrl_;                  // the latest document given
+    QUrl awaited_;                  // the load whose end waitForLoad waits for
+    QUrl rejected_;                 // the navigation refused last
     bool rejectionPending_ = false; // ... and the engine has not reported its end yet
     bool loadDeferred_ = false;     // a document waits for that end
     quint64 rejectionToken_ = 0;

@@ -117,9 +117,8 @@ QString numericHost(const QString& host)
 
 QString attributeValue(const QString& tag, const QString& name)
 {
-    const QRegularExpression attribute(
-        QStringLiteral(R"re(\b%1\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re").arg(name),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression attribute(QStringLiteral(R"re(\b%1\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re").arg(name),
+                                       QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = attribute.match(tag);
     if (!m.hasMatch()) return {};
     for (int group = 1; group <= 3; ++group)
@@ -174,20 +173,11 @@ QUrl storePage(quint64 serial, const QByteArray& cp1252Html)
     return url;
 }
 
-void forgetPage(quint64 serial)
-{
-    pages().remove(serial);
-}
+void forgetPage(quint64 serial) { pages().remove(serial); }
 
-bool isPageUrl(const QUrl& url)
-{
-    return url.scheme() == QLatin1String(kPageScheme);
-}
+bool isPageUrl(const QUrl& url) { return url.scheme() == QLatin1String(kPageScheme); }
 
-bool isLinkUrl(const QUrl& url)
-{
-    return url.scheme() == QLatin1String(kLinkScheme);
-}
+bool isLinkUrl(const QUrl& url) { return url.scheme() == QLatin1String(kLinkScheme); }
 
 QString writtenForm(const QUrl& url)
 {
@@ -212,17 +202,19 @@ QList<StyleSheetLink> styleSheetLinks(const QByteArray& cp1252Html, const QUrl& 
     const QString head = toQt(cp1252Html.left(headEnd < 0 ? 0 : headEnd).toStdString());
 
     QList<StyleSheetLink> links;
-    static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
     for (auto it = linkTag.globalMatch(head); it.hasNext();) {
         const QString tag = it.next().captured(0);
-        if (!attributeValue(tag, QStringLiteral("rel")).contains(QLatin1String("stylesheet"), Qt::CaseInsensitive)) continue;
+        if (!attributeValue(tag, QStringLiteral("rel")).contains(QLatin1String("stylesheet"), Qt::CaseInsensitive))
+            continue;
         const QString href = attributeValue(tag, QStringLiteral("href")).trimmed();
         if (href.isEmpty()) continue;
         const QUrl target = pageUrl.resolved(QUrl(href));
         if (!isPageUrl(target)) continue;
         // An absolute path names the file; a relative one is taken from the program directory.
-        const QString fileName = href.startsWith(QLatin1Char('/')) ? QUrl(href).path()
-                                                                    : toQt(qd::ProgramDir()) + QUrl(href).path();
+        const QString fileName =
+            href.startsWith(QLatin1Char('/')) ? QUrl(href).path() : toQt(qd::ProgramDir()) + QUrl(href).path();
         links.append({target.path(), fileName});
     }
     return links;

@@ -23,10 +23,7 @@ PrintDialogRunner& dialogRunner()
     return runner;
 }
 
-void tell(const QString& text)
-{
-    prompt().information(QuilldexApplication::title(), text);
-}
+void tell(const QString& text) { prompt().information(QuilldexApplication::title(), text); }
 
 } // namespace
 

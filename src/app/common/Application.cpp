@@ -68,20 +68,11 @@ bool QuilldexApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void QuilldexApplication::setTitle(const QString& title)
-{
-    titleStorage() = title;
-}
+void QuilldexApplication::setTitle(const QString& title) { titleStorage() = title; }
 
-QString QuilldexApplication::title()
-{
-    return titleStorage();
-}
+QString QuilldexApplication::title() { return titleStorage(); }
 
-QString QuilldexApplication::defaultTitle()
-{
-    return QStringLiteral("Quilldex Network");
-}
+QString QuilldexApplication::defaultTitle() { return QStringLiteral("Quilldex Network"); }
 
 void showException(const std::exception& e)
 {

@@ -10,9 +10,9 @@
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/db/install/Paths.h"
 #include "core/db/format/QDStream.h"
 #include "core/db/format/Records.h"
+#include "core/db/install/Paths.h"
 #include "dialogs/InstallDBForm.h"
 #include "mainwindow/MainForm.h"
 

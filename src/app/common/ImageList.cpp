@@ -91,10 +91,12 @@ void arrow(QPainter& p, bool left, QColor color)
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     QPolygonF shape;
-    if (left) shape << QPointF(1, 8) << QPointF(8, 2) << QPointF(8, 5.5) << QPointF(15, 5.5) << QPointF(15, 10.5)
-                    << QPointF(8, 10.5) << QPointF(8, 14);
-    else shape << QPointF(15, 8) << QPointF(8, 2) << QPointF(8, 5.5) << QPointF(1, 5.5) << QPointF(1, 10.5)
-               << QPointF(8, 10.5) << QPointF(8, 14);
+    if (left)
+        shape << QPointF(1, 8) << QPointF(8, 2) << QPointF(8, 5.5) << QPointF(15, 5.5) << QPointF(15, 10.5)
+              << QPointF(8, 10.5) << QPointF(8, 14);
+    else
+        shape << QPointF(15, 8) << QPointF(8, 2) << QPointF(8, 5.5) << QPointF(1, 5.5) << QPointF(1, 10.5)
+              << QPointF(8, 10.5) << QPointF(8, 14);
     p.drawPolygon(shape);
 }
 
@@ -284,7 +286,4 @@ void SetTabImage(QWidget* tab, int imageIndex)
     }
 }
 
-int TabImageIndex(const QWidget* tab)
-{
-    return tab->property("ImageIndex").toInt();
-}
+int TabImageIndex(const QWidget* tab) { return tab->property("ImageIndex").toInt(); }

@@ -8,17 +8,17 @@ class QWidget;
 
 namespace ImageIndex {
 enum : int {
-    MainCategory = 0,   // main category, keyword
-    SubCategory = 1,    // collapsed sub-category
+    MainCategory = 0, // main category, keyword
+    SubCategory = 1,  // collapsed sub-category
     SubCategoryOpen = 2,
-    Article = 3,        // loaded article; tab "Artikel"
+    Article = 3, // loaded article; tab "Artikel"
     Close = 4,
     InstallDatabase = 6,
     DatabaseInfo = 7,
     Options = 11,
-    Search = 12,        // tab "Suchen"
-    Tree = 13,          // tab "Artikelübersicht"
-    InfosFilled = 14,   // tab "Informationen" with entries
+    Search = 12,      // tab "Suchen"
+    Tree = 13,        // tab "Artikelübersicht"
+    InfosFilled = 14, // tab "Informationen" with entries
     ArticleNotLoaded = 15,
     Print = 16,
     InfosEmpty = 17,
@@ -31,7 +31,7 @@ enum : int {
     Feedback = 24,
     NoteFilled = 25,
     NoteEmpty = 26,
-    KeyWords = 27,      // tab "Schlüsselwörter"
+    KeyWords = 27, // tab "Schlüsselwörter"
     Editorial = 28,
     Count = 29
 };

@@ -31,20 +31,14 @@ void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text
 
 } // namespace
 
-IPrompt& prompt()
-{
-    return *current();
-}
+IPrompt& prompt() { return *current(); }
 
 void setPrompt(std::unique_ptr<IPrompt> replacement)
 {
     current() = replacement ? std::move(replacement) : std::make_unique<QtPrompt>();
 }
 
-void QtPrompt::error(const QString& caption, const QString& text)
-{
-    showBox(QMessageBox::Critical, caption, text);
-}
+void QtPrompt::error(const QString& caption, const QString& text) { showBox(QMessageBox::Critical, caption, text); }
 
 void QtPrompt::information(const QString& caption, const QString& text)
 {

@@ -35,8 +35,7 @@ public:
     void information(const QString& caption, const QString& text) override;
     bool yesNo(const QString& caption, const QString& text) override;
     Answer yesNoAll(const QString& caption, const QString& text) override;
-    std::optional<QString> inputBox(const QString& caption, const QString& label,
-                                    const QString& defaultText) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& label, const QString& defaultText) override;
     QString openFile(const QString& caption, const QString& directory, const QString& filter) override;
 };
 

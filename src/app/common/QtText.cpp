@@ -42,7 +42,4 @@ QString menuText(const QString& text)
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-std::string toFileSystemPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
+std::string toFileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }

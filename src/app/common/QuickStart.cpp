@@ -5,10 +5,7 @@
 
 // The resource lives in a static library; registering it here keeps it in
 // every program that shows the page.
-static void initQuickStartResource()
-{
-    Q_INIT_RESOURCE(quickstart);
-}
+static void initQuickStartResource() { Q_INIT_RESOURCE(quickstart); }
 
 std::string QuickStartPage()
 {

@@ -161,15 +161,9 @@ void TFavManagerForm::MoveFocused(int step)
     lbFavorites->setCurrentItem(entry, QItemSelectionModel::ClearAndSelect);
 }
 
-void TFavManagerForm::SpeedButton1Click()
-{
-    MoveFocused(-1);
-}
+void TFavManagerForm::SpeedButton1Click() { MoveFocused(-1); }
 
-void TFavManagerForm::SpeedButton2Click()
-{
-    MoveFocused(+1);
-}
+void TFavManagerForm::SpeedButton2Click() { MoveFocused(+1); }
 
 void TFavManagerForm::btnDeleteClick()
 {
@@ -180,10 +174,7 @@ void TFavManagerForm::btnDeleteClick()
     btnDelete->setEnabled(false);
 }
 
-void TFavManagerForm::lbFavoritesClick()
-{
-    btnDelete->setEnabled(!lbFavorites->selectedItems().isEmpty());
-}
+void TFavManagerForm::lbFavoritesClick() { btnDelete->setEnabled(!lbFavorites->selectedItems().isEmpty()); }
 
 void TFavManagerForm::btnOKClick()
 {

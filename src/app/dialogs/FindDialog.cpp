@@ -49,35 +49,17 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFindDialog::FindText() const
-{
-    return edFindText->text();
-}
+QString TFindDialog::FindText() const { return edFindText->text(); }
 
-void TFindDialog::SetFindText(const QString& text)
-{
-    edFindText->setText(text);
-}
+void TFindDialog::SetFindText(const QString& text) { edFindText->setText(text); }
 
-bool TFindDialog::WholeWord() const
-{
-    return cbWholeWord->isChecked();
-}
+bool TFindDialog::WholeWord() const { return cbWholeWord->isChecked(); }
 
-void TFindDialog::SetWholeWord(bool value)
-{
-    cbWholeWord->setChecked(value);
-}
+void TFindDialog::SetWholeWord(bool value) { cbWholeWord->setChecked(value); }
 
-bool TFindDialog::MatchCase() const
-{
-    return cbMatchCase->isChecked();
-}
+bool TFindDialog::MatchCase() const { return cbMatchCase->isChecked(); }
 
-void TFindDialog::SetMatchCase(bool value)
-{
-    cbMatchCase->setChecked(value);
-}
+void TFindDialog::SetMatchCase(bool value) { cbMatchCase->setChecked(value); }
 
 void TFindDialog::Execute()
 {

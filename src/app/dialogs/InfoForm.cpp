@@ -34,8 +34,7 @@ QLabel* captionLabel(const char* name, const char* text)
 
 } // namespace
 
-TInfoForm::TInfoForm(QWidget* owner)
-    : TToolDialog(owner, QStringLiteral("Datenbank-Informationen"), QSize(434, 375))
+TInfoForm::TInfoForm(QWidget* owner) : TToolDialog(owner, QStringLiteral("Datenbank-Informationen"), QSize(434, 375))
 {
     setObjectName(QStringLiteral("InfoForm"));
     QFrame* head = ProgramHead("Image1", &Image1);
@@ -144,20 +143,11 @@ void TInfoForm::ShowOnlineLine(bool visible)
     lblOnlineVersion->setVisible(visible);
 }
 
-void TInfoForm::lblMailClick()
-{
-    OpenMailTo(lblMail->text());
-}
+void TInfoForm::lblMailClick() { OpenMailTo(lblMail->text()); }
 
-void TInfoForm::lblHomepageClick(TLinkLabel* sender)
-{
-    OpenAddress(sender->text());
-}
+void TInfoForm::lblHomepageClick(TLinkLabel* sender) { OpenAddress(sender->text()); }
 
-void TInfoForm::Button1Click()
-{
-    close();
-}
+void TInfoForm::Button1Click() { close(); }
 
 // The meta-object code stays with its class.
 #include "moc_InfoForm.cpp"

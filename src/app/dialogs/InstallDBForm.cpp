@@ -281,8 +281,7 @@ void TInstallDBForm::articlesFinished()
 void TInstallDBForm::endInstall(bool done)
 {
     leftovers_.reset();
-    if (cancelled_ && InstalledName.empty())
-        statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
+    if (cancelled_ && InstalledName.empty()) statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
     update_.reset();
     setRunning(false);
     job_.RethrowError();

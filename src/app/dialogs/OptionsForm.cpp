@@ -31,15 +31,9 @@
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QCheckBox* checkBox(const char* name, const char* caption)
-{
-    return named(new QCheckBox(u(caption)), name);
-}
+QCheckBox* checkBox(const char* name, const char* caption) { return named(new QCheckBox(u(caption)), name); }
 
 // A spin field that takes any number typed and clamps it to its limits when
 // it is entered (typed 365 with a maximum of 99 gives 99, not the 36 a
@@ -200,8 +194,7 @@ QWidget* TOptionsForm::createArticleTab()
     display->addWidget(cbNewWindow);
     display->addWidget(cbExterneInhalte);
 
-    return tabPage("tsArtikel",
-                   {groupBox("gbDesign", "Design", design), groupBox("gbAnzeige", "Anzeige", display)});
+    return tabPage("tsArtikel", {groupBox("gbDesign", "Design", design), groupBox("gbAnzeige", "Anzeige", display)});
 }
 
 QWidget* TOptionsForm::createDatabaseTab()
@@ -245,8 +238,8 @@ QWidget* TOptionsForm::createInternetTab()
     update->addWidget(cbLoadArticlesDirectly);
     update->addLayout(frequency);
 
-    return tabPage("tsInternet", {groupBox("gbProxy", "Proxy-Einstellungen", proxy),
-                                  groupBox("gbUpdate", "Update", update)});
+    return tabPage("tsInternet",
+                   {groupBox("gbProxy", "Proxy-Einstellungen", proxy), groupBox("gbUpdate", "Update", update)});
 }
 
 int TOptionsForm::Execute()
@@ -336,10 +329,7 @@ void TOptionsForm::cbUseProxyClick()
     sedPort->setEnabled(cbUseProxy->isChecked());
 }
 
-void TOptionsForm::cbLastDBClick()
-{
-    cbDBs->setEnabled(!cbLastDB->isChecked());
-}
+void TOptionsForm::cbLastDBClick() { cbDBs->setEnabled(!cbLastDB->isChecked()); }
 
 void TOptionsForm::sbtnCSSClick()
 {

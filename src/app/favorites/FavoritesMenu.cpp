@@ -32,10 +32,8 @@ void FavoritesMenu::FillFavoritesMenu(const std::vector<std::string>& databases)
     for (int i = fixedEntries_; i < entries.size(); ++i) {
         miFavorites->removeAction(entries[i]);
         // A submenu owns its entry in this menu.
-        if (QMenu* submenu = entries[i]->menu())
-            submenu->deleteLater();
-        else
-            entries[i]->deleteLater();
+        if (QMenu* submenu = entries[i]->menu()) submenu->deleteLater();
+        else entries[i]->deleteLater();
     }
     miFavDummy->setVisible(databases.empty());
     const bool grouped = qd::Optionen().SortFavs();

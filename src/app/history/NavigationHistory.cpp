@@ -11,21 +11,14 @@
 
 NavigationHistory::NavigationHistory(const ViewerState& state, QAction* back, QAction* forward, QMenu* backMenu,
                                      QMenu* forwardMenu, QObject* parent)
-    : QObject(parent),
-      state_(state),
-      acArticleDec(back),
-      acArticleInc(forward),
-      pmmArticleHistoryDec(backMenu),
+    : QObject(parent), state_(state), acArticleDec(back), acArticleInc(forward), pmmArticleHistoryDec(backMenu),
       pmmArticleHistoryInc(forwardMenu)
 {
     connect(acArticleDec, &QAction::triggered, this, guarded(this, &NavigationHistory::acArticleDecExecute));
     connect(acArticleInc, &QAction::triggered, this, guarded(this, &NavigationHistory::acArticleIncExecute));
 }
 
-void NavigationHistory::Clear()
-{
-    History.Clear();
-}
+void NavigationHistory::Clear() { History.Clear(); }
 
 void NavigationHistory::AddToHistory(const std::string& title, const std::string& dbName, int32_t id)
 {
@@ -38,15 +31,9 @@ void NavigationHistory::AddToHistory(const std::string& title, const std::string
     FillHistoryMenus(index);
 }
 
-void NavigationHistory::acArticleDecExecute()
-{
-    StepHistory(-1);
-}
+void NavigationHistory::acArticleDecExecute() { StepHistory(-1); }
 
-void NavigationHistory::acArticleIncExecute()
-{
-    StepHistory(+1);
-}
+void NavigationHistory::acArticleIncExecute() { StepHistory(+1); }
 
 void NavigationHistory::StepHistory(int delta)
 {

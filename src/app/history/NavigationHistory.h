@@ -17,8 +17,8 @@ class NavigationHistory : public QObject {
     Q_OBJECT
 public:
     // Drives the two actions and fills the two menus; owns none of them.
-    NavigationHistory(const ViewerState& state, QAction* back, QAction* forward, QMenu* backMenu,
-                      QMenu* forwardMenu, QObject* parent);
+    NavigationHistory(const ViewerState& state, QAction* back, QAction* forward, QMenu* backMenu, QMenu* forwardMenu,
+                      QObject* parent);
 
     const qd::TQDArticleHistoryList& Entries() const { return History; }
     void Clear();

@@ -27,9 +27,9 @@
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
 #include "core/Exceptions.h"
+#include "core/db/install/Paths.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
 #include "dialogs/FindDialog.h"
@@ -61,10 +61,8 @@ QString noDatabaseCaption()
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent),
-      articleTree_(std::make_unique<qd::TVirtualTree>()),
-      keyWordTree_(std::make_unique<qd::TVirtualTree>()),
-      searchResultTree_(std::make_unique<qd::TVirtualTree>())
+    : QMainWindow(parent), articleTree_(std::make_unique<qd::TVirtualTree>()),
+      keyWordTree_(std::make_unique<qd::TVirtualTree>()), searchResultTree_(std::make_unique<qd::TVirtualTree>())
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(noDatabaseCaption());
@@ -95,10 +93,7 @@ TMainForm::~TMainForm()
     articleTree_.reset();
 }
 
-const qd::TQDArticleHistoryList& TMainForm::History() const
-{
-    return history_->Entries();
-}
+const qd::TQDArticleHistoryList& TMainForm::History() const { return history_->Entries(); }
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -208,8 +203,8 @@ void TMainForm::connectPanes()
     connect(tsArticle, &ArticleTab::articleLinkClicked, this, guarded(this, &TMainForm::ShowLinkedArticle));
     connect(tsInfos, &InfoTab::referenceChosen, this, guarded(this, &TMainForm::ShowReference));
 
-    history_ = new NavigationHistory(*this, acArticleDec, acArticleInc, pmmArticleHistoryDec, pmmArticleHistoryInc,
-                                     this);
+    history_ =
+        new NavigationHistory(*this, acArticleDec, acArticleInc, pmmArticleHistoryDec, pmmArticleHistoryInc, this);
     connect(history_, &NavigationHistory::entryWanted, this, guarded(this, &TMainForm::ShowHistoryEntry));
     // The favourites menu keeps its manager and add entries, the separator
     // and the placeholder.
@@ -240,10 +235,8 @@ void TMainForm::FormCreate()
             Splitter3->setSizes({left, std::max(kMinPaneSize, width() - left)});
         }
         RunAutomaticUpdateCheck();
-        if (qd::Optionen().ShowSchnelleinstieg())
-            ShowQuickStart();
-        else
-            SetCurrentArticle(-1);
+        if (qd::Optionen().ShowSchnelleinstieg()) ShowQuickStart();
+        else SetCurrentArticle(-1);
         FillDatabaseMenu();
         FillFavoritesMenu();
         // Only a database the menu lists: one the scan could not read has
@@ -308,7 +301,8 @@ void TMainForm::OpenDatabase(const std::string& name)
     if (!header.CheckDatabase(name)) throw qd::EQDDatabaseException(qd::databaseMissingMessage(name));
     SetCurrentDB(name);
     SetCurrentArticle(0);
-    const QString title = QuilldexApplication::defaultTitle() + QStringLiteral(" - [") + toQt(name) + QStringLiteral("]");
+    const QString title =
+        QuilldexApplication::defaultTitle() + QStringLiteral(" - [") + toQt(name) + QStringLiteral("]");
     QuilldexApplication::setTitle(title);
     setWindowTitle(title + QStringLiteral(" - Stand: ") +
                    toQt(qd::Optionen().Formats().formatDate(header.Statistik.Stand)));

@@ -50,7 +50,7 @@ class TJob;
 namespace qd {
 class TQDArticlePart;
 class TQDUpdate;
-}
+} // namespace qd
 class TFindDialog;
 
 class TMainForm : public QMainWindow, private ViewerState {

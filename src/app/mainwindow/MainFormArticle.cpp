@@ -14,9 +14,9 @@
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
+#include "core/db/install/Paths.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
@@ -250,10 +250,7 @@ void TMainForm::ShowLoadedArticle(qd::TQDArticlePart& reader, const std::string&
 // ---------------------------------------------------------------------------
 // The other ways to an article
 
-void TMainForm::ShowLinkedArticle(int32_t id)
-{
-    ShowArticle(currentDB_, id, lastSearchOptions_, false, true);
-}
+void TMainForm::ShowLinkedArticle(int32_t id) { ShowArticle(currentDB_, id, lastSearchOptions_, false, true); }
 
 void TMainForm::ShowReference(const std::string& dbName, int32_t id)
 {

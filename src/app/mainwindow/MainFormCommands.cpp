@@ -11,9 +11,9 @@
 
 #include "common/QuickStart.h"
 #include "core/Exceptions.h"
+#include "core/db/install/Paths.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
-#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "dialogs/FindDialog.h"
 #include "favorites/FavoritesMenu.h"
@@ -23,15 +23,9 @@
 #include "panes/NodeTreeView.h"
 #include "panes/SearchTab.h"
 
-void TMainForm::acCloseExecute()
-{
-    close();
-}
+void TMainForm::acCloseExecute() { close(); }
 
-void TMainForm::acPrintExecute()
-{
-    tsArticle->Print();
-}
+void TMainForm::acPrintExecute() { tsArticle->Print(); }
 
 void TMainForm::acSchnellEinstiegExecute()
 {
@@ -46,10 +40,7 @@ void TMainForm::acEditorialExecute()
     ShowEditorial();
 }
 
-void TMainForm::ShowQuickStart()
-{
-    tsArticle->ShowComposedPage(QuickStartPage());
-}
+void TMainForm::ShowQuickStart() { tsArticle->ShowComposedPage(QuickStartPage()); }
 
 void TMainForm::ShowEditorial()
 {
@@ -96,15 +87,9 @@ void TMainForm::acResetPositionExecute()
     if (!options.SavePosition()) throw qd::QDOptionsException(qd::optionsNotSavedMessage());
 }
 
-void TMainForm::acExpandExecute()
-{
-    tsTree->Tree()->expandAll();
-}
+void TMainForm::acExpandExecute() { tsTree->Tree()->expandAll(); }
 
-void TMainForm::acCollapseExecute()
-{
-    tsTree->Tree()->collapseAll();
-}
+void TMainForm::acCollapseExecute() { tsTree->Tree()->collapseAll(); }
 
 // The focused article of the tree on the active tab becomes a favourite of
 // the open database.

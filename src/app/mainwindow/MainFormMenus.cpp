@@ -61,29 +61,64 @@ void TMainForm::createActions()
         {&acPrint, "acPrint", "Datei", "Drucken...", "Artikel drucken...", ImageIndex::Print,
          QKeySequence(Qt::CTRL | Qt::Key_P), true},
         {&acOptions, "acOptions", "Extras", "Optionen...", "Optionen...", ImageIndex::Options, {}, true},
-        {&acExpand, "acExpand", "Anzeige", "Vollständig expandieren", "Baum vollständig expandieren",
-         ImageIndex::Expand, {}, true},
-        {&acCollapse, "acCollapse", "Anzeige", "Vollständig zusammenziehen", "Baum vollständig zusammenziehen",
-         ImageIndex::Collapse, {}, true},
-        {&acDBInfos, "acDBInfos", "Hilfe", "Datenbank-Informationen...", "Informationen über die Datenbank anzeigen",
-         ImageIndex::DatabaseInfo, {}, true},
-        {&acAddToFavorites, "acAddToFavorites", "Favoriten", "Zu Favoriten hinzufügen", "", ImageIndex::AddFavorite,
-         {}, false},
-        {&acArticleDec, "acArticleDec", "", "", "", ImageIndex::Back, QKeySequence(Qt::ALT | Qt::Key_Left), false},
-        {&acArticleInc, "acArticleInc", "", "", "", ImageIndex::Forward, QKeySequence(Qt::ALT | Qt::Key_Right),
+        {&acExpand,
+         "acExpand",
+         "Anzeige",
+         "Vollständig expandieren",
+         "Baum vollständig expandieren",
+         ImageIndex::Expand,
+         {},
+         true},
+        {&acCollapse,
+         "acCollapse",
+         "Anzeige",
+         "Vollständig zusammenziehen",
+         "Baum vollständig zusammenziehen",
+         ImageIndex::Collapse,
+         {},
+         true},
+        {&acDBInfos,
+         "acDBInfos",
+         "Hilfe",
+         "Datenbank-Informationen...",
+         "Informationen über die Datenbank anzeigen",
+         ImageIndex::DatabaseInfo,
+         {},
+         true},
+        {&acAddToFavorites,
+         "acAddToFavorites",
+         "Favoriten",
+         "Zu Favoriten hinzufügen",
+         "",
+         ImageIndex::AddFavorite,
+         {},
          false},
+        {&acArticleDec, "acArticleDec", "", "", "", ImageIndex::Back, QKeySequence(Qt::ALT | Qt::Key_Left), false},
+        {&acArticleInc, "acArticleInc", "", "", "", ImageIndex::Forward, QKeySequence(Qt::ALT | Qt::Key_Right), false},
         {&acSchnellEinstieg, "acSchnellEinstieg", "Hilfe", "Schnelleinstieg", "Schnelleinstieg zeigen",
          ImageIndex::QuickStart, QKeySequence(Qt::Key_F1), true},
         {&acSavePosition, "acSavePosition", "Extras", "Fensterposition speichern", "", -1, {}, true},
         {&acResetPosition, "acResetPosition", "Extras", "Fensterposition zurücksetzen", "", -1, {}, true},
         {&acSymbolleiste, "acSymbolleiste", "Anzeige", "Symbolleiste anzeigen", "", -1,
          QKeySequence(Qt::CTRL | Qt::Key_S), true},
-        {&acSendFeedback, "acSendFeedback", "Extras", "Feedback zu diesem Artikel senden", "", ImageIndex::Feedback,
-         {}, false},
+        {&acSendFeedback,
+         "acSendFeedback",
+         "Extras",
+         "Feedback zu diesem Artikel senden",
+         "",
+         ImageIndex::Feedback,
+         {},
+         false},
         {&acShowTree, "acShowTree", "Anzeige", "Artikelübersicht anzeigen", "", -1, QKeySequence(Qt::CTRL | Qt::Key_T),
          true},
-        {&acWebUpdate, "acWebUpdate", "Update", "Internet-Update...",
-         "Aktualisieren Sie die Datenbanken über das Internet", -1, {}, true},
+        {&acWebUpdate,
+         "acWebUpdate",
+         "Update",
+         "Internet-Update...",
+         "Aktualisieren Sie die Datenbanken über das Internet",
+         -1,
+         {},
+         true},
         {&acDBUpdate, "acDBUpdate", "Update", "Datenbankdatei aktualisieren...", "", -1, {}, true},
         {&acFavoritesManager, "acFavoritesManager", "Favoriten", "Favoriten verwalten...", "", -1, {}, true},
         {&acEditorial, "acEditorial", "Hilfe", "Editorial", "", ImageIndex::Editorial, {}, false},
@@ -211,7 +246,7 @@ void TMainForm::createToolBar()
     ToolBar1->addAction(acSchnellEinstieg);
     ToolBar1->addAction(acDBInfos);
     const std::pair<QAction*, QMenu*> dropDowns[] = {{acArticleDec, pmmArticleHistoryDec},
-                                                      {acArticleInc, pmmArticleHistoryInc}};
+                                                     {acArticleInc, pmmArticleHistoryInc}};
     for (const auto& [action, menu] : dropDowns) {
         if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action))) {
             button->setMenu(menu);
@@ -255,7 +290,8 @@ void TMainForm::FillDatabaseMenu()
         entry->setData(QByteArray::fromStdString(names[i]));
         entry->setCheckable(true);
         entry->setActionGroup(group);
-        if (i < kDatabaseShortcuts) entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        if (i < kDatabaseShortcuts)
+            entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         connect(entry, &QAction::triggered, this, guarded([this, entry] { DatabaseMenuItemClick(entry); }));
         miDatenbanken->addAction(entry);
     }
@@ -281,15 +317,9 @@ void TMainForm::DatabaseMenuItemClick(QAction* item)
     ShowEditorial();
 }
 
-void TMainForm::HilfeClick()
-{
-    miDBInfo->setEnabled(!currentDB_.empty());
-}
+void TMainForm::HilfeClick() { miDBInfo->setEnabled(!currentDB_.empty()); }
 
-void TMainForm::Update1Click()
-{
-    miDBUpdate->setEnabled(!currentDB_.empty());
-}
+void TMainForm::Update1Click() { miDBUpdate->setEnabled(!currentDB_.empty()); }
 
 // ---------------------------------------------------------------------------
 // The favourites menu

@@ -7,10 +7,7 @@ using qd::TVirtualNode;
 
 VirtualTreeModel::VirtualTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-VirtualTreeModel::~VirtualTreeModel()
-{
-    detach();
-}
+VirtualTreeModel::~VirtualTreeModel() { detach(); }
 
 void VirtualTreeModel::detach()
 {
@@ -94,15 +91,9 @@ int VirtualTreeModel::rowCount(const QModelIndex& parent) const
     return childrenShown(node) ? node->ChildCount() : 0;
 }
 
-int VirtualTreeModel::columnCount(const QModelIndex&) const
-{
-    return columns_;
-}
+int VirtualTreeModel::columnCount(const QModelIndex&) const { return columns_; }
 
-bool VirtualTreeModel::hasChildren(const QModelIndex& parent) const
-{
-    return rowCount(parent) > 0;
-}
+bool VirtualTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
 QVariant VirtualTreeModel::data(const QModelIndex& index, int role) const
 {
@@ -129,15 +120,9 @@ Qt::ItemFlags VirtualTreeModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-void VirtualTreeModel::beginReset()
-{
-    beginResetModel();
-}
+void VirtualTreeModel::beginReset() { beginResetModel(); }
 
-void VirtualTreeModel::endReset()
-{
-    endResetModel();
-}
+void VirtualTreeModel::endReset() { endResetModel(); }
 
 bool VirtualTreeModel::shown(TVirtualNode* node) { return node->Level() < kMaxShownLevels; }
 

@@ -25,8 +25,7 @@ AllDatabasesSearch::~AllDatabasesSearch()
     job_.CancelAndWait();
 }
 
-void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMode mode,
-                               qd::TDatabaseResultsList groups)
+void AllDatabasesSearch::Start(const qd::TSearchOptions& options, qd::TResultMode mode, qd::TDatabaseResultsList groups)
 {
     if (Running()) return;
     groups_ = std::move(groups);

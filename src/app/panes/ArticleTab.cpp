@@ -7,9 +7,9 @@
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/db/format/ByteStream.h"
 #include "core/db/install/Paths.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/page/ArticlePage.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
@@ -83,10 +83,7 @@ void ArticleTab::ShowComposedPage(const std::string& content)
     host.LoadHTML(qd::PageFrame(content, pageSettings()));
 }
 
-void ArticleTab::Print()
-{
-    PrintBrowser(wbArticle);
-}
+void ArticleTab::Print() { PrintBrowser(wbArticle); }
 
 // The meta-object code stays with its class (see browser/ChatBrowser.cpp).
 #include "moc_ArticleTab.cpp"

@@ -16,10 +16,7 @@
 
 namespace {
 
-QTreeWidgetItem* addRow(QTreeWidget* list, const QStringList& texts)
-{
-    return new QTreeWidgetItem(list, texts);
-}
+QTreeWidgetItem* addRow(QTreeWidget* list, const QStringList& texts) { return new QTreeWidgetItem(list, texts); }
 
 } // namespace
 
@@ -107,8 +104,8 @@ void InfoTab::FillInfoLists(const qd::TQDArticlePart& reader, const std::string&
             addRow(lvVerweise, {QString::number(reference.ID), toQt(reference.Title), toQt(reference.Description)});
         item->setData(0, Qt::UserRole, db);
     }
-    const bool any = lvAutoren->topLevelItemCount() + lvVerlauf->topLevelItemCount() +
-                         lvVerweise->topLevelItemCount() > 0;
+    const bool any =
+        lvAutoren->topLevelItemCount() + lvVerlauf->topLevelItemCount() + lvVerweise->topLevelItemCount() > 0;
     SetTabImage(this, any ? ImageIndex::InfosFilled : ImageIndex::InfosEmpty);
 }
 

@@ -34,8 +34,8 @@ private slots:
     void lvVerweiseDblClick();
 
 private:
-    void addList(QLabel*& panel, const char* panelName, const char* caption, QTreeWidget*& list,
-                 const char* listName, const QStringList& columns);
+    void addList(QLabel*& panel, const char* panelName, const char* caption, QTreeWidget*& list, const char* listName,
+                 const QStringList& columns);
 
     QLabel* pnVerweise = nullptr;
     QTreeWidget* lvVerweise = nullptr;

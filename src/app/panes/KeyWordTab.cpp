@@ -46,8 +46,7 @@ void KeyWordTab::edSearchKeyWordChange()
         qd::TVirtualNode* node = keyWordTree_.Root(i);
         if (!node->Data() || qd::ansiLowerCase(node->Data()->Caption).find(wanted) == std::string::npos) continue;
         const QModelIndex index = vstKeyWords->IndexOf(node);
-        vstKeyWords->selectionModel()->select(index,
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        vstKeyWords->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         vstKeyWords->expand(index);
         vstKeyWords->scrollTo(index, QAbstractItemView::PositionAtCenter);
         return;

@@ -72,15 +72,9 @@ NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour b
     if (behaviour_.clickOnRelease) connect(this, &QTreeView::clicked, this, guarded(this, &NodeTreeView::nodeClicked));
 }
 
-TVirtualNode* NodeTreeView::FocusedNode() const
-{
-    return model_->nodeFromIndex(currentIndex());
-}
+TVirtualNode* NodeTreeView::FocusedNode() const { return model_->nodeFromIndex(currentIndex()); }
 
-QModelIndex NodeTreeView::IndexOf(TVirtualNode* node) const
-{
-    return model_->indexFromNode(node);
-}
+QModelIndex NodeTreeView::IndexOf(TVirtualNode* node) const { return model_->indexFromNode(node); }
 
 void NodeTreeView::SelectNode(TVirtualNode* node)
 {
@@ -90,10 +84,7 @@ void NodeTreeView::SelectNode(TVirtualNode* node)
     selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void NodeTreeView::SetHitsShown(bool shown)
-{
-    hitsShown_ = shown;
-}
+void NodeTreeView::SetHitsShown(bool shown) { hitsShown_ = shown; }
 
 int NodeTreeView::HitColumnWidth() const
 {
@@ -117,15 +108,9 @@ void NodeTreeView::FitColumns()
     }
 }
 
-void NodeTreeView::RepaintNodes()
-{
-    model_->allNodesChanged();
-}
+void NodeTreeView::RepaintNodes() { model_->allNodesChanged(); }
 
-void NodeTreeView::DetachTree()
-{
-    model_->setTree(nullptr);
-}
+void NodeTreeView::DetachTree() { model_->setTree(nullptr); }
 
 void NodeTreeView::ShowTree(qd::TVirtualTree& tree, bool nested)
 {
@@ -160,8 +145,7 @@ QVariant NodeTreeView::TreeData(TVirtualNode* node, int column, int role) const
     case Qt::TextAlignmentRole:
         if (column == 1) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         break;
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -170,19 +154,13 @@ int NodeTreeView::TreeImageIndex(TVirtualNode* node) const
 {
     const TNodeObj& obj = *node->Data();
     switch (obj.Kind) {
-    case qd::nkMainCategory:
-        return ImageIndex::MainCategory;
-    case qd::nkSubCategory:
-        return isExpanded(IndexOf(node)) ? ImageIndex::SubCategoryOpen : ImageIndex::SubCategory;
-    default:
-        return obj.Loaded ? ImageIndex::Article : ImageIndex::ArticleNotLoaded;
+    case qd::nkMainCategory: return ImageIndex::MainCategory;
+    case qd::nkSubCategory: return isExpanded(IndexOf(node)) ? ImageIndex::SubCategoryOpen : ImageIndex::SubCategory;
+    default: return obj.Loaded ? ImageIndex::Article : ImageIndex::ArticleNotLoaded;
     }
 }
 
-void NodeTreeView::TreeExpansionChanged(const QModelIndex& index)
-{
-    model_->nodeChanged(model_->nodeFromIndex(index));
-}
+void NodeTreeView::TreeExpansionChanged(const QModelIndex& index) { model_->nodeChanged(model_->nodeFromIndex(index)); }
 
 // Before the view's own handling of the press.
 void NodeTreeView::TreeMouseDown(const QMouseEvent& event)
@@ -220,10 +198,8 @@ bool NodeTreeView::ShowToolTip(const QHelpEvent& help)
     const QFont font = index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : this->font();
     const QRect rect = visualRect(index);
     const int needed = QFontMetrics(font).horizontalAdvance(text) + 16 + 8;
-    if (index.isValid() && needed > rect.width())
-        QToolTip::showText(help.globalPos(), text, viewport(), rect);
-    else
-        QToolTip::hideText();
+    if (index.isValid() && needed > rect.width()) QToolTip::showText(help.globalPos(), text, viewport(), rect);
+    else QToolTip::hideText();
     return true;
 }
 

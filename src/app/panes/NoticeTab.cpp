@@ -96,8 +96,8 @@ void NoticeTab::SetNoticeEditing(bool editing)
     noticeEditing_ = editing;
     memNotice->setReadOnly(!editing);
     QPalette palette = memNotice->palette();
-    palette.setColor(QPalette::Base, editing ? QWidget::palette().color(QPalette::Base)
-                                             : QWidget::palette().color(QPalette::Button));
+    palette.setColor(QPalette::Base,
+                     editing ? QWidget::palette().color(QPalette::Base) : QWidget::palette().color(QPalette::Button));
     memNotice->setPalette(palette);
 }
 

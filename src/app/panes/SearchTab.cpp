@@ -114,8 +114,8 @@ void SearchTab::createQueryPanel()
     queryLayout->addWidget(btnSearch);
     queryLayout->addWidget(btnSearchStop);
     queryBoxLayout->addLayout(queryLayout);
-    cbSearchAllDatabases = named(new QCheckBox(QStringLiteral("In allen Datenbanken suchen"), gbSearchQuery),
-                                 "cbSearchAllDatabases");
+    cbSearchAllDatabases =
+        named(new QCheckBox(QStringLiteral("In allen Datenbanken suchen"), gbSearchQuery), "cbSearchAllDatabases");
     queryBoxLayout->addWidget(cbSearchAllDatabases);
     panelLayout->addWidget(gbSearchQuery);
 
@@ -148,17 +148,17 @@ void SearchTab::createQueryPanel()
     gbSearchOptions = named(new QGroupBox(QStringLiteral("Suchoptionen"), pnSearch), "gbSearchOptions");
     auto* optionsLayout = new QVBoxLayout(gbSearchOptions);
     compactGroupLayout(optionsLayout);
-    cbSearchIgnoreCase = named(new QCheckBox(QStringLiteral("Groß/Kleinschreibung ignorieren"), gbSearchOptions),
-                               "cbSearchIgnoreCase");
+    cbSearchIgnoreCase =
+        named(new QCheckBox(QStringLiteral("Groß/Kleinschreibung ignorieren"), gbSearchOptions), "cbSearchIgnoreCase");
     cbSearchWholeWord = named(new QCheckBox(QStringLiteral("Ganze Wörter"), gbSearchOptions), "cbSearchWholeWord");
     cbSearchOrderByHits =
         named(new WrappingCheckBox(QStringLiteral("Nach Anzahl der Treffer sortieren (erst ab neuer Suche)"),
                                    gbSearchOptions),
               "cbSearchOrderByHits");
-    cbSearchResults = named(new QCheckBox(QStringLiteral("Nur in Ergebnissen suchen"), gbSearchOptions),
-                            "cbSearchResults");
-    cbSearchDeleteResults = named(new QCheckBox(QStringLiteral("Lösche Ergebnisse"), gbSearchOptions),
-                                  "cbSearchDeleteResults");
+    cbSearchResults =
+        named(new QCheckBox(QStringLiteral("Nur in Ergebnissen suchen"), gbSearchOptions), "cbSearchResults");
+    cbSearchDeleteResults =
+        named(new QCheckBox(QStringLiteral("Lösche Ergebnisse"), gbSearchOptions), "cbSearchDeleteResults");
     cbSearchIgnoreCase->setChecked(true);
     cbSearchResults->setEnabled(false);
     cbSearchDeleteResults->setChecked(true);
@@ -190,10 +190,7 @@ bool SearchTab::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------
 // Control states
 
-QString SearchTab::SearchText() const
-{
-    return edSearch->text();
-}
+QString SearchTab::SearchText() const { return edSearch->text(); }
 
 bool SearchTab::CanSearch() const
 {
@@ -202,32 +199,17 @@ bool SearchTab::CanSearch() const
            (cbSearchCaption->isChecked() || cbSearchArtikel->isChecked() || cbSearchBeschreibung->isChecked());
 }
 
-bool SearchTab::SearchAllDatabases() const
-{
-    return cbSearchAllDatabases->isChecked();
-}
+bool SearchTab::SearchAllDatabases() const { return cbSearchAllDatabases->isChecked(); }
 
 bool SearchTab::Searching() const { return allSearch_->Running() || databaseSearch_->Running(); }
 
-void SearchTab::UpdateSearchButton()
-{
-    btnSearch->setEnabled(CanSearch() && !Searching());
-}
+void SearchTab::UpdateSearchButton() { btnSearch->setEnabled(CanSearch() && !Searching()); }
 
-void SearchTab::edSearchChange()
-{
-    UpdateSearchButton();
-}
+void SearchTab::edSearchChange() { UpdateSearchButton(); }
 
-void SearchTab::SuchbereichClick()
-{
-    UpdateSearchButton();
-}
+void SearchTab::SuchbereichClick() { UpdateSearchButton(); }
 
-void SearchTab::Activated()
-{
-    edSearch->setFocus();
-}
+void SearchTab::Activated() { edSearch->setFocus(); }
 
 void SearchTab::cbSearchDeleteResultsClick()
 {
@@ -249,10 +231,7 @@ void SearchTab::DatabaseOpened()
     UpdateSearchButton();
 }
 
-void SearchTab::SettingsLoaded()
-{
-    cbSearchAllDatabases->setChecked(qd::Optionen().InAllenDatenbankenSuchen());
-}
+void SearchTab::SettingsLoaded() { cbSearchAllDatabases->setChecked(qd::Optionen().InAllenDatenbankenSuchen()); }
 
 std::string SearchTab::ResultDatabase(const TVirtualNode* node) const
 {
@@ -290,10 +269,7 @@ void SearchTab::ShowResultList()
     cbSearchDeleteResultsClick();
 }
 
-void SearchTab::SetSearchResultColumns()
-{
-    vstSearchResults->FitColumns();
-}
+void SearchTab::SetSearchResultColumns() { vstSearchResults->FitColumns(); }
 
 // ---------------------------------------------------------------------------
 // The search
@@ -365,10 +341,8 @@ void SearchTab::vstSearchResultsDblClick()
     // A database's node only opens and closes its group.
     if (result->Data()->Kind != qd::nkArticle) return;
     const std::string dbName = groupedResults_.DatabaseOf(result);
-    if (dbName == state_.CurrentDB())
-        emit showInArticleTree(result->Data()->ID);
-    else
-        emit showResultOfDatabase(dbName, result->Data()->ID);
+    if (dbName == state_.CurrentDB()) emit showInArticleTree(result->Data()->ID);
+    else emit showResultOfDatabase(dbName, result->Data()->ID);
 }
 
 // ---------------------------------------------------------------------------

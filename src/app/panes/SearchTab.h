@@ -30,8 +30,7 @@ class SearchTab : public QWidget {
     Q_OBJECT
 public:
     // Searches articleTree into resultTree, in the database the state names.
-    SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree,
-              QWidget* parent);
+    SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd::TVirtualTree& resultTree, QWidget* parent);
     ~SearchTab() override;
 
     // The result list's view, for the main window's wiring of clicks and popups.

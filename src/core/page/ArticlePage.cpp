@@ -33,8 +33,7 @@ std::string PageFrame(std::string_view content, const TPageSettings& settings)
 }
 
 std::string ArticleContent(const TArticleHeader& header, std::string_view body, std::string_view onlineURL,
-                           const TPageSettings& settings, const LocaleFormats& formats,
-                           const TPageHighlight& highlight)
+                           const TPageSettings& settings, const LocaleFormats& formats, const TPageHighlight& highlight)
 {
     std::string title = header.Title;
     std::string description = header.Description;
@@ -60,8 +59,7 @@ std::string ArticleContent(const TArticleHeader& header, std::string_view body, 
 }
 
 std::string ArticlePage(const TArticleHeader& header, std::string_view body, std::string_view onlineURL,
-                        const TPageSettings& settings, const LocaleFormats& formats,
-                        const TPageHighlight& highlight)
+                        const TPageSettings& settings, const LocaleFormats& formats, const TPageHighlight& highlight)
 {
     return PageFrame(ArticleContent(header, body, onlineURL, settings, formats, highlight), settings);
 }

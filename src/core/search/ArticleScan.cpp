@@ -52,10 +52,7 @@ TArticleScan::Matcher::Matcher(const TSearchOptions& options) : buffers(bufferPo
     engine.SetOptions(options);
 }
 
-TArticleScan::Matcher::~Matcher()
-{
-    bufferPool().giveBack(std::move(buffers));
-}
+TArticleScan::Matcher::~Matcher() { bufferPool().giveBack(std::move(buffers)); }
 
 unsigned TArticleScan::DefaultThreads() { return AllowedProcessors(); }
 
@@ -78,8 +75,7 @@ TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* 
     startThreads(helpers > 1 ? helpers - 1 : 0);
 }
 
-TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, unsigned threads,
-                           size_t chunk)
+TArticleScan::TArticleScan(const TSearchOptions& options, const TArticleBodies* bodies, unsigned threads, size_t chunk)
     : TArticleScan(options, bodies, chunk)
 {
     // While the calling thread adds articles, the others match; then it

@@ -114,12 +114,12 @@ private:
     size_t sealed_ = 0;  // chunks whose articles are complete
     size_t claimed_ = 0; // chunks taken by a thread
     bool closed_ = false;
-    size_t size_ = 0;    // articles added
+    size_t size_ = 0; // articles added
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable chunkSealed_, chunkDone_;
     size_t next_ = 0;
-    std::unique_ptr<Matcher> own_; // the calling thread's
+    std::unique_ptr<Matcher> own_;     // the calling thread's
     std::vector<std::thread> threads_; // changed by the adding thread alone
     size_t maxHelpers_ = 0;            // threads_ may grow to this while articles are added
     size_t idle_ = 0;                  // helpers waiting for a sealed chunk

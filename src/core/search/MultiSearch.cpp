@@ -77,8 +77,8 @@ void RediscoverDatabases(TDatabaseResultsList& groups)
 {
     TDatabaseResultsList found;
     for (const std::string& name : GetDatabaseDirectories()) {
-        const auto earlier = std::find_if(groups.begin(), groups.end(),
-                                          [&](const auto& g) { return g && g->DBName == name; });
+        const auto earlier =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g && g->DBName == name; });
         if (earlier == groups.end()) {
             found.push_back(newGroup(name));
         } else {
@@ -207,8 +207,9 @@ TMultiSearchProgress TQDMultiSearch::progress(const TDatabaseResultsList& groups
         }
         const size_t units = jobs[i].units.load(std::memory_order_relaxed);
         const size_t examined = std::min(jobs[i].examined.load(std::memory_order_relaxed), units);
-        if (units) p.Done += static_cast<uint64_t>(static_cast<double>(size) * static_cast<double>(examined) /
-                                                   static_cast<double>(units));
+        if (units)
+            p.Done += static_cast<uint64_t>(static_cast<double>(size) * static_cast<double>(examined) /
+                                            static_cast<double>(units));
     }
     return p;
 }
@@ -219,8 +220,7 @@ void TQDMultiSearch::runJobs(TDatabaseResultsList& groups, TResultMode mode, std
     // threads run out of work at nearly the same moment.
     std::vector<size_t> order(groups.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return groups[a]->Size > groups[b]->Size; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return groups[a]->Size > groups[b]->Size; });
 
     std::mutex mutex;
     std::condition_variable allDone;

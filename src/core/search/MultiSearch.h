@@ -65,8 +65,8 @@ struct TMultiSearchProgress {
 using TMultiSearchTick = std::function<bool(const TMultiSearchProgress&)>;
 
 struct TMultiSearchRunResult {
-    size_t Count = 0;     // entries of all result lists afterwards
-    size_t Failed = 0;    // groups whose Error is set
+    size_t Count = 0;  // entries of all result lists afterwards
+    size_t Failed = 0; // groups whose Error is set
     bool Cancelled = false;
 };
 

@@ -56,8 +56,8 @@ NextCandidate chosenNextCandidate()
 
 } // namespace
 
-size_t nextCandidate(const char* p, size_t from, size_t lastStart, size_t length, char first1, char first2,
-                     char last1, char last2)
+size_t nextCandidate(const char* p, size_t from, size_t lastStart, size_t length, char first1, char first2, char last1,
+                     char last2)
 {
     return chosenNextCandidate()(p, from, lastStart, length, first1, first2, last1, last2);
 }

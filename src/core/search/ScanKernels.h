@@ -12,7 +12,7 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 // The first start position in [from, lastStart] whose byte is first1 or
 // first2 and whose byte length - 1 further on is last1 or last2: the
 // candidates of a term search, to be compared in full. kNone when none.
-size_t nextCandidate(const char* p, size_t from, size_t lastStart, size_t length, char first1, char first2,
-                     char last1, char last2);
+size_t nextCandidate(const char* p, size_t from, size_t lastStart, size_t length, char first1, char first2, char last1,
+                     char last2);
 
 } // namespace qd::scan

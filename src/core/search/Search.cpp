@@ -19,8 +19,8 @@ constexpr std::array<bool, 256> makeWordChars()
 {
     std::array<bool, 256> table{};
     for (int c = '0'; c <= '9'; ++c) table[c] = true;
-    for (int c = '@'; c <= 'Z'; ++c) table[c] = true; // @ and A..Z
-    for (int c = '_'; c <= 'z'; ++c) table[c] = true; // _ ` and a..z
+    for (int c = '@'; c <= 'Z'; ++c) table[c] = true;                       // @ and A..Z
+    for (int c = '_'; c <= 'z'; ++c) table[c] = true;                       // _ ` and a..z
     for (int c : {180, 196, 214, 220, 223, 228, 246, 252}) table[c] = true; // ´ Ä Ö Ü ß ä ö ü
     return table;
 }
@@ -51,10 +51,7 @@ private:
 
 } // namespace
 
-bool IsWordChar(char c)
-{
-    return kWordChars[static_cast<unsigned char>(c)];
-}
+bool IsWordChar(char c) { return kWordChars[static_cast<unsigned char>(c)]; }
 
 void SplitTerms(std::string_view text, std::vector<std::string>& terms)
 {
@@ -76,10 +73,7 @@ bool IsWholeWord(std::string_view text, size_t pos, size_t length)
     return startsWord && endsWord;
 }
 
-bool InsideTag(std::string_view text, size_t pos)
-{
-    return TagScanner(text).insideTag(pos);
-}
+bool InsideTag(std::string_view text, size_t pos) { return TagScanner(text).insideTag(pos); }
 
 void TQDSearch::SetOptions(const TSearchOptions& options)
 {
@@ -124,9 +118,7 @@ bool TQDSearch::SearchArticle(std::string_view title, std::string_view descripti
             break;
         }
         break;
-    case slNone:
-        result = searchTerm(phrase_);
-        break;
+    case slNone: result = searchTerm(phrase_); break;
     }
     hits = static_cast<int>(std::min<int64_t>(hits_, std::numeric_limits<int>::max()));
     return result;
@@ -141,8 +133,8 @@ bool TQDSearch::searchTerm(const TermFinder& term)
         const std::string_view text = fields_[range];
         const size_t pos = countHits(term, text);
         // Only the first occurrence is tested for being a whole word.
-        const bool matches = pos != std::string_view::npos &&
-                             (!options_.WholeWord || IsWholeWord(text, pos, term.size()));
+        const bool matches =
+            pos != std::string_view::npos && (!options_.WholeWord || IsWholeWord(text, pos, term.size()));
         found = found || matches;
     }
     return found;

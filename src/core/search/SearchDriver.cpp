@@ -10,10 +10,7 @@
 namespace qd {
 namespace {
 
-bool fewerHits(const TNodeObj& a, const TNodeObj& b)
-{
-    return a.Hits < b.Hits;
-}
+bool fewerHits(const TNodeObj& a, const TNodeObj& b) { return a.Hits < b.Hits; }
 
 } // namespace
 
@@ -152,9 +149,6 @@ TSearchRunResult TQDSearchDriver::FillAndRun(TQDHeaderPart& header, TVirtualTree
     return result;
 }
 
-void TQDSearchDriver::OrderResultsByHits(TVirtualTree& results)
-{
-    results.SortChildren(nullptr, fewerHits, true);
-}
+void TQDSearchDriver::OrderResultsByHits(TVirtualTree& results) { results.SortChildren(nullptr, fewerHits, true); }
 
 } // namespace qd

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/db/read/ArticlePart.h"
 #include "core/db/read/ArticleBodies.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
 #include "core/db/tree/VirtualTree.h"
 #include "core/search/ArticleScan.h"
@@ -36,8 +36,8 @@ enum class TResultMode {
 using TSearchProgress = std::function<bool(size_t examined)>;
 
 struct TSearchRunResult {
-    size_t Examined = 0;  // articles matched against the query
-    size_t Count = 0;     // entries of the result list afterwards
+    size_t Examined = 0; // articles matched against the query
+    size_t Count = 0;    // entries of the result list afterwards
     bool Cancelled = false;
     bool TreeIncomplete = false; // FillAndRun: the tree stopped early (EAbort)
 };
@@ -96,7 +96,7 @@ private:
     TQDArticlePart* reader_;
     TQDSearch engine_;
     bool searchBody_;
-    std::string body_; // the plain text of the current body, reused
+    std::string body_;                       // the plain text of the current body, reused
     std::unique_ptr<TArticleBodies> bodies_; // the reader's file, for the threads
     unsigned threads_ = 0;
     TSearchProgress progress_;

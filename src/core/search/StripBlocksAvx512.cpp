@@ -8,7 +8,8 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"))),                  \
+                             apply_to = function)
 #else
 #pragma GCC target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")
 #endif
@@ -35,8 +36,7 @@ struct Avx512 {
 
 } // namespace
 
-size_t blockRunAvx512(const char* src, size_t pos, size_t end, bool& inTag, char* out, size_t& written,
-                      size_t& special)
+size_t blockRunAvx512(const char* src, size_t pos, size_t end, bool& inTag, char* out, size_t& written, size_t& special)
 {
     return blockRunWith<Avx512>(src, pos, end, inTag, out, written, special);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/search/StripHTMLTags.h"
 
-
 #include "core/search/StripBlocks.h"
 #include "core/search/TextScan.h"
 
@@ -20,10 +19,7 @@ struct Entity {
 // Names compared exactly, with letter case.
 constexpr Entity kEntities[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}};
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The single pass. Where the processor allows, blocks of 64 bytes without
 // '&' and NUL go through the fast lane (StripBlocks.h); the rest is taken
@@ -98,8 +94,8 @@ private:
         while (pos + 16 <= end_) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_ + pos));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + written), bytes);
-            const __m128i stops =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)), _mm_cmpeq_epi8(bytes, nul));
+            const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
+                                               _mm_cmpeq_epi8(bytes, nul));
             if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
                 const auto length = static_cast<size_t>(__builtin_ctz(mask));
                 pos_ = pos + length;

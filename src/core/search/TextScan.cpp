@@ -37,10 +37,7 @@ const CaseTables& caseTables()
 // A text made to defeat the first/last-byte filter (long runs of one letter
 // against a term of that letter) would make the comparisons quadratic; past
 // this budget the rest of the text goes to a linear search.
-bool overBudget(size_t compared, size_t scanned)
-{
-    return compared > 4 * scanned + 4096;
-}
+bool overBudget(size_t compared, size_t scanned) { return compared > 4 * scanned + 4096; }
 
 } // namespace
 

@@ -85,7 +85,10 @@ std::optional<double> parseIniFloat(std::string_view text, char decimalSeparator
 {
     std::string plain;
     size_t i = 0;
-    auto take = [&](char c) { plain += c; ++i; };
+    auto take = [&](char c) {
+        plain += c;
+        ++i;
+    };
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         if (text[i] == '-') plain += '-';
         ++i;
@@ -170,7 +173,8 @@ IniFile::Line IniFile::classify(std::string text)
     const std::string_view t = trim(text);
     if (!t.empty() && t.front() == '[') {
         const size_t close = t.rfind(']');
-        const std::string_view inner = close == std::string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
+        const std::string_view inner =
+            close == std::string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
         line.kind = Kind::Section;
         line.name = std::string(trim(inner));
     } else if (const size_t eq = t.find('='); eq != std::string_view::npos && eq > 0) {

@@ -8,11 +8,10 @@ namespace qd {
 namespace {
 
 // Code points of the bytes 0x80..0x9F; the rest of the code page equals Latin-1.
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kHighControls = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char32_t codePointOf(unsigned char byte)
 {
@@ -86,11 +85,18 @@ std::optional<std::string> utf8ToCp1252(std::string_view text)
         auto b = static_cast<unsigned char>(text[i]);
         char32_t cp = 0;
         size_t extra = 0;
-        if (b < 0x80) { cp = b; }
-        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
-        else return std::nullopt;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            extra = 3;
+        } else return std::nullopt;
         if (extra > 0 && i + extra >= text.size()) return std::nullopt;
         for (size_t k = 1; k <= extra; ++k) {
             auto cont = static_cast<unsigned char>(text[i + k]);
@@ -111,15 +117,9 @@ std::string ansi(std::string_view utf8Literal)
     return converted ? *converted : std::string(utf8Literal);
 }
 
-char ansiUpper(char c)
-{
-    return static_cast<char>(caseTables().upper[static_cast<unsigned char>(c)]);
-}
+char ansiUpper(char c) { return static_cast<char>(caseTables().upper[static_cast<unsigned char>(c)]); }
 
-char ansiLower(char c)
-{
-    return static_cast<char>(caseTables().lower[static_cast<unsigned char>(c)]);
-}
+char ansiLower(char c) { return static_cast<char>(caseTables().lower[static_cast<unsigned char>(c)]); }
 
 std::string ansiUpperCase(std::string_view text)
 {

@@ -54,9 +54,9 @@ TDateTime encodeDateTime(const DateParts& p)
 
 TDateTime nowDateTime()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now.tv_sec, &local);
     DateParts parts;
     parts.year = local.tm_year + 1900;
@@ -77,7 +77,10 @@ DateParts decodeDateTime(TDateTime value)
     double fraction = std::fabs(value - whole);
     long seconds = std::lround(fraction * 86400.0);
     long day = static_cast<long>(whole);
-    if (seconds >= 86400) { seconds -= 86400; day += value >= 0 ? 1 : -1; }
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        day += value >= 0 ? 1 : -1;
+    }
     civilFromDays(day + kEpoch, p.year, p.month, p.day);
     p.hour = static_cast<int>(seconds / 3600);
     p.minute = static_cast<int>(seconds / 60 % 60);
@@ -90,12 +93,12 @@ std::optional<TDateTime> parseIsoDateTime(std::string_view text)
     DateParts p;
     char tail = 0;
     const std::string s(text);
-    int n = std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &p.year, &p.month, &p.day, &p.hour,
-                        &p.minute, &p.second, &tail);
+    int n = std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &p.year, &p.month, &p.day, &p.hour, &p.minute,
+                        &p.second, &tail);
     if (n != 6 && n != 3) return std::nullopt;
     if (n == 3 && s.size() != 10) return std::nullopt;
-    if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31 || p.hour > 23 || p.minute > 59 ||
-        p.second > 59 || p.hour < 0 || p.minute < 0 || p.second < 0)
+    if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31 || p.hour > 23 || p.minute > 59 || p.second > 59 ||
+        p.hour < 0 || p.minute < 0 || p.second < 0)
         return std::nullopt;
     return encodeDateTime(p);
 }
@@ -104,8 +107,7 @@ std::string formatIsoDateTime(TDateTime value)
 {
     const DateParts p = decodeDateTime(value);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                  p.minute, p.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
     return buf;
 }
 
@@ -177,10 +179,7 @@ std::string LocaleFormats::formatDateWith(std::string_view format, TDateTime val
     return out;
 }
 
-std::string LocaleFormats::formatDate(TDateTime value) const
-{
-    return formatDateWith(shortDateFormat_, value);
-}
+std::string LocaleFormats::formatDate(TDateTime value) const { return formatDateWith(shortDateFormat_, value); }
 
 std::string LocaleFormats::formatDateTime(TDateTime value) const
 {

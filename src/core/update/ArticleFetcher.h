@@ -59,11 +59,11 @@ private:
     Fetch fetch_;
     THttpClient& first_;
     size_t count_;
-    size_t ahead_;                     // items fetched beyond the one waited for
+    size_t ahead_; // items fetched beyond the one waited for
     std::vector<std::optional<TFetchedArticle>> results_;
-    std::vector<size_t> arrivals_;     // finished items not yet shown to the caller
-    size_t nextItem_ = 0;              // the next item a thread takes
-    size_t taken_ = 0;                 // items the caller has taken
+    std::vector<size_t> arrivals_; // finished items not yet shown to the caller
+    size_t nextItem_ = 0;          // the next item a thread takes
+    size_t taken_ = 0;             // items the caller has taken
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -69,8 +69,8 @@ std::string FormBody(const std::vector<std::string>& fields)
     return body;
 }
 
-void PostForm(THttpClient* http, const std::string& url, const std::vector<std::string>& fields,
-              std::string& response, const ShowMessage& showMessage)
+void PostForm(THttpClient* http, const std::string& url, const std::vector<std::string>& fields, std::string& response,
+              const ShowMessage& showMessage)
 {
     response.clear();
     if (!http) return;

@@ -32,8 +32,8 @@ using ShowMessage = std::function<void(const std::string& text)>;
 // arrived before it (empty when nothing did) and showMessage gets
 // "Fehler bei der Übertragung: " + the reason; the failure goes no further.
 // A null client sends nothing and leaves response empty.
-void PostForm(THttpClient* http, const std::string& url, const std::vector<std::string>& fields,
-              std::string& response, const ShowMessage& showMessage);
+void PostForm(THttpClient* http, const std::string& url, const std::vector<std::string>& fields, std::string& response,
+              const ShowMessage& showMessage);
 
 // The fields of a feedback post, in order: kat=feedback, id=, feedback=,
 // date= (Unix seconds of the article's date), values encoded. The remark's

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -170,8 +170,7 @@ void TQDUpdate::transmissionError(const Exception& e)
 {
     if (const auto* status = dynamic_cast<const EHTTPProtocolError*>(&e))
         notify(umTransmissionError, {std::to_string(status->Code())});
-    else
-        notify(umTransmissionError, {std::string(e.what())});
+    else notify(umTransmissionError, {std::string(e.what())});
 }
 
 bool TQDUpdate::GetText(const std::string& url, std::string& text)
@@ -295,8 +294,7 @@ bool TQDUpdate::verifyHeader(const std::string& digest, const std::string& compu
         const TFileHead head = header.ReadHead();
         versionOk = head.FormatVersion == DatabaseFormatVersion;
         if (!versionOk)
-            notify(umIncompatibleVersion,
-                   {DatabaseName_, int64_t{head.FormatVersion}, int64_t{DatabaseFormatVersion}});
+            notify(umIncompatibleVersion, {DatabaseName_, int64_t{head.FormatVersion}, int64_t{DatabaseFormatVersion}});
         const TDatenbankInfo info = header.ReadInfo();
         nameOk = info.DBName == DatabaseName_;
         if (!nameOk) notify(umWrongDatabase, {info.DBName});
@@ -475,8 +473,8 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
         // protocol lines for text and leave the block short.
         const auto bodyLength = static_cast<size_t>(record.BodyLength);
         if (bodyLength > answer.size() - LinesEnd(answer, cursor.consumed())) throw InconsistentAnswer{};
-        std::string block = encodeDataBlock(lists.refs, lists.authors, lists.history,
-                                            answer.substr(answer.size() - bodyLength));
+        std::string block =
+            encodeDataBlock(lists.refs, lists.authors, lists.history, answer.substr(answer.size() - bodyLength));
         // The block fits the room the header gives it: it may leave a gap
         // behind, but never reaches into another block.
         const int64_t start = static_cast<int64_t>(head.DataStart) + record.DataOffset;
@@ -517,8 +515,9 @@ void TQDUpdate::openSingleFetch()
     const std::string articlesFile = ArticlesFile(DatabaseName_);
     const std::string tmpFile = ArticlesTmpFile(DatabaseName_);
     fetch->installed = std::make_unique<TQDStream>(articlesFile, true, omReadShared);
-    std::string reason = fetch->installed->Exists ? copyFile(articlesFile, tmpFile)
-                                                  : std::make_error_code(std::errc::no_such_file_or_directory).message();
+    std::string reason = fetch->installed->Exists
+                             ? copyFile(articlesFile, tmpFile)
+                             : std::make_error_code(std::errc::no_such_file_or_directory).message();
     if (!reason.empty()) throw EQDDatabaseException(fileNotReplacedMessage(articlesFile, tmpFile, reason));
     fetch->work = std::make_unique<TQDStream>(tmpFile, false, omWriteDenyWrite);
     fetch->work->SetIndexList(fetch->installed->IndexList);

@@ -49,17 +49,13 @@ int32_t DateToUnixSeconds(TDateTime value)
 {
     // nearbyint rounds half to even in the default rounding mode.
     const double seconds = std::nearbyint((value - kUnixEpochDays) * kSecondsPerDay);
-    if (!(std::fabs(seconds) < 0x1p62))
-        throw Exception(ansi("Das Datum liegt außerhalb des übertragbaren Bereichs."));
+    if (!(std::fabs(seconds) < 0x1p62)) throw Exception(ansi("Das Datum liegt außerhalb des übertragbaren Bereichs."));
     // The wire carries 32 bits: dates outside 1901-2038 wrap around, on the
     // server's side as on ours, so both still compare equal.
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(seconds)));
 }
 
-TDateTime UnixSecondsToDate(int64_t seconds)
-{
-    return static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochDays;
-}
+TDateTime UnixSecondsToDate(int64_t seconds) { return static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochDays; }
 
 std::string FileMD5Hex(const std::string& fileName)
 {
@@ -117,7 +113,7 @@ TLineReader::TLineReader(std::string_view text)
     // One break is a CR, an LF or a CR LF; a last line without a break
     // counts too. (Counted in whole runs: the text is mostly an HTML body.)
     size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
-    for (const char* p = text.data(), *end = p + text.size();
+    for (const char *p = text.data(), *end = p + text.size();
          (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
         if (p == text.data() || p[-1] != '\r') ++breaks; // an LF after a CR ends the same line
     const bool unterminated = !text.empty() && text.back() != '\r' && text.back() != '\n';

@@ -76,8 +76,8 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
                  ") ist inkompatibel zum Anzeige-Programm (Version: " + intArg(args, 2) + ").")
             .take();
     case umWrongDatabase:
-        return error.add(prefix + ansi("Die Header-Datei ist für eine andere Datenbank (") + textArg(args, 0) +
-                         ") bestimmt.")
+        return error
+            .add(prefix + ansi("Die Header-Datei ist für eine andere Datenbank (") + textArg(args, 0) + ") bestimmt.")
             .take();
     case umError:
         return error.add(prefix + "Ein undefinierter Fehler ist aufgetreten:").add(prefix + textArg(args, 0)).take();
@@ -93,10 +93,8 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
             .add(separator)
             .take();
     case umHashInvalid: return error.add(prefix + UpdateNoticeLine(notice, args)).take();
-    case umNoUpdates:
-        return normal.add(prefix + "Keine Aktualisierungen gefunden").take();
-    case umAlreadyInstalled:
-        return {};
+    case umNoUpdates: return normal.add(prefix + "Keine Aktualisierungen gefunden").take();
+    case umAlreadyInstalled: return {};
     case umProxyInfo:
         if (!proxy.UseProxy) return normal.add("Verwende Proxy: Nein").take();
         return normal.add("Verwende Proxy: Ja")
@@ -106,7 +104,9 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
     case umURLMissing:
         return RowList(lcWarning, true).add(prefix + "Die Internet-Adresse konnte nicht gefunden werden").take();
     case umDecompressionFailed:
-        return error.add(prefix + "Header-Datei konnte nicht dekomprimiert werden:").add(prefix + textArg(args, 0)).take();
+        return error.add(prefix + "Header-Datei konnte nicht dekomprimiert werden:")
+            .add(prefix + textArg(args, 0))
+            .take();
     case umInconsistentData:
         return error
             .add(prefix + ansi("Es wurden inkonsistente Daten zurückgeliefert. Informieren Sie dazu bitte den "

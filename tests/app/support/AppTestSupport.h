@@ -37,8 +37,8 @@ bool clickElement(TBrowserView* view, const QString& elementId);
 // engine drops input until the new page has drawn its first frame, so a
 // single early click may go nowhere. Each click gets attemptMs to show its
 // effect before the next one.
-bool clickUntil(TBrowserView* view, const QString& elementId, const std::function<bool()>& effect,
-                int attempts = 5, int attemptMs = 1500);
+bool clickUntil(TBrowserView* view, const QString& elementId, const std::function<bool()>& effect, int attempts = 5,
+                int attemptMs = 1500);
 
 // Processes events until the predicate holds (QEventLoop based, 10 ms steps).
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
@@ -68,12 +68,12 @@ T* child(QObject& root, const char* name, const char* file = __builtin_FILE(), i
 } // namespace apptest
 
 // QTEST_MAIN with our application object and environment.
-#define QUILLDEX_TEST_MAIN(TestClass)                          \
-    int main(int argc, char** argv)                            \
-    {                                                          \
-        apptest::initEnvironment();                            \
-        QuilldexApplication app(argc, argv);                   \
-        app.setAttribute(Qt::AA_Use96Dpi, true);               \
-        TestClass test;                                        \
-        return QTest::qExec(&test, argc, argv);                \
+#define QUILLDEX_TEST_MAIN(TestClass)                                                                                  \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        apptest::initEnvironment();                                                                                    \
+        QuilldexApplication app(argc, argv);                                                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

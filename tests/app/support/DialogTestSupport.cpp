@@ -62,8 +62,8 @@ bool checkControls(QWidget* root, const QString& where, QString& problem)
         // at the width it got.
         if (w->hasHeightForWidth()) need.setHeight(std::max(need.height(), w->heightForWidth(w->width())));
         const QRect placed(w->mapTo(root, QPoint(0, 0)), w->size());
-        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                       : w->objectName();
+        const QString name =
+            w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
         if (w->width() < need.width() || w->height() < need.height()) {
             problem = QStringLiteral("%1: %2 is %3x%4 but needs %5x%6")
                           .arg(where, name)
@@ -108,4 +108,3 @@ UrlRecorder::UrlRecorder() : previous_(setDesktopOpener([this](const QUrl& url) 
 UrlRecorder::~UrlRecorder() { setDesktopOpener(std::move(previous_)); }
 
 } // namespace apptest
-

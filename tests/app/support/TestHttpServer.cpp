@@ -9,10 +9,7 @@ TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent)
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-void TestHttpServer::setPage(const QByteArray& path, const QByteArray& body)
-{
-    pages_.insert(path, body);
-}
+void TestHttpServer::setPage(const QByteArray& path, const QByteArray& body) { pages_.insert(path, body); }
 
 void TestHttpServer::setRedirect(const QByteArray& path, const QByteArray& location)
 {

@@ -160,10 +160,7 @@ int64_t FileByteStream::size() const
     return st.st_size;
 }
 
-bool FileByteStream::reaches(int64_t end) const
-{
-    return end <= knownSize_ || end <= size();
-}
+bool FileByteStream::reaches(int64_t end) const { return end <= knownSize_ || end <= size(); }
 
 void FileByteStream::setSize(int64_t size)
 {
@@ -195,9 +192,6 @@ void MemoryByteStream::write(const char* buffer, size_t count)
     position_ += static_cast<int64_t>(count);
 }
 
-void MemoryByteStream::setSize(int64_t size)
-{
-    data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
-}
+void MemoryByteStream::setSize(int64_t size) { data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0))); }
 
 } // namespace qd

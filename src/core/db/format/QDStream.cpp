@@ -286,8 +286,7 @@ void TQDStream::DecompressTo(const std::string& fileName, const TInflateOptions&
             const size_t produced = kOutSize - zs.avail_out;
             if (produced && options.Inspect) options.Inspect(std::string_view(out.get(), produced));
             if (produced) target.write(out.get(), produced);
-            if (status == Z_BUF_ERROR && zs.avail_in > 0 && produced == 0)
-                throw EZDecompressionError(zError(status));
+            if (status == Z_BUF_ERROR && zs.avail_in > 0 && produced == 0) throw EZDecompressionError(zError(status));
         }
     }
     if (status != Z_STREAM_END && options.RequireStreamEnd) throw EZDecompressionError(zError(Z_BUF_ERROR));

@@ -15,10 +15,7 @@ int32_t RecordReader::int32()
     return static_cast<int32_t>(v);
 }
 
-uint8_t RecordReader::byte()
-{
-    return static_cast<uint8_t>(bytes_[pos_++]);
-}
+uint8_t RecordReader::byte() { return static_cast<uint8_t>(bytes_[pos_++]); }
 
 double RecordReader::date()
 {
@@ -42,10 +39,7 @@ void RecordWriter::int32(int32_t value)
     for (int i = 0; i < 4; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-void RecordWriter::byte(uint8_t value)
-{
-    out_ += static_cast<char>(value);
-}
+void RecordWriter::byte(uint8_t value) { out_ += static_cast<char>(value); }
 
 void RecordWriter::date(double value)
 {

@@ -117,6 +117,7 @@ public:
     void date(double value);
     void shortString(std::string_view text, size_t capacity);
     const std::string& bytes() const { return out_; }
+
 private:
     std::string out_;
 };

@@ -20,8 +20,7 @@ struct ProgramLocations {
 // Decides from the executable's full path and the environment's XDG_DATA_HOME
 // and HOME (empty when unset). Touches nothing but reads whether directories
 // exist. ProgramDir is empty when the user's folder is needed but unknown.
-ProgramLocations LocateProgram(const std::string& executable, const std::string& xdgDataHome,
-                               const std::string& home);
+ProgramLocations LocateProgram(const std::string& executable, const std::string& xdgDataHome, const std::string& home);
 
 // Locates the running program, creates its program directory when needed,
 // and sets the program and data directories of this process. A program

@@ -34,10 +34,7 @@ std::string withSlash(std::string directory)
     return directory;
 }
 
-std::string inDatabase(const std::string& dbName, const char* file)
-{
-    return ProgramDir() + dbName + "/" + file;
-}
+std::string inDatabase(const std::string& dbName, const char* file) { return ProgramDir() + dbName + "/" + file; }
 
 // The name as a German reader sorts it: without letter case, an umlaut as
 // its vowel, "ß" as "ss".

@@ -20,7 +20,7 @@ void SetDataDir(const std::string& directory);
 const std::string& DataDir();
 
 std::string OptionsFile();
-std::string ChangelogFile(); // in the data directory
+std::string ChangelogFile();                      // in the data directory
 std::string StyleFile(const std::string& dbName); // empty name: the shared one
 std::string ArticlesFile(const std::string& dbName);
 std::string HeaderFile(const std::string& dbName);

@@ -20,7 +20,7 @@ namespace {
 constexpr int64_t kDataOffsetField = 182;
 constexpr int64_t kBodyLengthField = 186;
 constexpr int64_t kLoadedField = 194;
-constexpr int64_t kDataStartField = 45;        // in the file head
+constexpr int64_t kDataStartField = 45; // in the file head
 
 // A run's records or data are read in one piece up to this size; farther
 // apart (an unusual layout, a damaged record) each article reads its own.

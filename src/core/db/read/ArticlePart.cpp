@@ -37,10 +37,7 @@ std::string databaseUnreadableMessage(const std::string& dbName, const std::exce
            ansi("). Bitte installieren Sie sie neu.");
 }
 
-TQDArticlePart::TQDArticlePart(const std::string& dbName) : DBName(dbName)
-{
-    open(ArticlesFile(dbName));
-}
+TQDArticlePart::TQDArticlePart(const std::string& dbName) : DBName(dbName) { open(ArticlesFile(dbName)); }
 
 TQDArticlePart::TQDArticlePart(std::string dbName, const std::string& fileName) : DBName(std::move(dbName))
 {

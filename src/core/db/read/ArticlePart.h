@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/db/read/Lists.h"
 #include "core/db/format/QDStream.h"
+#include "core/db/read/Lists.h"
 
 namespace qd {
 

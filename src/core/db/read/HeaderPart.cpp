@@ -40,8 +40,7 @@ public:
                 nodes_.push_back(node);
                 return slot.number;
             }
-            if (slot.hash == hash && slot.head == head &&
-                (caption.size() <= Head::kBytes || slot.caption == caption))
+            if (slot.hash == hash && slot.head == head && (caption.size() <= Head::kBytes || slot.caption == caption))
                 return slot.number;
         }
     }
@@ -91,8 +90,7 @@ private:
 uint64_t captionKey(const std::string& caption)
 {
     uint64_t key = 0;
-    for (size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < caption.size() ? static_cast<unsigned char>(caption[i]) : 0u);
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < caption.size() ? static_cast<unsigned char>(caption[i]) : 0u);
     return key;
 }
 
@@ -241,9 +239,8 @@ private:
     // The first top-level node with this caption, found in constant time.
     void addKeyWord(std::string_view caption)
     {
-        const uint32_t number = keyWordNodes_.findOrAdd(caption, [&] {
-            return keyWords_->AddChild(nullptr, TNodeObj(std::string(caption), "", nkMainCategory));
-        });
+        const uint32_t number = keyWordNodes_.findOrAdd(
+            caption, [&] { return keyWords_->AddChild(nullptr, TNodeObj(std::string(caption), "", nkMainCategory)); });
         links_.push_back(number);
     }
 
@@ -313,7 +310,7 @@ private:
     TVirtualTree& articles_;
     TVirtualTree* keyWords_;
     KeyWordIndex keyWordNodes_;
-    std::vector<TNodeObj*> listed_;  // articles with keywords, in reading order
+    std::vector<TNodeObj*> listed_;   // articles with keywords, in reading order
     std::vector<uint32_t> firstLink_; // per listed article: its first link
     std::vector<uint32_t> links_;     // the keyword numbers of the links, in reading order
     char keyWord_[TKeyWord::kSize];

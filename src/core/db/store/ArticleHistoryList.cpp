@@ -7,21 +7,18 @@
 
 namespace qd {
 
-std::string TArticleHistoryEntry::Text() const
-{
-    return "[" + DBName + "] " + Title;
-}
+std::string TArticleHistoryEntry::Text() const { return "[" + DBName + "] " + Title; }
 
 const TArticleHistoryEntry& TQDArticleHistoryList::Items(int index) const
 {
-    qdAssert(index >= 0 && index < Count(), "Listenindex au\xDF" "erhalb des g\xFCltigen Bereichs", "uQDListen");
+    qdAssert(index >= 0 && index < Count(),
+             "Listenindex au\xDF"
+             "erhalb des g\xFCltigen Bereichs",
+             "uQDListen");
     return entries_[static_cast<size_t>(index)];
 }
 
-void TQDArticleHistoryList::Add(TArticleHistoryEntry entry)
-{
-    entries_.push_back(std::move(entry));
-}
+void TQDArticleHistoryList::Add(TArticleHistoryEntry entry) { entries_.push_back(std::move(entry)); }
 
 void TQDArticleHistoryList::DeleteAfter(int index)
 {

@@ -26,8 +26,7 @@ void* allocatePoolBlock(size_t bytes)
     if (aligned > start) ::munmap(mapped, aligned - start);
     // The block as a pointer into the mapping, not one cast back from an integer.
     char* const block = static_cast<char*>(mapped) + (aligned - start);
-    if (const uintptr_t tail = start + size + kPoolHugePage - (aligned + size); tail > 0)
-        ::munmap(block + size, tail);
+    if (const uintptr_t tail = start + size + kPoolHugePage - (aligned + size); tail > 0) ::munmap(block + size, tail);
     ::madvise(block, size, MADV_HUGEPAGE); // a hint; without it the pages are small
     return block;
 }

@@ -39,10 +39,7 @@ TVirtualNode* TVirtualTree::AddChild(TVirtualNode* parent, TNodeObj data)
     return append(parent, &objects_.emplace(std::move(data)));
 }
 
-TVirtualNode* TVirtualTree::AddBorrowedChild(TVirtualNode* parent, TNodeObj* data)
-{
-    return append(parent, data);
-}
+TVirtualNode* TVirtualTree::AddBorrowedChild(TVirtualNode* parent, TNodeObj* data) { return append(parent, data); }
 
 size_t TVirtualTree::countNodes(const TVirtualNode& node)
 {

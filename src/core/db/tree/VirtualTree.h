@@ -37,8 +37,7 @@ public:
     {
         if (chunks_.empty() || chunks_.back().size == chunks_.back().capacity) {
             // Chunks double up to kChunk, so a small tree stays small.
-            addChunk(chunks_.empty() ? kFirstChunk
-                                     : std::clamp(2 * chunks_.back().capacity, kFirstChunk, kChunk));
+            addChunk(chunks_.empty() ? kFirstChunk : std::clamp(2 * chunks_.back().capacity, kFirstChunk, kChunk));
         }
         Chunk& chunk = chunks_.back();
         T* item = new (chunk.items + chunk.size) T(std::forward<Args>(args)...);
@@ -130,7 +129,10 @@ public:
     // Room for count more children of parent (null: top level), count more
     // nodes and count more owned payloads, each in one allocation: a filler
     // that knows its counts need not grow them piece by piece.
-    void ReserveChildren(TVirtualNode* parent, size_t count) { childrenOf(parent).reserve(childrenOf(parent).size() + count); }
+    void ReserveChildren(TVirtualNode* parent, size_t count)
+    {
+        childrenOf(parent).reserve(childrenOf(parent).size() + count);
+    }
     void ReserveNodes(size_t count) { nodes_.reserve(count); }
     void ReserveObjects(size_t count) { objects_.reserve(count); }
     void DeleteNode(TVirtualNode* node);

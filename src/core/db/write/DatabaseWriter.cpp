@@ -135,10 +135,7 @@ private:
     std::set<int32_t> ids_;
 };
 
-int32_t countTopLevel(const std::vector<SourceItem>& items)
-{
-    return static_cast<int32_t>(items.size());
-}
+int32_t countTopLevel(const std::vector<SourceItem>& items) { return static_cast<int32_t>(items.size()); }
 
 } // namespace
 

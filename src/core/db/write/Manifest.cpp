@@ -39,7 +39,8 @@ public:
         s.Info.OnlineURL = text(*info, "OnlineURL", "info.OnlineURL");
         s.Stand = date(root, "stand", "stand");
         s.Editorial = text(root, "editorial", "editorial");
-        if (const json* count = member(root, "kategorie_count")) s.KategorieCount = asInteger(*count, "kategorie_count");
+        if (const json* count = member(root, "kategorie_count"))
+            s.KategorieCount = asInteger(*count, "kategorie_count");
         const json* categories = member(root, "categories");
         if (!categories || !categories->is_array()) fail("categories", "fehlt oder ist keine Liste");
         for (size_t i = 0; i < categories->size(); ++i)
