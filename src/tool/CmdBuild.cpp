@@ -1,6 +1,7 @@
 // quilldex-tool build MANIFEST OUT [--header-only]
 #include <iostream>
 
+#include "OutputFolder.h"
 #include "ToolCommand.h"
 #include "core/db/DatabaseWriter.h"
 
@@ -14,7 +15,9 @@ int runBuild(const Args& args)
     options.HeaderOnly = reader.flag("--header-only");
     const Args rest = reader.positional();
     if (rest.size() != 2) throw UsageError{"MANIFEST und OUT angeben"};
-    qd::writeDatabaseFile(qd::loadManifestFile(rest[0]), rest[1], options);
+    const qd::DatabaseSource source = qd::loadManifestFile(rest[0]);
+    createOutputFolder(rest[1]);
+    qd::writeDatabaseFile(source, rest[1], options);
     return 0;
 }
 
