@@ -28,10 +28,7 @@ std::string int32Bytes(int32_t value)
 // Serialises the category tree and lays out the data blocks in tree order.
 class TreeWriter {
 public:
-    explicit TreeWriter(const WriteOptions& options)
-        : headerOnly_(options.HeaderOnly || options.BodiesApart), bodiesApart_(options.BodiesApart)
-    {
-    }
+    explicit TreeWriter(bool headerOnly) : headerOnly_(headerOnly) {}
 
     void writeTop(const std::vector<SourceItem>& items)
     {
@@ -83,12 +80,11 @@ private:
         h.Date = a.Date;
         h.KeyWordCount = static_cast<int32_t>(a.KeyWords.size());
         h.Loaded = a.Loaded ? 1 : 0;
-        const bool bodyHeld = a.Loaded && !bodiesApart_;
-        h.BodyLength = bodyHeld ? static_cast<int32_t>(a.Body.size()) : a.BodyLength.value_or(0);
+        h.BodyLength = a.Loaded ? static_cast<int32_t>(a.Body.size()) : a.BodyLength.value_or(0);
         if (a.Loaded) {
-            const std::string block = encodeDataBlock(a.Refs, a.Authors, a.History, bodyHeld ? a.Body : std::string());
+            const std::string block = encodeDataBlock(a.Refs, a.Authors, a.History, a.Body);
             h.DataOffset = dataSize_;
-            dataSize_ += static_cast<int32_t>(block.size()) + (bodyHeld ? 0 : h.BodyLength);
+            dataSize_ += static_cast<int32_t>(block.size());
             if (!headerOnly_) data_ += block;
         }
         tree_ += int32Bytes(kTagArticle);
@@ -98,7 +94,6 @@ private:
     }
 
     bool headerOnly_;
-    bool bodiesApart_;
     int32_t dataSize_ = 0;
     std::set<int32_t> ids_;
 };
@@ -125,7 +120,7 @@ std::string encodeDataBlock(const std::vector<int32_t>& refs, const std::vector<
 
 std::string buildDatabase(const DatabaseSource& source, const WriteOptions& options)
 {
-    TreeWriter writer(options);
+    TreeWriter writer(options.HeaderOnly);
     writer.writeTop(source.Categories);
 
     const auto articleCount = static_cast<int32_t>(writer.headerOffsets_.size());

@@ -9,9 +9,6 @@ namespace qd {
 
 struct WriteOptions {
     bool HeaderOnly = false; // no data blocks: what a publisher's server sends
-    // Loaded articles hold no Body but give its BodyLength: the caller writes
-    // the data blocks behind the header itself, in tree order. Implies HeaderOnly.
-    bool BodiesApart = false;
 };
 
 // The complete file as bytes.

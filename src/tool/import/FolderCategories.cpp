@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "core/db/Records.h"
 #include "core/text/Cp1252.h"
 #include "import/PageText.h"
 
@@ -27,9 +28,8 @@ bool isIndexPage(const std::string& path)
 
 class TreeBuilder {
 public:
-    TreeBuilder(const std::vector<ImportedPage>& pages, const std::string& rootName,
-                const std::vector<qd::TAutorInfo>& authors)
-        : pages_(pages), rootName_(rootName), authors_(authors)
+    TreeBuilder(const std::vector<ImportedPage>& pages, const std::string& rootName)
+        : pages_(pages), rootName_(rootName)
     {
         for (size_t i = 0; i < pages.size(); ++i) {
             std::string folder = folderOf(pages[i].path);
@@ -43,10 +43,27 @@ public:
         }
     }
 
-    CategoryTree build()
+    Category category(const std::string& folder) const
     {
-        tree_.top.emplace_back(category(""));
-        return std::move(tree_);
+        Category c{nameOf(folder), folders_.at(folder).pages, {}};
+        std::sort(c.articles.begin(), c.articles.end(), [this](size_t a, size_t b) {
+            return std::pair(qd::ansiUpperCase(pages_[a].title), pages_[a].path) <
+                   std::pair(qd::ansiUpperCase(pages_[b].title), pages_[b].path);
+        });
+        if (c.articles.size() > kMaxCategoryItems) {
+            for (size_t start = 0, part = 1; start < c.articles.size(); start += kMaxCategoryItems, ++part) {
+                const auto from = c.articles.begin() + static_cast<long>(start);
+                const auto to = c.articles.begin() + static_cast<long>(std::min(c.articles.size(), start + kMaxCategoryItems));
+                c.subcategories.push_back({c.name + " (" + std::to_string(part) + ")", {from, to}, {}});
+            }
+            c.articles.clear();
+        }
+        std::vector<std::pair<std::string, std::string>> subfolders; // sort key, folder
+        for (const std::string& sub : folders_.at(folder).subfolders)
+            subfolders.emplace_back(qd::ansiUpperCase(nameOf(sub)), sub);
+        std::sort(subfolders.begin(), subfolders.end());
+        for (const auto& [key, sub] : subfolders) c.subcategories.push_back(category(sub));
+        return c;
     }
 
 private:
@@ -66,65 +83,13 @@ private:
         return textToCp1252(lastPart(folder), ignored);
     }
 
-    std::unique_ptr<qd::SourceCategory> category(const std::string& folder)
-    {
-        auto c = newCategory(nameOf(folder));
-        std::vector<size_t> pages = folders_.at(folder).pages;
-        std::sort(pages.begin(), pages.end(), [this](size_t a, size_t b) {
-            return std::pair(qd::ansiUpperCase(pages_[a].title), pages_[a].path) <
-                   std::pair(qd::ansiUpperCase(pages_[b].title), pages_[b].path);
-        });
-        if (pages.size() <= kMaxCategoryItems) {
-            addArticles(*c, pages.begin(), pages.end());
-        } else {
-            for (size_t start = 0, part = 1; start < pages.size(); start += kMaxCategoryItems, ++part) {
-                auto piece = newCategory(c->Name + " (" + std::to_string(part) + ")");
-                addArticles(*piece, pages.begin() + static_cast<long>(start),
-                            pages.begin() + static_cast<long>(std::min(pages.size(), start + kMaxCategoryItems)));
-                c->Items.emplace_back(std::move(piece));
-            }
-        }
-        std::vector<std::pair<std::string, std::string>> subfolders; // sort key, folder
-        for (const std::string& sub : folders_.at(folder).subfolders)
-            subfolders.emplace_back(qd::ansiUpperCase(nameOf(sub)), sub);
-        std::sort(subfolders.begin(), subfolders.end());
-        for (const auto& [key, sub] : subfolders) c->Items.emplace_back(category(sub));
-        return c;
-    }
-
-    std::unique_ptr<qd::SourceCategory> newCategory(std::string name)
-    {
-        auto c = std::make_unique<qd::SourceCategory>();
-        c->Number = static_cast<int32_t>(++tree_.categories);
-        c->Name = std::move(name);
-        return c;
-    }
-
-    void addArticles(qd::SourceCategory& c, std::vector<size_t>::const_iterator begin,
-                     std::vector<size_t>::const_iterator end)
-    {
-        for (auto it = begin; it != end; ++it) {
-            const ImportedPage& page = pages_[*it];
-            qd::SourceArticle a;
-            a.ID = page.id;
-            a.Title = page.title;
-            a.Description = page.description;
-            a.Date = page.date;
-            a.Loaded = true;
-            a.BodyLength = page.bodyLength;
-            a.KeyWords = page.keywords;
-            a.Authors = authors_;
-            c.Items.emplace_back(std::move(a));
-            tree_.order.push_back(*it);
-        }
-    }
-
     const std::vector<ImportedPage>& pages_;
     const std::string& rootName_;
-    const std::vector<qd::TAutorInfo>& authors_;
     std::map<std::string, Folder> folders_;
-    CategoryTree tree_;
 };
+
+constexpr size_t kTitleOffset = 4; // in TArticleHeader
+constexpr size_t kTitleField = 60;
 
 // Separators between a page's own title and the site's name.
 constexpr std::string_view kSeparators[] = {" \u2014 ", " \u2013 ", " - ", " | ", " \u00b7 ", " :: "};
@@ -161,10 +126,9 @@ std::string commonSuffix(const std::vector<ImportedPage>& pages)
 
 } // namespace
 
-CategoryTree buildCategories(const std::vector<ImportedPage>& pages, const std::string& rootName,
-                             const std::vector<qd::TAutorInfo>& authors)
+Category buildCategories(const std::vector<ImportedPage>& pages, const std::string& rootName)
 {
-    return TreeBuilder(pages, rootName, authors).build();
+    return TreeBuilder(pages, rootName).category("");
 }
 
 void finishTitles(std::vector<ImportedPage>& pages, long& replaced)
@@ -181,6 +145,11 @@ void finishTitles(std::vector<ImportedPage>& pages, long& replaced)
             title = title.substr(0, title.find_last_of('.'));
         }
         page.title = textToCp1252(title, replaced);
+        qd::RecordWriter field;
+        field.shortString(page.title, kTitleField);
+        page.record.replace(kTitleOffset, field.bytes().size(), field.bytes());
+        std::string().swap(page.pageTitle);
+        std::string().swap(page.firstHeading);
     }
 }
 

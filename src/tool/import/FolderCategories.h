@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/db/DatabaseSource.h"
 #include "import/ImportedPage.h"
 
 namespace qdtool::import {
@@ -15,15 +14,15 @@ namespace qdtool::import {
 // sub-categories than this; a larger folder is split into parts.
 constexpr size_t kMaxCategoryItems = 2000;
 
-struct CategoryTree {
-    std::vector<qd::SourceItem> top;
-    std::vector<size_t> order; // indices into the pages, in the order the data blocks lie in the file
-    long categories = 0;
+struct Category {
+    std::string name; // Windows-1252
+    std::vector<size_t> articles; // indices into the pages, sorted by title
+    std::vector<Category> subcategories;
 };
 
-// rootName (Windows-1252) names the top category when the folder has no index page.
-CategoryTree buildCategories(const std::vector<ImportedPage>& pages, const std::string& rootName,
-                             const std::vector<qd::TAutorInfo>& authors);
+// The top category (the source folder). rootName (Windows-1252) names it
+// when the folder has no index page.
+Category buildCategories(const std::vector<ImportedPage>& pages, const std::string& rootName);
 
 // Sets every page's title: its <title> without the site's suffix that all
 // titled pages share (" — Python 3.11 documentation"), else its first

@@ -240,6 +240,10 @@ private:
             if (!imageSource) return;
         }
         const std::string name = tagName(node);
+        if (name.empty()) {
+            children(node, false);
+            return;
+        }
         out_ += '<';
         out_ += name;
         for (unsigned i = 0; i < e.attributes.length; ++i) {
@@ -266,16 +270,18 @@ private:
         out_ += '>';
     }
 
+    // Empty for an element of unknown name whose source text the parser
+    // does not hold (it made the element itself).
     static std::string tagName(const GumboNode* node)
     {
         const GumboElement& e = node->v.element;
         GumboStringPiece original = e.original_tag;
-        if (e.tag_namespace == GUMBO_NAMESPACE_SVG && original.length > 0) {
-            gumbo_tag_from_original_text(&original);
+        const bool hasOriginal = original.length > 1 && original.data[0] == '<';
+        if (hasOriginal) gumbo_tag_from_original_text(&original);
+        if (e.tag_namespace == GUMBO_NAMESPACE_SVG && hasOriginal)
             if (const char* svg = gumbo_normalize_svg_tagname(&original)) return svg;
-        }
         if (e.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(e.tag);
-        gumbo_tag_from_original_text(&original);
+        if (!hasOriginal) return {};
         std::string name(original.data, original.length);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return name;

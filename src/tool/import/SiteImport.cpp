@@ -13,11 +13,13 @@
 #include "OutputFolder.h"
 #include "core/Exceptions.h"
 #include "core/db/DatabaseWriter.h"
+#include "core/db/Records.h"
 #include "core/db/FileOps.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 #include "import/FolderCategories.h"
 #include "import/HtmlPage.h"
+#include "import/ImportHeader.h"
 #include "import/PageIds.h"
 #include "import/PageText.h"
 #include "import/PreviousEdition.h"
@@ -26,7 +28,6 @@
 namespace qdtool::import {
 namespace {
 
-constexpr size_t kTitleField = 60;
 constexpr size_t kDescriptionField = 108;
 constexpr size_t kMaxKeywords = 10;
 constexpr qd::TDateTime kOneSecond = 1.0 / 86400.0;
@@ -89,20 +90,17 @@ public:
         }
         finishTitles(pages_, report_.charactersReplaced);
 
-        CategoryTree tree = buildCategories(pages_, options_.info.DBName, authors_);
-        qd::DatabaseSource source;
-        source.Info = options_.info;
-        source.Categories = std::move(tree.top);
-        const std::string header = composeHeader(source);
-
+        const Category root = buildCategories(pages_, options_.info.DBName);
+        report_.categories = countCategories(root);
+        const ImportHeader header(root, pages_, options_.info);
+        const qd::TDateTime stand = editionDate(header);
         StagedFile out(options_.outFile);
-        out.write(header);
-        for (size_t index : tree.order) out.copy(blocks, pages_[index].block);
+        header.write(stand, [&out](std::string_view bytes) { out.write(bytes); });
+        for (size_t index : header.blockOrder()) out.copy(blocks, pages_[index].block);
         pageIds_.save(PageIds::fileFor(options_.outFile));
         out.commit();
 
         report_.pages = static_cast<long>(pages_.size());
-        report_.categories = tree.categories;
         report_.linksRewritten = counts_.linksRewritten;
         report_.linksExternal = counts_.linksExternal;
         report_.linksBroken = counts_.linksBroken;
@@ -130,15 +128,21 @@ private:
         PageMeta meta = html.meta();
         references_.setPage(path);
         const std::string body = htmlToCp1252(html.body(references_), report_.charactersReplaced);
-        page.bodyLength = static_cast<int32_t>(body.size());
+        const auto bodyLength = static_cast<int32_t>(body.size());
         const std::string block = qd::encodeDataBlock({}, authors_, {}, body);
 
         page.pageTitle = std::move(meta.title);
         page.firstHeading = std::move(meta.firstHeading);
-        page.description =
-            cutToField(textToCp1252(meta.description, report_.charactersReplaced), kDescriptionField);
-        page.keywords = keywordsOf(meta.keywords, path);
-        page.date = dateOf(page, block, meta.metaDate, st.st_mtime);
+        qd::TArticleHeader h;
+        h.ID = page.id;
+        h.Description = cutToField(textToCp1252(meta.description, report_.charactersReplaced), kDescriptionField);
+        h.Date = dateOf(path, page.id, block, bodyLength, meta.metaDate, st.st_mtime);
+        h.BodyLength = bodyLength;
+        h.Loaded = 1;
+        const std::vector<std::string> keywords = keywordsOf(meta.keywords, path);
+        h.KeyWordCount = static_cast<int32_t>(keywords.size());
+        page.record = qd::encode(h);
+        for (const std::string& word : keywords) page.record += qd::encode(qd::TKeyWord{word});
         page.block = blocks.append(block);
         return page;
     }
@@ -162,16 +166,16 @@ private:
 
     // An article keeps its date while its data block stays the same, and
     // gets another one when it changed, so that an update fetches it.
-    qd::TDateTime dateOf(const ImportedPage& page, const std::string& block, const std::string& metaDate,
-                         std::time_t mtime)
+    qd::TDateTime dateOf(const std::string& path, int32_t id, const std::string& block, int32_t bodyLength,
+                         const std::string& metaDate, std::time_t mtime)
     {
         const qd::TDateTime date = qd::parseIsoDateTime(metaDate).value_or(localDate(mtime));
-        const int32_t before = pageIds_.previous(page.path);
+        const int32_t before = pageIds_.previous(path);
         if (!previous_ || before == 0) {
             ++report_.added;
             return date;
         }
-        if (const auto kept = previous_->unchangedDate(before, block, page.bodyLength)) return *kept;
+        if (const auto kept = previous_->unchangedDate(id, block, bodyLength)) return *kept;
         ++report_.changed;
         const auto old = previous_->date(before);
         return old && qd::DateToUnixSeconds(*old) == qd::DateToUnixSeconds(date) ? date + kOneSecond : date;
@@ -179,19 +183,24 @@ private:
 
     // The edition keeps the date of the one before when nothing changed,
     // so readers are not offered an empty update; else it is dated now.
-    std::string composeHeader(qd::DatabaseSource& source)
+    qd::TDateTime editionDate(const ImportHeader& header)
     {
-        qd::WriteOptions apart;
-        apart.BodiesApart = true;
         if (previous_) {
-            source.Stand = previous_->stand();
-            std::string header = qd::buildDatabase(source, apart);
-            report_.newEdition = report_.changed > 0 || report_.added > 0 || qd::MD5Hex(header) != previous_->headerDigest();
-            if (!report_.newEdition) return header;
+            qd::MD5Accumulator digest;
+            header.write(previous_->stand(), [&digest](std::string_view bytes) { digest.Add(bytes); });
+            report_.newEdition =
+                report_.changed > 0 || report_.added > 0 || digest.Hex() != previous_->headerDigest();
+            if (!report_.newEdition) return previous_->stand();
         }
-        source.Stand = localDate(std::time(nullptr));
-        if (previous_ && source.Stand <= previous_->stand()) source.Stand = previous_->stand() + kOneSecond;
-        return qd::buildDatabase(source, apart);
+        const qd::TDateTime now = localDate(std::time(nullptr));
+        return previous_ && now <= previous_->stand() ? previous_->stand() + kOneSecond : now;
+    }
+
+    static long countCategories(const Category& c)
+    {
+        long count = 1;
+        for (const Category& sub : c.subcategories) count += countCategories(sub);
+        return count;
     }
 
     const ImportOptions& options_;

@@ -72,10 +72,23 @@ StagedFile::~StagedFile()
     if (!committed_) ::unlink(temporary_.c_str());
 }
 
-void StagedFile::write(std::string_view bytes) { writeAll(file_.get(), bytes, temporary_); }
+// Small pieces (the header's records) gather in a buffer.
+void StagedFile::write(std::string_view bytes)
+{
+    if (buffer_.size() + bytes.size() > kBufferSize) flush();
+    if (bytes.size() >= kBufferSize) writeAll(file_.get(), bytes, temporary_);
+    else buffer_ += bytes;
+}
+
+void StagedFile::flush()
+{
+    writeAll(file_.get(), buffer_, temporary_);
+    buffer_.clear();
+}
 
 void StagedFile::copy(const BlockStore& from, const BlockLocation& block)
 {
+    flush();
     loff_t in = block.offset;
     for (int64_t left = block.length; left > 0;) {
         const ssize_t moved = ::copy_file_range(from.fd(), &in, file_.get(), nullptr, static_cast<size_t>(left), 0);
@@ -91,12 +104,12 @@ void StagedFile::copy(const BlockStore& from, const BlockLocation& block)
 
 void StagedFile::copyByReading(int from, int64_t offset, int64_t length)
 {
-    std::string buffer(static_cast<size_t>(std::min<int64_t>(length, 1 << 20)), '\0');
+    std::string buffer(static_cast<size_t>(std::min<int64_t>(length, kBufferSize)), '\0');
     while (length > 0) {
         const ssize_t got = ::pread(from, buffer.data(), std::min<size_t>(buffer.size(), length), offset);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) fail("Lesen fehlgeschlagen", "Arbeitsdatei");
-        write(std::string_view(buffer.data(), static_cast<size_t>(got)));
+        writeAll(file_.get(), std::string_view(buffer.data(), static_cast<size_t>(got)), temporary_);
         offset += got;
         length -= got;
     }
@@ -104,6 +117,7 @@ void StagedFile::copyByReading(int from, int64_t offset, int64_t length)
 
 void StagedFile::commit()
 {
+    flush();
     if (::fsync(file_.get()) != 0) fail("Schreiben fehlgeschlagen", temporary_);
     qd::replaceFileAtomically(temporary_, target_);
     committed_ = true;

@@ -55,11 +55,14 @@ public:
     void commit();
 
 private:
+    static constexpr size_t kBufferSize = 1 << 16;
+    void flush();
     void copyByReading(int from, int64_t offset, int64_t length);
 
     std::string target_;
     std::string temporary_;
     Descriptor file_;
+    std::string buffer_;
     bool committed_ = false;
 };
 
