@@ -52,10 +52,7 @@ std::string pagePath(int folder, int sub, int page)
 }
 
 // A link from one page of the site to another, relative to the first.
-std::string relativeLink(int folder, int sub, int page)
-{
-    return "../../" + pagePath(folder, sub, page);
-}
+std::string relativeLink(int folder, int sub, int page) { return "../../" + pagePath(folder, sub, page); }
 
 class SiteGenerator {
 public:
@@ -64,8 +61,8 @@ public:
     void generate()
     {
         fs::create_directories(root_ + "/_static");
-        std::ofstream(root_ + "/_static/logo.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8)
-                                                                     << std::string(3000, 'L');
+        std::ofstream(root_ + "/_static/logo.png", std::ios::binary)
+            << std::string("\x89PNG\r\n\x1a\n", 8) << std::string(3000, 'L');
         for (int f = 0; f < kFolders; ++f)
             for (int s = 0; s < kSubfolders; ++s)
                 for (int p = 0; p < kPagesPerFolder; ++p) {
@@ -84,7 +81,8 @@ private:
             const unsigned kind = rng_() % 12;
             if (kind == 0) s += " <code class=\"docutils literal\"><span class=\"pre\">" + word() + "()</span></code>";
             else if (kind == 1) s += " <em>" + word() + "</em>";
-            else if (kind == 2) s += " <a class=\"reference internal\" href=\"" + randomLink() + "\">" + word() + "</a>";
+            else if (kind == 2)
+                s += " <a class=\"reference internal\" href=\"" + randomLink() + "\">" + word() + "</a>";
             else s += " " + word();
         }
         return s + ".";
@@ -99,9 +97,13 @@ private:
     {
         std::string c = "<div class=\"highlight-python notranslate\"><div class=\"highlight\"><pre><span></span>";
         for (int line = 0; line < 6; ++line)
-            c += "<span class=\"k\">def</span> <span class=\"nf\">" + word() + "</span><span class=\"p\">(</span>"
-                 "<span class=\"n\">" + word() + "</span><span class=\"p\">):</span> <span class=\"k\">return</span> "
-                 "<span class=\"mi\">" + std::to_string(rng_() % 1000) + "</span>\n";
+            c += "<span class=\"k\">def</span> <span class=\"nf\">" + word() +
+                 "</span><span class=\"p\">(</span>"
+                 "<span class=\"n\">" +
+                 word() +
+                 "</span><span class=\"p\">):</span> <span class=\"k\">return</span> "
+                 "<span class=\"mi\">" +
+                 std::to_string(rng_() % 1000) + "</span>\n";
         return c + "</pre></div></div>\n";
     }
     std::string table()
@@ -116,7 +118,8 @@ private:
     std::string navigation(int f, int s, int p)
     {
         return "<div class=\"related\" role=\"navigation\" aria-label=\"related navigation\"><h3>Navigation</h3><ul>"
-               "<li class=\"right\"><a href=\"" + relativeLink(f, s, (p + 1) % kPagesPerFolder) +
+               "<li class=\"right\"><a href=\"" +
+               relativeLink(f, s, (p + 1) % kPagesPerFolder) +
                "\" title=\"weiter\">weiter</a> |</li><li class=\"nav-item\"><a href=\"" + relativeLink(f, s, 0) +
                "\">Kapitel</a> &#187;</li></ul></div>\n";
     }
@@ -131,22 +134,27 @@ private:
     }
     std::string page(int f, int s, int p)
     {
-        const std::string title = p == 0 ? "Kapitel " + std::to_string(f) + "." + std::to_string(s)
-                                         : "Seite " + std::to_string(f) + "." + std::to_string(s) + "." +
-                                               std::to_string(p) + " " + word();
+        const std::string title =
+            p == 0 ? "Kapitel " + std::to_string(f) + "." + std::to_string(s)
+                   : "Seite " + std::to_string(f) + "." + std::to_string(s) + "." + std::to_string(p) + " " + word();
         std::string html = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
                            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"
-                           "<title>" + title + " &#8212; Bench-Doku 1.0</title>"
+                           "<title>" +
+                           title +
+                           " &#8212; Bench-Doku 1.0</title>"
                            "<link rel=\"stylesheet\" href=\"../../_static/pygments.css\" type=\"text/css\">"
                            "<script src=\"../../_static/doctools.js\"></script></head><body>\n" +
                            navigation(f, s, p) +
                            "<div class=\"document\"><div class=\"bodywrapper\"><div class=\"body\" role=\"main\">"
-                           "<section id=\"seite\"><h1>" + title + "<a class=\"headerlink\" href=\"#seite\">¶</a></h1>"
+                           "<section id=\"seite\"><h1>" +
+                           title +
+                           "<a class=\"headerlink\" href=\"#seite\">¶</a></h1>"
                            "<img src=\"../../_static/logo.png\" alt=\"Logo\">\n";
         const int sections = 2 + static_cast<int>(rng_() % (p % 17 == 0 ? 60 : 14));
         for (int k = 0; k < sections; ++k) {
             html += "<section id=\"abschnitt-" + std::to_string(k) + "\"><h2>" + sentence(3) + "</h2>\n";
-            for (int para = 0; para < 3; ++para) html += "<p>" + sentence(25 + static_cast<int>(rng_() % 40)) + "</p>\n";
+            for (int para = 0; para < 3; ++para)
+                html += "<p>" + sentence(25 + static_cast<int>(rng_() % 40)) + "</p>\n";
             if (k % 2 == 0) html += code();
             if (k % 3 == 1) html += table();
             html += "</section>\n";
@@ -157,10 +165,11 @@ private:
     }
 
     static constexpr const char* kWords[] = {
-        "Datei", "Verzeichnis", "Modul", "Funktion", "Rückgabewert", "Parameter", "Ausnahme", "Puffer",
-        "Zeichenkette", "Liste", "Wörterbuch", "Schlüssel", "Wert", "Thread", "Prozess", "Signal", "Socket",
-        "Protokoll", "Kodierung", "Übersetzung", "Größe", "Index", "Objekt", "Klasse", "Methode", "Attribut",
-        "the", "file", "buffer", "returns", "value", "object", "stream", "encoding", "deprecated"};
+        "Datei",   "Verzeichnis",  "Modul",  "Funktion",   "Rückgabewert", "Parameter",   "Ausnahme",
+        "Puffer",  "Zeichenkette", "Liste",  "Wörterbuch", "Schlüssel",    "Wert",        "Thread",
+        "Prozess", "Signal",       "Socket", "Protokoll",  "Kodierung",    "Übersetzung", "Größe",
+        "Index",   "Objekt",       "Klasse", "Methode",    "Attribut",     "the",         "file",
+        "buffer",  "returns",      "value",  "object",     "stream",       "encoding",    "deprecated"};
     std::string root_;
     std::mt19937 rng_{2026};
 };
@@ -213,8 +222,8 @@ std::string outDir()
 
 std::vector<std::string> importArgs(const std::string& out, const std::vector<std::string>& extra = {})
 {
-    std::vector<std::string> args = {kTool, "import", Site::instance().root, out, "--name", "BenchDoku",
-                                     "--publisher", "Bench"};
+    std::vector<std::string> args = {kTool,    "import",    Site::instance().root, out,
+                                     "--name", "BenchDoku", "--publisher",         "Bench"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }

@@ -39,8 +39,8 @@ void printReport(const import::ImportReport& r, bool withPrevious)
               << "Bilder eingebettet: " << r.imagesInlined << ", verworfen: " << r.imagesDropped << "\n"
               << "Zeichen ersetzt: " << r.charactersReplaced << "\n";
     if (withPrevious)
-        std::cout << "Gegenüber der vorigen Ausgabe: " << r.changed << " geändert, " << r.added << " neu, "
-                  << r.removed << " entfallen" << (r.newEdition ? "" : " (keine neue Ausgabe)") << "\n";
+        std::cout << "Gegenüber der vorigen Ausgabe: " << r.changed << " geändert, " << r.added << " neu, " << r.removed
+                  << " entfallen" << (r.newEdition ? "" : " (keine neue Ausgabe)") << "\n";
     std::cout << "Dauer: " << std::fixed << std::setprecision(2) << r.seconds << " s" << std::endl;
 }
 

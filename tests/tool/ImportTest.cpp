@@ -56,8 +56,8 @@ protected:
 
     qdtest::ToolResult import(const std::string& out, std::vector<std::string> extra = {})
     {
-        std::vector<std::string> args = {"import", dir.file("src"), out, "--name", "Doku", "--publisher", "Redaktion",
-                                         "--exclude", "intern"};
+        std::vector<std::string> args = {"import",      dir.file("src"), out,         "--name", "Doku",
+                                         "--publisher", "Redaktion",     "--exclude", "intern"};
         args.insert(args.end(), extra.begin(), extra.end());
         return runTool(args);
     }
@@ -143,8 +143,8 @@ TEST_F(Import, FolderBecomesCategoriesArticlesAndLinks)
     EXPECT_EQ(beta["load"]["body"], "<h1>Beta</h1><h2 id=\"teil2\">Teil zwei</h2><p>Zurück zu <a href=\"qd://" +
                                         std::to_string(ids.at("Alpha")) + "/\">Alpha</a></p>");
     const json& markdown = article(d, ids.at("Markdown-Seite"));
-    EXPECT_NE(std::string(markdown["load"]["body"]).find("<em>Betonung</em> und <a href=\"qd://" +
-                                                         std::to_string(ids.at("Beta")) + "/\">Link</a>"),
+    EXPECT_NE(std::string(markdown["load"]["body"])
+                  .find("<em>Betonung</em> und <a href=\"qd://" + std::to_string(ids.at("Beta")) + "/\">Link</a>"),
               std::string::npos)
         << markdown["load"]["body"];
 
@@ -176,7 +176,8 @@ TEST_F(Import, RefusesWrongUseAndUnreadableInput)
         {{"import", dir.file("src"), out, "--name", "a/b"}, 2, "schlichter Ordnername"},
         {{"import", dir.file("fehlt"), out, "--name", "Doku"}, 1, "ist nicht vorhanden"},
         {{"import", dir.file("src/img"), out, "--name", "Doku"}, 1, "gibt es keine Seiten"},
-        {{"import", dir.file("src"), out, "--name", "Doku", "--previous", dir.file("alt.db")}, 1,
+        {{"import", dir.file("src"), out, "--name", "Doku", "--previous", dir.file("alt.db")},
+         1,
          "der vorigen Ausgabe fehlt"},
     };
     for (const Case& c : cases) {
@@ -242,7 +243,8 @@ TEST_F(Import, NextEditionKeepsIdsAndAnUpdateFetchesOnlyWhatChanged)
     // time), the Markdown page goes.
     page("guide/b.html", "Beta \xE2\x80\x94 Beispiel-Doku", "<h1>Beta</h1><p>Neu geschrieben</p>");
     page("guide/gamma.html", "Gamma \xE2\x80\x94 Beispiel-Doku", "<p>Ganz neu</p>");
-    std::filesystem::last_write_time(src("a.html"), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    std::filesystem::last_write_time(src("a.html"),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     std::filesystem::remove(src("guide/tief/c.md"));
     const auto second = import(v2, {"--update-url", url, "--previous", v1});
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;

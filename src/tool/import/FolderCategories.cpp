@@ -53,7 +53,8 @@ public:
         if (c.articles.size() > kMaxCategoryItems) {
             for (size_t start = 0, part = 1; start < c.articles.size(); start += kMaxCategoryItems, ++part) {
                 const auto from = c.articles.begin() + static_cast<long>(start);
-                const auto to = c.articles.begin() + static_cast<long>(std::min(c.articles.size(), start + kMaxCategoryItems));
+                const auto to =
+                    c.articles.begin() + static_cast<long>(std::min(c.articles.size(), start + kMaxCategoryItems));
                 c.subcategories.push_back({c.name + " (" + std::to_string(part) + ")", {from, to}, {}});
             }
             c.articles.clear();

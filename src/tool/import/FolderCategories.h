@@ -15,7 +15,7 @@ namespace qdtool::import {
 constexpr size_t kMaxCategoryItems = 2000;
 
 struct Category {
-    std::string name; // Windows-1252
+    std::string name;             // Windows-1252
     std::vector<size_t> articles; // indices into the pages, sorted by title
     std::vector<Category> subcategories;
 };

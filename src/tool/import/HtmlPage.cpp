@@ -9,10 +9,7 @@
 namespace qdtool::import {
 namespace {
 
-bool isElement(const GumboNode* node)
-{
-    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
-}
+bool isElement(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE; }
 
 const GumboVector& childrenOf(const GumboNode* node)
 {
@@ -177,8 +174,8 @@ bool isVoid(GumboTag tag)
 // Elements whose text the parser keeps undecoded; it goes out as it came.
 bool holdsRawText(GumboTag tag)
 {
-    return tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_XMP || tag == GUMBO_TAG_NOEMBED ||
-           tag == GUMBO_TAG_NOFRAMES || tag == GUMBO_TAG_PLAINTEXT;
+    return tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_XMP || tag == GUMBO_TAG_NOEMBED || tag == GUMBO_TAG_NOFRAMES ||
+           tag == GUMBO_TAG_PLAINTEXT;
 }
 
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute)

@@ -13,11 +13,11 @@ namespace qdtool::import {
 
 // Texts of the page in UTF-8, whitespace collapsed.
 struct PageMeta {
-    std::string title;        // <title>
-    std::string firstHeading; // the first <h1>
-    std::string description;  // <meta name="description">, else the first paragraph
+    std::string title;                 // <title>
+    std::string firstHeading;          // the first <h1>
+    std::string description;           // <meta name="description">, else the first paragraph
     std::vector<std::string> keywords; // <meta name="keywords">, then the h1 to h3 headings
-    std::string metaDate;     // <meta name="date">
+    std::string metaDate;              // <meta name="date">
 };
 
 // Decides what becomes of the page's links and images while its body is composed.

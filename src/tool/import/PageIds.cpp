@@ -13,8 +13,8 @@ namespace {
 
 [[noreturn]] void damaged(const std::string& fileName, size_t line)
 {
-    throw qd::Exception(qd::ansi("Die ID-Zuordnung '") + fileName + qd::ansi("' ist in Zeile ") +
-                        std::to_string(line) + qd::ansi(" beschädigt"));
+    throw qd::Exception(qd::ansi("Die ID-Zuordnung '") + fileName + qd::ansi("' ist in Zeile ") + std::to_string(line) +
+                        qd::ansi(" beschädigt"));
 }
 
 } // namespace

@@ -55,8 +55,9 @@ std::string convert(std::string_view utf8, long& replaced, Replace replace)
 
 std::string htmlToCp1252(std::string_view utf8, long& replaced)
 {
-    return convert(utf8, replaced,
-                   [](std::string& out, char32_t cp) { out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ';'; });
+    return convert(utf8, replaced, [](std::string& out, char32_t cp) {
+        out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ';';
+    });
 }
 
 std::string textToCp1252(std::string_view utf8, long& replaced)

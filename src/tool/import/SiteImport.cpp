@@ -13,8 +13,8 @@
 #include "OutputFolder.h"
 #include "core/Exceptions.h"
 #include "core/db/DatabaseWriter.h"
-#include "core/db/Records.h"
 #include "core/db/FileOps.h"
+#include "core/db/Records.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 #include "import/FolderCategories.h"
@@ -188,8 +188,7 @@ private:
         if (previous_) {
             qd::MD5Accumulator digest;
             header.write(previous_->stand(), [&digest](std::string_view bytes) { digest.Add(bytes); });
-            report_.newEdition =
-                report_.changed > 0 || report_.added > 0 || digest.Hex() != previous_->headerDigest();
+            report_.newEdition = report_.changed > 0 || report_.added > 0 || digest.Hex() != previous_->headerDigest();
             if (!report_.newEdition) return previous_->stand();
         }
         const qd::TDateTime now = localDate(std::time(nullptr));

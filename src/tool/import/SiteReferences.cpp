@@ -22,8 +22,8 @@ bool leavesTheSet(std::string_view reference)
     for (size_t i = 0; i < reference.size(); ++i) {
         const char c = reference[i];
         if (c == ':') return i > 0;
-        if (!(std::isalpha(static_cast<unsigned char>(c)) || (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) ||
-                                                                        c == '+' || c == '-' || c == '.'))))
+        if (!(std::isalpha(static_cast<unsigned char>(c)) ||
+              (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'))))
             return false;
     }
     return false;
