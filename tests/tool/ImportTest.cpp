@@ -163,6 +163,34 @@ TEST_F(Import, FolderBecomesCategoriesArticlesAndLinks)
     EXPECT_NE(runTool({"search", out, "Seitenleiste"}).out.find("Treffer: 0\n"), std::string::npos);
 }
 
+// The body goes out as the parser understood it: what a browser would build
+// from the page, written back as markup.
+TEST_F(Import, BodyIsWrittenBackAsTheParserReadIt)
+{
+    const struct {
+        std::string source, body;
+    } cases[] = {
+        {"<table><tr><td>1</td></tr></table>", "<table><tbody><tr><td>1</td></tr></tbody></table>"},
+        {"<p title='a\"b&amp;c'>x<br>y<p>z", "<p title=\"a&quot;b&amp;c\">x<br>y</p><p>z</p>"},
+        {"<my-widget data-x=1>t</my-widget><!-- weg -->", "<my-widget data-x=\"1\">t</my-widget>"},
+        {"<svg viewBox='0 0 1 1'><clipPath id=c></clipPath><fancy-el></fancy-el></svg>",
+         "<svg viewBox=\"0 0 1 1\"><clipPath id=\"c\"></clipPath><fancy-el></fancy-el></svg>"},
+        {"<style>p > a { color: red }</style><pre>a &lt; b</pre>",
+         "<style>p > a { color: red }</style><pre>a &lt; b</pre>"},
+        {"<picture><source srcset='../img/x.webp'><img src='../img/logo.png' srcset='../img/logo.png 2x'></picture>",
+         "<picture><img src=\"data:image/png;base64,iVBORw0KGgprbGVpbg==\"></picture>"},
+        {"<iframe src='x.html'></iframe><p>\xF0\x9F\x98\x80</p>", "<p>&#128512;</p>"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        page("faelle/" + std::to_string(i) + ".html", "Fall " + std::to_string(i), cases[i].source);
+    const std::string out = dir.file("doku.db");
+    ASSERT_EQ(import(out).exitCode, 0);
+    const json d = dump(out);
+    const auto ids = idsByTitle(d);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(article(d, ids.at("Fall " + std::to_string(i)))["load"]["body"], cases[i].body) << cases[i].source;
+}
+
 TEST_F(Import, RefusesWrongUseAndUnreadableInput)
 {
     const std::string out = dir.file("doku.db");

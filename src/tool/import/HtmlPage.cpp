@@ -4,6 +4,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace qdtool::import {
@@ -300,12 +301,52 @@ const GumboNode* findBody(const GumboNode* root)
 
 } // namespace
 
-HtmlPage::HtmlPage(std::string_view html)
-    : source_(html), output_(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()))
+void* ParseArena::allocate(size_t size)
 {
+    constexpr size_t kAlignment = alignof(std::max_align_t);
+    constexpr size_t kChunkSize = size_t{1} << 20;
+    size = (size + kAlignment - 1) / kAlignment * kAlignment;
+    while (current_ < chunks_.size() && used_ + size > chunks_[current_].size) {
+        ++current_;
+        used_ = 0;
+    }
+    if (current_ == chunks_.size()) {
+        const size_t chunkSize = std::max(size, kChunkSize);
+        chunks_.push_back({std::make_unique<char[]>(chunkSize), chunkSize});
+    }
+    void* piece = chunks_[current_].bytes.get() + used_;
+    used_ += size;
+    return piece;
 }
 
-HtmlPage::~HtmlPage() { gumbo_destroy_output(&kGumboDefaultOptions, output_); }
+void ParseArena::reset()
+{
+    current_ = 0;
+    used_ = 0;
+}
+
+namespace {
+
+GumboOptions arenaOptions(ParseArena& arena)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.userdata = &arena;
+    options.allocator = [](void* userdata, size_t size) { return static_cast<ParseArena*>(userdata)->allocate(size); };
+    options.deallocator = [](void*, void*) {}; // all at once, with the next page
+    return options;
+}
+
+} // namespace
+
+HtmlPage::HtmlPage(std::string_view html, ParseArena& arena) : source_(html)
+{
+    arena.reset();
+    const GumboOptions options = arenaOptions(arena);
+    output_ = gumbo_parse_with_options(&options, html.data(), html.size());
+}
+
+// The tree's memory belongs to the arena; nothing to give back one by one.
+HtmlPage::~HtmlPage() = default;
 
 PageMeta HtmlPage::meta() const
 {

@@ -2,6 +2,7 @@
 #pragma once
 // One page of a documentation folder, parsed with an HTML5 parser: the texts
 // the header of its article takes, and its body as the article stores it.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,29 @@ public:
     virtual std::optional<std::string> image(std::string_view src) = 0;
 };
 
+// The parser's memory for one page at a time: blocks handed out one after
+// the other and all taken back at once when the next page starts. The
+// parser asks for many small pieces; this spares it the general allocator
+// (a fifth of its time) and leaves no fragments between the pages.
+class ParseArena {
+public:
+    void* allocate(size_t size);
+    void reset();
+
+private:
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+    };
+    std::vector<Chunk> chunks_;
+    size_t current_ = 0; // chunk being filled
+    size_t used_ = 0;    // bytes used in it
+};
+
 class HtmlPage {
 public:
-    explicit HtmlPage(std::string_view html);
+    // The page lives in arena, which must not serve another page meanwhile.
+    HtmlPage(std::string_view html, ParseArena& arena);
     ~HtmlPage();
     HtmlPage(const HtmlPage&) = delete;
     HtmlPage& operator=(const HtmlPage&) = delete;

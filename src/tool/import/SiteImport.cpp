@@ -124,7 +124,7 @@ private:
         ImportedPage page;
         page.path = path;
         page.id = ids_.at(path);
-        const HtmlPage html(*content);
+        const HtmlPage html(*content, arena_);
         PageMeta meta = html.meta();
         references_.setPage(path);
         const std::string body = htmlToCp1252(html.body(references_), report_.charactersReplaced);
@@ -211,6 +211,7 @@ private:
     SiteReferences references_;
     std::vector<qd::TAutorInfo> authors_;
     std::vector<ImportedPage> pages_;
+    ParseArena arena_;
     ImportReport report_;
 };
 
