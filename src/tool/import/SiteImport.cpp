@@ -170,14 +170,13 @@ private:
                          const std::string& metaDate, std::time_t mtime)
     {
         const qd::TDateTime date = qd::parseIsoDateTime(metaDate).value_or(localDate(mtime));
-        const int32_t before = pageIds_.previous(path);
-        if (!previous_ || before == 0) {
+        if (!previous_ || pageIds_.previous(path) == 0) {
             ++report_.added;
             return date;
         }
         if (const auto kept = previous_->unchangedDate(id, block, bodyLength)) return *kept;
         ++report_.changed;
-        const auto old = previous_->date(before);
+        const auto old = previous_->date(id);
         return old && qd::DateToUnixSeconds(*old) == qd::DateToUnixSeconds(date) ? date + kOneSecond : date;
     }
 
