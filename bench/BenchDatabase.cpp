@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "core/db/DatabaseWriter.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/text/Cp1252.h"
 
 namespace qdbench {

@@ -2,7 +2,7 @@
 // Large synthetic databases for the benchmarks, built with the core's writer.
 #include <string>
 
-#include "core/db/DatabaseSource.h"
+#include "core/db/write/DatabaseSource.h"
 
 namespace qdbench {
 

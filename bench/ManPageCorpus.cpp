@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "core/db/ArticlePart.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/StripHTMLTags.h"
 #include "core/text/Cp1252.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/DatabaseSource.h"
+#include "core/db/write/DatabaseSource.h"
 
 namespace qdbench {
 

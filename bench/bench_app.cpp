@@ -30,10 +30,10 @@
 #include "browser/ChatBrowser.h"
 #include "common/Application.h"
 #include "mainwindow/MainForm.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 
 namespace {
 

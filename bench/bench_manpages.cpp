@@ -33,7 +33,7 @@
 
 #include "ChildProcess.h"
 #include "ManPageCorpus.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 
 #include "BenchDatabase.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "BenchDatabase.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/SearchDriver.h"
 #include "core/search/StripHTMLTags.h"
 #include "core/text/Cp1252.h"

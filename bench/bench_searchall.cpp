@@ -45,9 +45,9 @@
 #include <set>
 #include <thread>
 
-#include "core/db/DatabaseWriter.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/search/MultiSearch.h"
 #include "core/text/Cp1252.h"
 

@@ -14,9 +14,9 @@
 #include "BenchDatabase.h"
 #include "UpdateServer.h"
 #include "core/Exceptions.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "core/update/QDUpdate.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 
 int main(int argc, char** argv)
 {

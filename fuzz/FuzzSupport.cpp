@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "FuzzTarget.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/install/Paths.h"
 #include "core/text/DateTime.h"
 
 namespace fs = std::filesystem;

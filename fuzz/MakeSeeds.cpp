@@ -10,10 +10,10 @@
 #include <zlib.h>
 
 #include "FuzzSupport.h"
-#include "core/db/ArticleNotice.h"
-#include "core/db/FileOps.h"
-#include "core/db/Favorites.h"
-#include "core/db/Paths.h"
+#include "core/db/store/ArticleNotice.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/store/Favorites.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/update/Routines.h"
 
@@ -107,6 +107,34 @@ void updateSeeds()
     seed("update-article", "two", answers);
     seed("update-name", "demo", "Demo");
     seed("update-name", "other", "Andere");
+    // http-answer: a mode byte, then the raw answers of the connections, parted by "\n#\n".
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Type: text/plain\r\n\r\nDemo";
+    seed("http-answer", "sized", std::string(1, '\0') + ok);
+    seed("http-answer", "chunked",
+         std::string(1, '\1') +
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nDemo\r\n3;x=y\r\nabc\r\n0\r\n"
+             "Trailer: 1\r\n\r\n");
+    seed("http-answer", "redirect",
+         std::string(1, '\2') +
+             "HTTP/1.1 302 Found\r\nLocation: /anders.php?kat=getdbname\r\nContent-Length: 0\r\n\r\n"
+             "\n#\n" +
+             ok);
+    seed("http-answer", "error", std::string(1, '\0') + "HTTP/1.0 404 Not Found\r\n\r\nweg");
+    seed("http-answer", "no-length", std::string(1, '\0') + "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\nbis zum Ende");
+}
+
+void manifestSeeds()
+{
+    // manifest: the JSON source of "quilldex-tool build".
+    seed(
+        "manifest", "small",
+        R"({"format_version": 101, "info": {"DBName": "Demo", "UpdateURL": "http://127.0.0.1/update.php"},)"
+        R"( "stand": "2004-03-01T00:00:00", "editorial": "<p>Hallo</p>", "categories": [{"category": {"name": "Alles",)"
+        R"( "description": "Alles", "items": [{"category": {"name": "Unter", "items": []}}, {"article": {"id": 7,)"
+        R"( "title": "Router", "description": "Netze", "loaded": true, "keywords": ["Netz", "Router"],)"
+        R"( "date": "2004-02-01T12:00:00", "body": "<p>Ein Router</p>", "refs": [9],)"
+        R"( "authors": [{"name": "Anna", "mail": "a@example.org", "homepage": ""}],)"
+        R"( "history": [{"date": "2004-01-15T10:30:00", "comment": "Erstfassung"}]}}]}}]})");
 }
 
 void textSeeds()
@@ -136,5 +164,6 @@ int main(int argc, char** argv)
     storeSeeds();
     updateSeeds();
     textSeeds();
+    manifestSeeds();
     return 0;
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/db/ArticleBodies.h"
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticleBodies.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/page/ArticlePage.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // trees and the article tree alone (as a search does), and the indexed
 // header records.
 #include "FuzzSupport.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 
 QD_FUZZ_TARGET("database")
 {

@@ -1,7 +1,7 @@
 // The favourites store on a damaged or hostile "Favorites.db" beside a
 // database made by the writer: loading, asking, adding, loading again.
 #include "FuzzSupport.h"
-#include "core/db/Favorites.h"
+#include "core/db/store/Favorites.h"
 
 QD_FUZZ_TARGET("favorites")
 {

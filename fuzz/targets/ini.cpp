@@ -1,7 +1,7 @@
 // The settings file: the INI reader and writer on any text, and the
 // settings store loading it and saving it back.
 #include "FuzzSupport.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Options.h"
 

@@ -1,8 +1,8 @@
 // The notes store on a damaged or hostile "Notices.db": reading every note,
 // saving one (which rewrites the file) and reading again.
 #include "FuzzSupport.h"
-#include "core/db/ArticleNotice.h"
-#include "core/db/Paths.h"
+#include "core/db/store/ArticleNotice.h"
+#include "core/db/install/Paths.h"
 
 QD_FUZZ_TARGET("notes")
 {

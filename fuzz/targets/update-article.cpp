@@ -5,8 +5,8 @@
 #include <zlib.h>
 
 #include "FuzzSupport.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/FileOps.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/format/FileOps.h"
 #include "core/update/QDUpdate.h"
 #include "core/update/Routines.h"
 

@@ -1,7 +1,7 @@
 // The viewer's entry: program directory, application title, main window.
 #include "browser/ChatBrowser.h"
 #include "common/Application.h"
-#include "core/db/Installation.h"
+#include "core/db/install/Installation.h"
 #include "mainwindow/MainForm.h"
 
 int main(int argc, char* argv[])

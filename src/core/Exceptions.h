@@ -27,10 +27,15 @@ class EReadError : public Exception {
 public:
     EReadError();
 };
-// A write that could not store all its bytes.
+// A write that could not store all its bytes; with the system's reason when
+// there is one (a full disk: "Auf dem Datenträger ist nicht genug Platz.").
 class EWriteError : public Exception {
 public:
-    EWriteError();
+    explicit EWriteError(int error = 0);
+    int Error() const { return error_; }
+
+private:
+    int error_;
 };
 // A file that exists but cannot be opened in the requested mode.
 class EFOpenError : public Exception {

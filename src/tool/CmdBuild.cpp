@@ -3,7 +3,7 @@
 
 #include "OutputFolder.h"
 #include "ToolCommand.h"
-#include "core/db/DatabaseWriter.h"
+#include "core/db/write/DatabaseWriter.h"
 
 namespace qdtool {
 namespace {

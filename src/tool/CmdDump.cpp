@@ -4,8 +4,8 @@
 
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 
 namespace qdtool {
 namespace {

@@ -24,7 +24,7 @@ int runExport(const Args& args)
     // anything of the output directory changes.
     const auto edition = Edition::FromPath(rest[0], Edition::Damage::Stop);
     const ExportResult result = exportEdition(*edition, rest[1], site);
-    std::cout << "Ausgabe '" << result.Edition << "' der Datenbank '" << utf8(edition->Name) << "' mit "
+    std::cout << "Ausgabe '" << result.Edition << "' der Datenbank '" << terminalText(edition->Name) << "' mit "
               << edition->Articles.size() << " Artikeln ist jetzt aktuell.\n";
     if (!result.Previous.empty()) std::cout << "Bleibt für laufende Abrufe: " << result.Previous << "\n";
     std::cout << "nginx: " << rest[1] << "/" << kNginxFile << " (http://" << site.Listen << site.Location << ")\n";

@@ -5,10 +5,10 @@
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/Favorites.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/db/store/Favorites.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/QDStream.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtool {
@@ -20,7 +20,7 @@ int listFavorites(const std::string& db)
     qd::TQDHeaderPart header(qd::ArticlesFile(db), true);
     for (const std::string& item : favorites.Items()) {
         const std::optional<qd::TArticleHeader> article = header.GetArticleHeader(std::stoi(item));
-        std::cout << item << "\t" << utf8(article ? article->Title : std::string()) << "\n";
+        std::cout << item << "\t" << terminalText(article ? article->Title : std::string()) << "\n";
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "ToolCommand.h"
 #include "ToolHttpSettings.h"
 #include "UpdateConsole.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 namespace qdtool {
 namespace {
@@ -24,7 +24,7 @@ int runInstall(const Args& args)
     console.PrintProxyInfo();
     std::string name;
     if (!console.InstallDatabase(fromUtf8Argument(rest[0], "URL"), fetchArticles, name)) return 1;
-    std::cout << utf8("Die Datenbank '" + name + "' wurde erfolgreich installiert.") << "\n";
+    std::cout << terminalText("Die Datenbank '" + name + "' wurde erfolgreich installiert.") << "\n";
     return 0;
 }
 

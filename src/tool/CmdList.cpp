@@ -5,7 +5,7 @@
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
 #include "core/ScopeExit.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 namespace qdtool {
 namespace {
@@ -18,9 +18,9 @@ int runList(const Args& args)
     std::vector<std::string> names;
     // Also the databases found before a damaged one ended the scan.
     const qd::ScopeExit print([&names] {
-        for (const std::string& name : names) std::cout << utf8(name) << "\n";
+        for (const std::string& name : names) std::cout << terminalText(name) << "\n";
     });
-    qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << utf8(message) << "\n"; });
+    qd::GetInstalledDatabases(names, [](const std::string& message) { std::cerr << terminalText(message) << "\n"; });
     return 0;
 }
 

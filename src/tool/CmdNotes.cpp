@@ -8,7 +8,7 @@
 
 #include "ProgramDirOption.h"
 #include "ToolCommand.h"
-#include "core/db/ArticleNotice.h"
+#include "core/db/store/ArticleNotice.h"
 
 namespace qdtool {
 namespace {

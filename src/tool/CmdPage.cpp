@@ -6,8 +6,8 @@
 #include "SearchArgs.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/page/ArticlePage.h"
 
 namespace qdtool {

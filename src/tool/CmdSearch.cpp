@@ -9,7 +9,7 @@
 #include "SearchArgs.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/MultiSearch.h"
 #include "core/search/SearchDriver.h"
 
@@ -20,7 +20,7 @@ void printResults(const qd::TVirtualTree& results)
 {
     for (int i = 0; i < results.RootCount(); ++i) {
         const qd::TNodeObj& article = *results.Root(i)->Data();
-        std::cout << article.ID << '\t' << article.Hits << '\t' << utf8(article.Caption) << '\n';
+        std::cout << article.ID << '\t' << article.Hits << '\t' << terminalText(article.Caption) << '\n';
     }
     std::cout << "Treffer: " << results.RootCount() << '\n';
 }
@@ -42,8 +42,8 @@ int printGroups(const qd::TDatabaseResultsList& groups)
         const qd::TVirtualTree& results = group->Results;
         for (int i = 0; i < results.RootCount(); ++i) {
             const qd::TNodeObj& article = *results.Root(i)->Data();
-            std::cout << utf8(group->DBName) << '\t' << article.ID << '\t' << article.Hits << '\t'
-                      << utf8(article.Caption) << '\n';
+            std::cout << terminalText(group->DBName) << '\t' << article.ID << '\t' << article.Hits << '\t'
+                      << terminalText(article.Caption) << '\n';
         }
         total += static_cast<size_t>(results.RootCount());
     }
@@ -51,10 +51,11 @@ int printGroups(const qd::TDatabaseResultsList& groups)
     bool failed = false;
     for (const auto& group : groups) {
         if (group->TreeIncomplete)
-            std::cerr << utf8(group->DBName) << ": Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen "
+            std::cerr << terminalText(group->DBName)
+                      << ": Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen "
                       << "Artikeln.\n";
         if (group->Error.empty()) continue;
-        std::cerr << utf8(group->DBName) << ": " << utf8(group->Error) << '\n';
+        std::cerr << terminalText(group->DBName) << ": " << terminalText(group->Error) << '\n';
         failed = true;
     }
     return failed ? 1 : 0;

@@ -51,7 +51,7 @@ int runServe(const Args& args)
         std::cerr << "Feedback-Annahme unter http://" << bind << ":" << chosen << ", Protokoll " << feedbackLog
                   << std::endl;
     else
-        std::cerr << "Update-Dienst der Datenbank '" << utf8(server->DatabaseName()) << "' unter "
+        std::cerr << "Update-Dienst der Datenbank '" << terminalText(server->DatabaseName()) << "' unter "
                   << "http://" << bind << ":" << chosen << "/update.php" << std::endl;
     int received = 0;
     sigwait(&signals, &received);

@@ -5,11 +5,11 @@
 #include <zlib.h>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/db/DatabaseSource.h"
-#include "core/db/Records.h"
+#include "core/db/write/DatabaseSource.h"
+#include "core/db/format/Records.h"
 
 namespace qdtool {
 

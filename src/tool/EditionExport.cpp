@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
-#include "core/db/FileOps.h"
+#include "core/UniqueFd.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtool {
@@ -26,21 +27,6 @@ qd::Exception systemError(const std::string& what, const std::string& path)
     return qd::Exception(qd::ansi(what) + " '" + path + "': " + std::strerror(errno));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // One export at a time per output directory; the lock ends with the process.
 class ExportLock {
 public:
@@ -53,7 +39,7 @@ public:
     }
 
 private:
-    Descriptor file_;
+    qd::UniqueFd file_;
 };
 
 // A directory removed at the end unless it was kept.
@@ -82,7 +68,7 @@ private:
 // Readable for the web server whatever the publisher's umask.
 void writePublicFile(const std::string& path, const std::string& bytes)
 {
-    const Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    const qd::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (file.get() < 0 || ::fchmod(file.get(), 0644) != 0) throw systemError("Die Datei kann nicht angelegt werden:", path);
     for (size_t written = 0; written < bytes.size();) {
         const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
@@ -101,7 +87,7 @@ void makePublicDirectory(const std::string& path)
 // Everything on the file system of `path` reaches the disk.
 void syncAll(const std::string& path)
 {
-    const Descriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const qd::UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::syncfs(dir.get()) != 0) throw systemError("Die Daten erreichen die Platte nicht:", path);
 }
 

@@ -1,5 +1,6 @@
 #include "FeedbackLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,32 +10,29 @@
 
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
+#include "core/SystemError.h"
+#include "core/UniqueFd.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 
 namespace qdtool {
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
+// The fields a feedback post consists of, in the order the viewer sends them.
+constexpr const char* kFeedbackFields[] = {"kat", "id", "feedback", "date"};
 
-private:
-    int fd_;
-};
-
+// The value of a field that occurs exactly once; null when it is missing or
+// repeated (a repeated field could pass the check with one value and be
+// stored with the other).
 const std::string* field(const FormFields& fields, const std::string& name)
 {
-    for (const auto& [key, value] : fields)
-        if (key == name) return &value;
-    return nullptr;
+    const std::string* found = nullptr;
+    for (const auto& [key, value] : fields) {
+        if (key != name) continue;
+        if (found) return nullptr;
+        found = &value;
+    }
+    return found;
 }
 
 // Cuts off a record that could not be written whole. Should even that fail,
@@ -52,21 +50,28 @@ bool FeedbackLog::IsComplete(const FormFields& fields)
 {
     const std::string *kat = field(fields, "kat"), *id = field(fields, "id"), *date = field(fields, "date"),
                       *remark = field(fields, "feedback");
-    return kat && *kat == "feedback" && id && qd::ParseInteger(*id) && date && qd::ParseInteger(*date) && remark &&
-           !remark->empty();
+    std::vector<std::string> names;
+    for (const auto& entry : fields) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    const bool repeated = std::adjacent_find(names.begin(), names.end()) != names.end();
+    return !repeated && kat && *kat == "feedback" && id && qd::ParseInteger(*id) && date && qd::ParseInteger(*date) &&
+           remark && !remark->empty();
 }
 
 void FeedbackLog::Append(const FormFields& fields)
 {
+    if (!IsComplete(fields)) throw qd::Exception(qd::ansi("Das Feedback ist unvollständig."));
+    // Exactly the fields IsComplete judged, nothing else the post carried.
     nlohmann::ordered_json record;
-    for (const auto& [name, value] : fields) record[utf8(name)] = utf8(value);
+    for (const char* name : kFeedbackFields) record[name] = utf8(*field(fields, name));
     const std::string line = record.dump() + "\n";
 
     const auto failure = [this](const char* what) {
-        return qd::Exception("Das Feedback-Protokoll '" + fileName_ + "' " + qd::ansi(what) + ": " + std::strerror(errno));
+        return qd::Exception("Das Feedback-Protokoll '" + fileName_ + "' " + qd::ansi(what) + ": " +
+                             qd::systemErrorText(errno));
     };
     std::lock_guard lock(mutex_);
-    const Descriptor file(::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    const qd::UniqueFd file(::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (file.get() < 0) throw failure("kann nicht geöffnet werden");
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) throw failure("kann nicht gelesen werden");

@@ -1,6 +1,6 @@
 #pragma once
 // The file in which the update service collects the readers' feedback: one
-// line of JSON per accepted post, holding the form's fields in the order sent.
+// line of JSON per accepted post, holding its fields kat, id, feedback and date.
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,10 +14,12 @@ class FeedbackLog {
 public:
     explicit FeedbackLog(std::string fileName);
 
-    // A post the log takes: kat=feedback, a numeric id and date, a remark that is not empty.
+    // A post the log takes: kat=feedback, a numeric id and date, a remark
+    // that is not empty, and no field twice.
     static bool IsComplete(const FormFields& fields);
 
-    // Appends the record whole, or not at all, and flushes it to the disk.
+    // Appends the record of a complete post (its four fields, nothing else)
+    // whole, or not at all, and flushes it to the disk.
     // Throws qd::Exception with the system's reason when it cannot.
     void Append(const FormFields& fields);
 

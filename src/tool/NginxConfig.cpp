@@ -96,7 +96,8 @@ std::string nginxServerBlock(const NginxSite& site, const std::string& root, con
     c += "    root \"" + root + "\";\n";
     c += "    types { }\n";
     c += "    default_type application/octet-stream;\n";
-    c += "    client_max_body_size 64k;\n";
+    // A remark of 64 KB, encoded, and the other fields of a feedback post.
+    c += "    client_max_body_size 65k;\n";
     c += "    # A new edition must reach the readers at once, also through caches.\n";
     c += "    add_header Cache-Control no-cache;\n\n";
     c += "    location = " + site.Location + " {\n";

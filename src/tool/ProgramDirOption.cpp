@@ -3,10 +3,10 @@
 #include <charconv>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/ByteStream.h"
-#include "core/db/Installation.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/install/Installation.h"
+#include "core/db/install/Paths.h"
 
 namespace qdtool {
 

@@ -46,6 +46,27 @@ Args ArgReader::positional() const
 
 std::string utf8(const std::string& cp1252) { return qd::cp1252ToUtf8(cp1252); }
 
+std::string terminalText(const std::string& cp1252)
+{
+    std::string shown;
+    shown.reserve(cp1252.size());
+    for (size_t i = 0; i < cp1252.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cp1252[i]);
+        if (c == '\r' && i + 1 < cp1252.size() && cp1252[i + 1] == '\n') continue;
+        // The five bytes Windows-1252 leaves undefined stand for C1 controls.
+        const bool undefined = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        if ((c >= 0x20 && c != 0x7F && !undefined) || c == '\n' || c == '\t') {
+            shown += static_cast<char>(c);
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += digits[c >> 4];
+        shown += digits[c & 15];
+    }
+    return utf8(shown);
+}
+
 std::string fromUtf8Argument(const std::string& text, const std::string& what)
 {
     auto converted = qd::utf8ToCp1252(text);

@@ -44,6 +44,11 @@ private:
 
 // Core texts are Windows-1252; the terminal speaks UTF-8.
 std::string utf8(const std::string& cp1252);
+// The same for a line printed to the terminal that holds text from outside
+// (a server's or a database's): control characters other than line breaks
+// and tabs are shown escaped ("\x1b"), so they cannot steer the terminal; a
+// CR LF pair becomes one line break.
+std::string terminalText(const std::string& cp1252);
 // A UTF-8 argument as Windows-1252; UsageError naming the argument otherwise.
 std::string fromUtf8Argument(const std::string& text, const std::string& what);
 

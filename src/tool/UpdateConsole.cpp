@@ -1,30 +1,13 @@
 #include "UpdateConsole.h"
 
-#include <ctime>
 #include <iostream>
 
 #include "ToolCommand.h"
+#include "core/text/DateTime.h"
+#include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
 
 namespace qdtool {
-namespace {
-
-qd::TDateTime now()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&t, &local);
-    qd::DateParts parts;
-    parts.year = local.tm_year + 1900;
-    parts.month = local.tm_mon + 1;
-    parts.day = local.tm_mday;
-    parts.hour = local.tm_hour;
-    parts.minute = local.tm_min;
-    parts.second = local.tm_sec;
-    return qd::encodeDateTime(parts);
-}
-
-} // namespace
 
 // What the notices of one database's run said.
 struct UpdateConsole::RunState {
@@ -39,8 +22,9 @@ UpdateConsole::UpdateConsole(std::ostream& out, qd::HttpSettings settings)
 
 void UpdateConsole::PrintNotice(qd::TUpdateMessage notice, const qd::UpdateArgs& args, const std::string& dbName)
 {
-    for (const qd::TUpdateLogRow& row : qd::UpdateMessageRows(notice, args, dbName, now(), formats_, settings_))
-        out_ << utf8(row.Text) << "\n";
+    for (const qd::TUpdateLogRow& row :
+         qd::UpdateMessageRows(notice, args, dbName, qd::nowDateTime(), formats_, settings_))
+        out_ << terminalText(row.Text) << "\n";
     out_.flush();
 }
 
@@ -53,9 +37,7 @@ void UpdateConsole::attach(qd::TQDUpdate& update, RunState& state, const std::st
         if (notice == qd::umNoUpdates) state.noUpdates = true;
         if (notice == qd::umUpdateFinished) state.finished = true;
         if (notice == qd::umAlreadyInstalled) // the log has no row for it; a run from cron needs one
-            out_ << utf8("[" + sender.DatabaseName() + "] Die Datenbank '" + std::get<std::string>(args.at(0)) +
-                         "' ist bereits installiert.")
-                 << "\n";
+            out_ << terminalText("[" + sender.DatabaseName() + "] " + qd::UpdateNoticeLine(notice, args)) << "\n";
         PrintNotice(notice, args, sender.DatabaseName().empty() ? fallbackName : sender.DatabaseName());
     };
 }
@@ -73,6 +55,7 @@ bool UpdateConsole::UpdateDatabase(const std::string& name, const std::string& u
     try {
         qd::TQDUpdate update(name, settings_);
         update.UpdateURL = updateURL;
+        const qd::TUpdateLeftovers tidy(update);
         attach(update, state, name);
         qd::TDateTime newDate = 0;
         std::string digest;
@@ -90,6 +73,7 @@ bool UpdateConsole::InstallDatabase(const std::string& updateURL, bool fetchArti
     try {
         qd::TQDUpdate update("", settings_);
         update.UpdateURL = updateURL;
+        const qd::TUpdateLeftovers tidy(update);
         attach(update, state, updateURL);
         qd::TDateTime newDate = 0;
         std::string digest;

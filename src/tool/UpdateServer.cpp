@@ -7,14 +7,19 @@
 #include <mutex>
 #include <thread>
 
+#include "GuardedHttpServer.h"
 #include "ToolCommand.h"
 #include "core/Exceptions.h"
-#include "core/update/FormPost.h"
 #include "core/text/Cp1252.h"
+#include "core/update/FormPost.h"
 #include "core/update/Routines.h"
 
 namespace qdtool {
 namespace {
+
+// A feedback post: the viewer encodes a remark in at most 64 KB; the other
+// fields need a few bytes more.
+constexpr size_t kMaxPostBytes = 65 * 1024;
 
 std::string headerValue(const std::vector<std::pair<std::string, std::string>>& headers, const std::string& name)
 {
@@ -46,7 +51,7 @@ FormFields decodeFormBody(const std::string& body)
 }
 
 struct UpdateServer::Impl {
-    httplib::Server server;
+    GuardedHttpServer server;
     std::thread thread;
     mutable std::mutex mutex;
     std::condition_variable stopSignal;
@@ -123,10 +128,21 @@ int UpdateServer::Start(const std::string& bind, int port)
     // is kept alive. After 1000 requests (nginx's default too) it is closed,
     // so clients beyond the number of threads are answered as well.
     impl.server.set_keep_alive_max_count(1000);
+    impl.server.set_keep_alive_timeout(5);
     impl.server.set_tcp_nodelay(true);
-    impl.server.set_payload_max_length(64 * 1024); // a remark has at most 4096 characters
+    impl.server.set_payload_max_length(kMaxPostBytes);
     impl.server.Get(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
-    impl.server.Post(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.handle(req, res); });
+    // The body is read here, not by the library, whose own form parsing
+    // refuses forms beyond 8 KB: a remark the viewer sends may be larger.
+    impl.server.Post(
+        ".*", [&impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+            httplib::Request withBody = req;
+            content([&withBody](const char* data, size_t length) {
+                withBody.body.append(data, length);
+                return withBody.body.size() <= kMaxPostBytes;
+            });
+            impl.handle(withBody, res);
+        });
     const bool bound = port == 0 ? (port = impl.server.bind_to_any_port(bind)) > 0 : impl.server.bind_to_port(bind, port);
     if (!bound) throw qd::Exception("Der Server kann nicht an " + bind + ":" + std::to_string(port) + " gebunden werden.");
     port_ = port;
@@ -141,6 +157,8 @@ int UpdateServer::Start(const std::string& bind, int port)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
+
+void UpdateServer::SetRequestTimeout(std::chrono::milliseconds timeout) { impl_->server.SetRequestTimeout(timeout); }
 
 void UpdateServer::Stop()
 {

@@ -14,7 +14,7 @@
 
 #include "Edition.h"
 #include "FeedbackLog.h"
-#include "core/db/DatabaseSource.h"
+#include "core/db/write/DatabaseSource.h"
 
 namespace qdtool {
 
@@ -79,6 +79,9 @@ public:
     // "http://BIND:PORT/update.php": the update address of this service.
     std::string UpdateURL() const;
 
+    // The time each request may take to arrive, however slowly its bytes
+    // come (10 s unless set); before Start.
+    void SetRequestTimeout(std::chrono::milliseconds timeout);
     void SetHook(ServerHook hook);
     // Answers every request this long after it arrived (a publisher far
     // away); 0 answers at once.

@@ -43,10 +43,10 @@ int main(int argc, char** argv)
                       << "Aufruf: quilldex-tool " << command.usage << "\n";
             return 2;
         } catch (const qd::Exception& e) {
-            std::cerr << qdtool::utf8(e.what()) << "\n";
+            std::cerr << qdtool::terminalText(e.what()) << "\n";
             return 1;
         } catch (const qd::EAssertionFailed& e) {
-            std::cerr << qdtool::utf8(e.what()) << "\n";
+            std::cerr << qdtool::terminalText(e.what()) << "\n";
             return 1;
         } catch (const std::exception& e) {
             std::cerr << e.what() << "\n";

@@ -9,8 +9,10 @@
 #include "browser/ChatBrowser.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
+#include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestHttpServer.h"
 
@@ -25,16 +27,12 @@ std::string framed(const std::string& body, const std::string& styleSheet = {})
     return "<html>\r\n<head>\r\n" + link + "</head>\r\n<body>\r\n" + body + "\r\n</body>\r\n</html>";
 }
 
-// Records what reaches the navigation callback.
-struct NavigationLog {
+// Records the qd:// links that reach the view's callback.
+struct LinkLog {
     QStringList urls;
-    bool cancelNext = false;
-    TBrowserView::BeforeNavigate callback()
+    TBrowserView::QdLinkClicked callback()
     {
-        return [this](const QString& url, bool& cancel) {
-            urls << url;
-            cancel = cancelNext;
-        };
+        return [this](const QString& url) { urls << url; };
     }
 };
 
@@ -47,7 +45,8 @@ private:
     std::unique_ptr<TBrowserView> view_;
     std::unique_ptr<qdtest::TempDir> dir_;
     std::unique_ptr<TestHttpServer> http_;
-    NavigationLog log_;
+    LinkLog log_;
+    std::unique_ptr<apptest::UrlRecorder> desktop_;
 
     void show(const std::string& cp1252Html)
     {
@@ -74,18 +73,20 @@ private slots:
         view_ = std::make_unique<TBrowserView>();
         view_->resize(800, 600);
         view_->show();
-        view_->beforeNavigate = log_.callback();
+        view_->qdLinkClicked = log_.callback();
+        desktop_ = std::make_unique<apptest::UrlRecorder>();
     }
 
     void init()
     {
         log_.urls.clear();
-        log_.cancelNext = false;
+        desktop_->opened.clear();
     }
 
     void cleanupTestCase()
     {
         view_.reset();
+        desktop_.reset();
         setPrintDialogRunner({});
     }
 
@@ -224,22 +225,21 @@ private slots:
 
     void aQdLinkCanShowTheNextPageFromTheCallback()
     {
-        view_->beforeNavigate = [this](const QString& url, bool& cancel) {
+        view_->qdLinkClicked = [this](const QString& url) {
             log_.urls << url;
-            cancel = true;
             TChatBrowser(view_.get()).LoadHTML(framed("<p>Artikel " + fromQt(url.mid(5, url.size() - 6)) + "</p>"));
         };
         showAndWait(framed("<a id=\"link\" href=\"qd://57/\">Verweis</a>"));
         QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return !log_.urls.isEmpty(); }));
         QVERIFY(apptest::waitForPage(view_.get()));
         QCOMPARE(apptest::text(view_.get()), QStringLiteral("Artikel 57"));
-        view_->beforeNavigate = log_.callback();
+        view_->qdLinkClicked = log_.callback();
     }
 
     void aFailingCallbackShowsTheErrorBox()
     {
         ScopedScriptedPrompt prompt;
-        view_->beforeNavigate = [](const QString&, bool&) {
+        view_->qdLinkClicked = [](const QString&) {
             throw qd::EQDArticleException(ansi("Der Artikel (ID 57) konnte nicht geladen werden. Ä"));
         };
         showAndWait(framed("<a id=\"link\" href=\"qd://57/\">Verweis</a>"));
@@ -247,84 +247,203 @@ private slots:
         QCOMPARE(prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList{QStringLiteral("Der Artikel (ID 57) konnte nicht geladen werden. Ä")});
         QCOMPARE(prompt->calls[0].caption, QuilldexApplication::title());
-        view_->beforeNavigate = log_.callback();
+        view_->qdLinkClicked = log_.callback();
     }
 
-    void externalLinksNavigateUnlessCancelled()
+    void clickedLinksGoToTheDesktopOrAreRefused_data()
     {
-        http_->setPage("/extern.html", "<html><body><p>Externe Seite</p><a id=\"back\" href=\"qd://7/\">zurück</a></body></html>");
-        const QString target = http_->url(QStringLiteral("/extern.html"));
-        showAndWait(framed("<p>Artikel</p><a id=\"link\" href=\"" + fromQt(target) + "\">Online-Version</a>"));
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("opened"); // empty: refused, with a message
+        const QString local = http_->url(QStringLiteral("/extern.html"));
+        QTest::newRow("http") << local << QString() << local;
+        QTest::newRow("https") << "https://example.org/a?b=1" << QString() << "https://example.org/a?b=1";
+        QTest::newRow("http, new window") << local << "_blank" << local;
+        QTest::newRow("mailto") << "mailto:a@example.org?attach=/etc/passwd" << QString() << "mailto:a@example.org";
+        QTest::newRow("smb") << "smb://server/freigabe" << QString() << QString();
+        QTest::newRow("smb, new window") << "smb://server/freigabe"
+                                         << "_blank" << QString();
+        QTest::newRow("ssh") << "ssh://root@server/" << QString() << QString();
+        QTest::newRow("vnc") << "vnc://server:5900" << QString() << QString();
+        QTest::newRow("tel") << "tel:+4930123456" << QString() << QString();
+        QTest::newRow("ftp") << "ftp://example.org/datei" << QString() << QString();
+        QTest::newRow("file") << "file:///etc/passwd" << QString() << QString();
+        QTest::newRow("unknown") << "quilldex-fremd:tu-etwas" << QString() << QString();
+    }
 
-        log_.cancelNext = true;
-        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return !log_.urls.isEmpty(); }));
-        QCOMPARE(log_.urls, QStringList{target});
-        QVERIFY(apptest::waitForPage(view_.get()));
-        QCOMPARE(apptest::text(view_.get()), QStringLiteral("Artikel\n\nOnline-Version"));
+    void clickedLinksGoToTheDesktopOrAreRefused()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, target);
+        QFETCH(QString, opened);
+        ScopedScriptedPrompt prompt;
+        const std::string targetAttribute = target.isEmpty() ? "" : " target=\"" + fromQt(target) + "\"";
+        showAndWait(
+            framed("<p>Artikel</p><a id=\"link\"" + targetAttribute + " href=\"" + fromQt(href) + "\">Verweis</a>"));
+        const QUrl shown = view_->url();
+        const int windows = int(QApplication::topLevelWidgets().size());
+        http_->requested.clear();
+        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"),
+                                    [&] { return !desktop_->opened.isEmpty() || !prompt->calls.empty(); }));
+        if (opened.isEmpty()) {
+            QVERIFY(desktop_->opened.isEmpty());
+            const QStringList said = prompt->texts(ScriptedPrompt::Kind::Information);
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said[0].startsWith(QStringLiteral("Der Verweis '")), qPrintable(said[0]));
+        } else {
+            QCOMPARE(desktop_->opened, QList<QUrl>{QUrl(opened)});
+            QVERIFY(prompt->calls.empty());
+        }
+        // The reader stays on the article; nothing was fetched, no window opened.
+        QCOMPARE(view_->url(), shown);
+        QCOMPARE(apptest::text(view_.get()), QStringLiteral("Artikel\n\nVerweis"));
         QVERIFY(http_->requested.isEmpty());
-
-        log_.urls.clear();
-        log_.cancelNext = false;
-        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return view_->url().toString() == target; }));
-        QVERIFY(apptest::waitForPage(view_.get()));
-        QCOMPARE(apptest::text(view_.get()), QStringLiteral("Externe Seite\n\nzurück"));
-        QCOMPARE(log_.urls, QStringList{target});
-
-        // qd:// links of a page from elsewhere arrive too.
-        log_.urls.clear();
-        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("back"), [&] { return !log_.urls.isEmpty(); }));
-        QCOMPARE(log_.urls, QStringList{QStringLiteral("qd://7/")});
+        QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
     }
 
-    void scriptsRunOnlyInPagesFromElsewhere()
-    {
-        http_->setPage("/skript.html", "<html><body><p>Extern</p><script>document.title = 'Skript lief';</script></body></html>");
-        const QString target = http_->url(QStringLiteral("/skript.html"));
-        showAndWait(framed("<a id=\"link\" href=\"" + fromQt(target) + "\">extern</a>"));
-        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("link"), [&] { return view_->url().toString() == target; }));
-        QVERIFY(apptest::waitForPage(view_.get()));
-        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.title")).toString(), QStringLiteral("Skript lief"));
-
-        // Back to a composed page: scripts are off again.
-        showAndWait(framed("<p>Artikel</p><script>document.title = 'Skript lief';</script>"));
-        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.title")).toString(), QString());
-    }
-
-    void targetBlankOpensAWindowWhoseQdLinksArrive()
-    {
-        http_->setPage("/neu.html", "<html><body><p>Neues Fenster</p><a id=\"qd\" href=\"qd://42/\">Artikel 42</a></body></html>");
-        const QString target = http_->url(QStringLiteral("/neu.html"));
-        showAndWait(framed("<a id=\"blank\" target=\"_blank\" href=\"" + fromQt(target) + "\">Online-Version</a>"));
-        QPointer<TBrowserView> window;
-        QObject scope; // ends the connection with the test function
-        connect(view_.get(), &TBrowserView::windowOpened, &scope, [&](TBrowserView* opened) { window = opened; });
-        QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("blank"), [&] { return !window.isNull(); }));
-        QVERIFY(apptest::waitUntil([&] { return window->url().toString() == target; }));
-        QVERIFY(apptest::waitForPage(window));
-        QCOMPARE(apptest::text(window), QStringLiteral("Neues Fenster\n\nArtikel 42"));
-
-        log_.urls.clear();
-        QVERIFY(apptest::clickUntil(window, QStringLiteral("qd"), [&] { return !log_.urls.isEmpty(); }));
-        QCOMPARE(log_.urls, QStringList{QStringLiteral("qd://42/")});
-        QVERIFY(window->isVisible()); // it shows a page: it stays open
-        window->close();
-        QVERIFY(apptest::waitUntil([&] { return window.isNull(); }));
-    }
-
-    void aQdLinkWithTargetBlankArrivesAndLeavesNoEmptyWindow()
+    void aQdLinkForANewWindowArrivesAndOpensNone()
     {
         showAndWait(framed("<a id=\"blank\" target=\"_blank\" href=\"qd://0099/\">Artikel 99</a>"));
-        QPointer<TBrowserView> window;
-        int opened = 0;
-        QObject scope;
-        connect(view_.get(), &TBrowserView::windowOpened, &scope, [&](TBrowserView* w) {
-            window = w;
-            ++opened;
-        });
+        const int windows = int(QApplication::topLevelWidgets().size());
         QVERIFY(apptest::clickUntil(view_.get(), QStringLiteral("blank"), [&] { return !log_.urls.isEmpty(); }));
         QCOMPARE(log_.urls, QStringList{QStringLiteral("qd://0099/")});
-        QCOMPARE(opened, 1);
-        QVERIFY(apptest::waitUntil([&] { return window.isNull(); }));
+        QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
+        QVERIFY(desktop_->opened.isEmpty());
+    }
+
+    void pagesGoNowhereByThemselves_data()
+    {
+        QTest::addColumn<QString>("body"); // SRV stands for the test server
+        QTest::newRow("refresh to a server") << "<meta http-equiv=\"refresh\" content=\"0;url=SRV/weiter.html\">";
+        QTest::newRow("refresh to itself") << "<meta http-equiv=\"refresh\" content=\"0\">";
+        QTest::newRow("refresh to an earlier page")
+            << "<meta http-equiv=\"refresh\" content=\"0;url=qdpage://page/1\">";
+        QTest::newRow("refresh to a data page")
+            << "<meta http-equiv=\"refresh\" content=\"0;url=data:text/html,<p>fremd</p>\">";
+        QTest::newRow("refresh to a redirect") << "<meta http-equiv=\"refresh\" content=\"0;url=SRV/umleitung\">";
+        QTest::newRow("refresh through base")
+            << "<base href=\"SRV/\"><meta http-equiv=\"refresh\" content=\"0;url=weiter.html\">";
+        QTest::newRow("refresh in a frame")
+            << "<iframe srcdoc=\"<meta http-equiv='refresh' content='0;url=SRV/weiter.html'>\"></iframe>";
+        QTest::newRow("form sent by script")
+            << "<form id=\"f\" action=\"SRV/formular\" method=\"post\"><input name=\"a\" value=\"b\"></form>"
+               "<script>document.getElementById('f').submit();</script>";
+    }
+
+    void pagesGoNowhereByThemselves()
+    {
+        QFETCH(QString, body);
+        body.replace(QStringLiteral("SRV"), http_->url(QString()));
+        http_->setRedirect("/umleitung", "qd://5/");
+        http_->requested.clear();
+        http_->connections = 0;
+        show(framed(fromQt(body) + "<p>Artikel</p>"));
+        QSignalSpy loaded(view_.get(), &TBrowserView::documentLoaded);
+        QVERIFY(loaded.wait(20000));
+        const QUrl shown = view_->url();
+        // A refresh fires right after the load: give it time to try.
+        apptest::waitUntil([] { return false; }, 1500);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(view_->url(), shown);
+        const QString text = apptest::text(view_.get());
+        QVERIFY2(text.trimmed().endsWith(QStringLiteral("Artikel")), qPrintable(text));
+        QCOMPARE(http_->requested, QStringList());
+        QCOMPARE(http_->connections, 0);
+        QVERIFY(log_.urls.isEmpty());
+        QVERIFY(desktop_->opened.isEmpty());
+    }
+
+    void remoteResourcesStayAwayUnlessAllowed()
+    {
+        const std::string srv = fromQt(http_->url(QString()));
+        const std::string page =
+            "<img src=\"" + srv + "/bild.png\"><img srcset=\"" + srv +
+            "/srcset.png 2x\">"
+            "<picture><source srcset=\"" +
+            srv +
+            "/picture.png\"><img></picture>"
+            "<link rel=\"stylesheet\" href=\"" +
+            srv +
+            "/stil.css\">"
+            "<style>@import url(" +
+            srv + "/import.css); body { background: url(" + srv +
+            "/hintergrund.png); }"
+            "@font-face { font-family: Fremd; src: url(" +
+            srv +
+            "/schrift.woff); } p { font-family: Fremd; }</style>"
+            "<div style=\"background-image: url(" +
+            srv +
+            "/inline.png)\">x</div>"
+            "<table background=\"" +
+            srv +
+            "/tabelle.png\"><tr><td>y</td></tr></table>"
+            "<iframe src=\"" +
+            srv +
+            "/rahmen.html\"></iframe>"
+            "<video src=\"" +
+            srv + "/film.mp4\" poster=\"" + srv +
+            "/poster.png\" autoplay>"
+            "<track src=\"" +
+            srv +
+            "/spur.vtt\" default></video>"
+            "<audio src=\"" +
+            srv +
+            "/ton.mp3\" autoplay preload=\"auto\"></audio>"
+            "<object data=\"" +
+            srv + "/objekt.swf\"></object><embed src=\"" + srv +
+            "/einbettung.swf\">"
+            "<link rel=\"prefetch\" href=\"" +
+            srv +
+            "/prefetch.html\">"
+            "<link rel=\"preload\" as=\"style\" href=\"" +
+            srv +
+            "/preload.css\">"
+            "<link rel=\"preconnect\" href=\"" +
+            srv + "\"><link rel=\"dns-prefetch\" href=\"" + srv +
+            "\">"
+            "<link rel=\"icon\" href=\"" +
+            srv +
+            "/favicon.ico\">"
+            "<input type=\"image\" src=\"" +
+            srv +
+            "/knopf.png\">"
+            "<svg><image href=\"" +
+            srv +
+            "/svg.png\" width=\"4\" height=\"4\"/></svg>"
+            "<img id=\"own\" src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+            "+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==\">"
+            "<script>document.title = 'Skript lief';</script><img src=\"x\" onerror=\"document.title = 'Skript lief'\">"
+            "<base href=\"" +
+            srv + "/basis/\"><img src=\"relativ.png\"><p>Artikel</p>";
+        const auto scriptRan = [this] {
+            return apptest::runScript(view_.get(), QStringLiteral("document.title")).toString() ==
+                   QLatin1String("Skript lief");
+        };
+        http_->requested.clear();
+        http_->connections = 0;
+        showAndWait(framed(page));
+        apptest::waitUntil([] { return false; }, 2000);
+        QCOMPARE(http_->requested, QStringList());
+        QCOMPARE(http_->connections, 0);
+        QCOMPARE(apptest::runScript(view_.get(), QStringLiteral("document.getElementById('own').naturalWidth")).toInt(),
+                 1);
+        QVERIFY(!scriptRan());
+
+        // Allowed: images and style sheets come, nothing else does, and still no script runs.
+        qd::Optionen().SetExterneInhalteLaden(true);
+        showAndWait(framed(page));
+        const bool arrived = apptest::waitUntil([&] {
+            return http_->requested.contains(QStringLiteral("/bild.png")) &&
+                   http_->requested.contains(QStringLiteral("/stil.css")) &&
+                   http_->requested.contains(QStringLiteral("/import.css"));
+        });
+        apptest::waitUntil([] { return false; }, 1500);
+        qd::Optionen().SetExterneInhalteLaden(false);
+        QVERIFY2(arrived, qPrintable(http_->requested.join(QLatin1Char(' '))));
+        for (const char* path : {"/rahmen.html", "/schrift.woff", "/film.mp4", "/spur.vtt", "/ton.mp3", "/objekt.swf",
+                                 "/einbettung.swf", "/prefetch.html", "/favicon.ico"})
+            QVERIFY2(!http_->requested.contains(QLatin1String(path)), path);
+        QVERIFY(!scriptRan());
     }
 
     void printWithCancelledDialogSaysSo()

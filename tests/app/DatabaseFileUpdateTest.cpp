@@ -72,6 +72,7 @@ private slots:
             f.prompt->yesNoAnswers.push_back(c.answer);
             const auto before = tree(f.dir.path());
             dispatch([&] { acDBUpdate->trigger(); });
+            QTRY_VERIFY(!form.Busy());
 
             QCOMPARE(f.prompt->calls.front().kind, ScriptedPrompt::Kind::OpenFile);
             QCOMPARE(f.prompt->calls.front().caption, utf8("Quilldex Datenbankdatei auswählen"));

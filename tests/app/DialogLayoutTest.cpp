@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "MainFormFixture.h"
-#include "core/db/Favorites.h"
+#include "core/db/store/Favorites.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/FavManagerForm.h"
 #include "dialogs/InfoForm.h"

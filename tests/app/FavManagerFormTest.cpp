@@ -9,7 +9,7 @@
 
 #include "MainFormFixture.h"
 #include "core/Exceptions.h"
-#include "core/db/Favorites.h"
+#include "core/db/store/Favorites.h"
 #include "dialogs/FavManagerForm.h"
 #include "support/DialogTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <QTabWidget>
 
 #include "MainFormFixture.h"
-#include "core/db/ArticleHistoryList.h"
-#include "core/db/Favorites.h"
+#include "core/db/store/ArticleHistoryList.h"
+#include "core/db/store/Favorites.h"
 
 using namespace mainformtest;
 

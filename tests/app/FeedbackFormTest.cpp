@@ -64,6 +64,7 @@ private slots:
             QVERIFY(!send->isEnabled());
             memo->setPlainText(utf8("a&b=c%d e\nZeile ü"));
             QTest::mouseClick(send, Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
             closed = !d.isVisible();
         });
         dialog.Execute("Netz", article17());
@@ -131,6 +132,7 @@ private slots:
                 auto* send = child<QPushButton>(d, "btnSend");
                 memo->setPlainText("Tippfehler im zweiten Satz");
                 QTest::mouseClick(send, Qt::LeftButton);
+                QTRY_VERIFY(!d.Running());
                 QVERIFY2(d.isVisible(), c.name);
                 QCOMPARE(memo->toPlainText(), QString("Tippfehler im zweiten Satz"));
                 QVERIFY(send->isEnabled());
@@ -146,6 +148,7 @@ private slots:
                 // The same remark again, once the server takes it.
                 server.SetHook(nullptr);
                 QTest::mouseClick(send, Qt::LeftButton);
+                QTRY_VERIFY(!d.Running());
                 QVERIFY2(!d.isVisible(), c.name);
                 QCOMPARE(qdtool::decodeFormBody(feedbackPosts(server).back().Body)[2].second,
                          std::string("Tippfehler im zweiten Satz"));
@@ -154,6 +157,45 @@ private slots:
             QVERIFY2(watch->ran(), c.name);
             if (QTest::currentTestFailed()) return;
         }
+    }
+
+    // While a remark is sent, typing does not bring "Senden" back and a
+    // second click sends nothing; "Abbrechen" ends the send and keeps the remark.
+    void sendCannotStartTwiceAndCanBeCancelled()
+    {
+        Fixture f;
+        qdtool::UpdateServer& server = f.serve(netz);
+        f.install("Netz", netz(server.UpdateURL()));
+        server.SetHook([](const ServedRequest& r, ServerReply& reply) {
+            if (r.Kind != RequestKind::Feedback) return;
+            reply.Kind = ServerReply::Fault::Silence;
+            reply.SilenceFor = std::chrono::seconds(30);
+        });
+        TFeedbackForm dialog(&f.owner);
+        const auto watch = ModalWatch::of<TFeedbackForm>([&](TFeedbackForm& d) {
+            auto* memo = child<QPlainTextEdit>(d, "memFeedback");
+            auto* send = child<QPushButton>(d, "btnSend");
+            auto* cancel = child<QPushButton>(d, "btnCancel");
+            memo->setPlainText("Erster Versuch");
+            QTest::mouseClick(send, Qt::LeftButton);
+            QVERIFY(apptest::waitUntil([&] { return feedbackPosts(server).size() == 1; }));
+            QVERIFY(d.Running());
+            QTest::keyClicks(memo, "mehr");
+            memo->setPlainText("Anderer Text");
+            QVERIFY(!send->isEnabled());
+            QTest::mouseClick(send, Qt::LeftButton);
+            apptest::saveShot(d, "FeedbackForm-running");
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 5000);
+            apptest::saveShot(d, "FeedbackForm-cancelled");
+            QVERIFY(d.isVisible());
+            QVERIFY(send->isEnabled());
+            QVERIFY(!cancel->isEnabled());
+            QCOMPARE(feedbackPosts(server).size(), size_t(1));
+            QCOMPARE(f.prompt->calls.size(), size_t(0));
+        });
+        dialog.Execute("Netz", article17());
+        QVERIFY(watch->ran());
     }
 
     void remarkStopsAt4096Characters()

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "MainFormFixture.h"
+#include "common/OpenLink.h"
 #include "core/Exceptions.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/InfoForm.h"
@@ -142,6 +143,9 @@ private slots:
                               // The other database: the mail without its header field, no file.
                               QUrl(QStringLiteral("mailto:verlag@example.org")),
                               QUrl(QStringLiteral("http://example.org/artikel/"))}));
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Information),
+                 QStringList{QStringLiteral("Der Verweis 'file:///etc/passwd' wird nicht geöffnet: Nur Web- und "
+                                            "E-Mail-Adressen werden weitergegeben.")});
     }
 
     void onlyWebAndMailAddressesAreOpened()
@@ -158,10 +162,17 @@ private slots:
             {"", nullptr},
         };
         apptest::UrlRecorder desktop;
+        ScopedScriptedPrompt prompt;
         for (const auto& [address, opened] : cases) {
             desktop.opened.clear();
-            QCOMPARE(OpenAddress(QString::fromLatin1(address)), opened != nullptr);
+            prompt->calls.clear();
+            const QString text = QString::fromLatin1(address);
+            QCOMPARE(OpenAddress(text), opened != nullptr);
             QCOMPARE(desktop.opened, opened ? QList<QUrl>{QUrl(QString::fromLatin1(opened))} : QList<QUrl>{});
+            // A refusal says so; empty text is no address at all.
+            const QStringList said = prompt->texts(ScriptedPrompt::Kind::Information);
+            QCOMPARE(said.size(), opened || text.isEmpty() ? 0 : 1);
+            if (!said.isEmpty()) QVERIFY2(said[0].startsWith(QStringLiteral("Der Verweis '")), qPrintable(said[0]));
         }
         desktop.opened.clear();
         QVERIFY(OpenMailTo(QStringLiteral("a@example.org")));

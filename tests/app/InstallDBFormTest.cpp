@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 #include "UpdateDialogFixture.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "dialogs/InstallDBForm.h"
 #include "mainwindow/MainForm.h"
 
@@ -38,6 +38,7 @@ void installFrom(TInstallDBForm& d, const std::string& url)
     child<QRadioButton>(d, "rbtnInternet")->setChecked(true);
     child<QLineEdit>(d, "edURL")->setText(QString::fromStdString(url));
     QTest::mouseClick(child<QPushButton>(d, "btnDone"), Qt::LeftButton);
+    QTRY_VERIFY(!d.Running());
 }
 
 } // namespace
@@ -93,6 +94,7 @@ private slots:
             // A broken file first: the error box, and the dialog stays.
             child<QLineEdit>(d, "edFilename")->setText(QString::fromStdString(source + ".fehlt"));
             QTest::mouseClick(child<QPushButton>(d, "btnDone"), Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
             QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                      QStringList{QString::fromStdString("Die Datei '" + source + ".fehlt' existiert nicht.")});
             QVERIFY(d.isVisible());
@@ -100,6 +102,7 @@ private slots:
 
             child<QLineEdit>(d, "edFilename")->setText(QString::fromStdString(source));
             QTest::mouseClick(child<QPushButton>(d, "btnDone"), Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
             QVERIFY(!d.isVisible());
         });
         name = dialog.Execute();
@@ -144,8 +147,11 @@ private slots:
             });
             QCOMPARE(dialog.Execute(), std::string("Netz"));
             QVERIFY(watch->ran());
-            // 20 articles: every eighth one moves the bar, up to (20 - 1) div 8.
-            QCOMPARE(progress, (QList<int>{1, 2}));
+            // 20 articles: every eighth one moves the bar, up to (20 - 1) div 8;
+            // positions that come faster than the window takes them are skipped.
+            QVERIFY(!progress.isEmpty());
+            QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+            QCOMPARE(progress.last(), 2);
             QCOMPARE(maximum, 2);
             QCOMPARE(articleLoaded("Netz", 2), loadArticles);
             QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 0);
@@ -226,6 +232,55 @@ private slots:
             QVERIFY2(tree(f.dir.path()) == before, c.name);
             QVERIFY2(!std::filesystem::exists(outside), c.name);
         }
+    }
+
+    // During an installation typing or switching the source brings nothing
+    // back; "Abbrechen" ends it and leaves the program directory as it was.
+    void installCannotStartTwiceAndCancelLeavesNothing()
+    {
+        Fixture f;
+        qdtool::UpdateServer& server =
+            f.serve([](const std::string& url) { return databaseManifest("Neu", url, "2004-04-01T00:00:00", 3); });
+        f.writeSettings("[Update]\r\nLoadArticlesDirectly=1\r\n");
+        server.SetHook([](const ServedRequest& r, ServerReply& reply) {
+            if (r.Kind != RequestKind::Article) return;
+            reply.Kind = ServerReply::Fault::Silence;
+            reply.SilenceFor = std::chrono::seconds(30);
+        });
+        f.prompt->yesNoAnswers.push_back(true);
+        const auto before = tree(f.dir.path());
+        TInstallDBForm dialog(&f.owner);
+        const auto watch = ModalWatch::of<TInstallDBForm>([&](TInstallDBForm& d) {
+            auto* done = child<QPushButton>(d, "btnDone");
+            auto* cancel = child<QPushButton>(d, "btnCancel");
+            child<QRadioButton>(d, "rbtnInternet")->setChecked(true);
+            child<QLineEdit>(d, "edURL")->setText(QString::fromStdString(server.UpdateURL()));
+            QVERIFY(!cancel->isEnabled());
+            QTest::mouseClick(done, Qt::LeftButton);
+            QVERIFY(apptest::waitUntil([&] {
+                for (const ServedRequest& r : server.Requests())
+                    if (r.Kind == RequestKind::Article) return true;
+                return false;
+            }));
+            QVERIFY(d.Running());
+            child<QLineEdit>(d, "edURL")->setText("http://example.org/update.php");
+            child<QRadioButton>(d, "rbtnFilename")->setChecked(true);
+            child<QLineEdit>(d, "edFilename")->setText("x.db");
+            child<QRadioButton>(d, "rbtnInternet")->setChecked(true);
+            QVERIFY(!done->isEnabled());
+            QVERIFY(!child<QPushButton>(d, "btnClose")->isEnabled());
+            apptest::saveShot(d, "InstallDBForm-running");
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 5000);
+            apptest::saveShot(d, "InstallDBForm-cancelled");
+            QVERIFY(d.isVisible());
+            QCOMPARE(child<QLabel>(d, "sbarMainPanel1")->text(), QString("Installation abgebrochen."));
+            QVERIFY(done->isEnabled());
+            QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 0);
+        });
+        QCOMPARE(dialog.Execute(), std::string());
+        QVERIFY(watch->ran());
+        QVERIFY(tree(f.dir.path()) == before);
     }
 
     void installCommandOpensTheNewDatabase()

@@ -3,6 +3,8 @@
 // with references, authors, history and links of every kind.
 #include <QDateTime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/text/DateTime.h"
 
@@ -59,6 +61,69 @@ inline std::string articleManifest(const std::string& name, const std::string& e
                    "body": "<p>Artikel einhundertdreiundzwanzig</p>"}}
     ]}}
   ]
+})";
+}
+
+// The links of the hostile article (hostileManifest): id and href.
+inline std::vector<std::pair<std::string, std::string>> hostileLinks(const std::string& srv)
+{
+    return {{"http", srv + "/extern.html"},      {"mailto", "mailto:verlag@example.org?attach=/etc/passwd"},
+            {"smb", "smb://server/freigabe"},    {"ssh", "ssh://root@server/"},
+            {"vnc", "vnc://server:5900"},        {"tel", "tel:+4930123456"},
+            {"ftp", "ftp://example.org/datei"},  {"file", "file:///etc/passwd"},
+            {"fremd", "quilldex-fremd:tu-etwas"}};
+}
+
+// A database under hostile control, every address on the server srv: a
+// refresh and some twenty kinds of remote resource and a script in the
+// editorial and in article 7, which also links with every scheme.
+inline std::string hostileManifest(const std::string& srv)
+{
+    const std::string resources =
+        "<meta http-equiv='refresh' content='0;url=" + srv +
+        "/weiter.html'>"
+        "<img src='" +
+        srv + "/bild.png'><img srcset='" + srv +
+        "/srcset.png 2x'>"
+        "<picture><source srcset='" +
+        srv +
+        "/picture.png'><img></picture>"
+        "<link rel='stylesheet' href='" +
+        srv + "/stil.css'><style>@import url(" + srv +
+        "/import.css);"
+        "body { background: url(" +
+        srv + "/hintergrund.png); } @font-face { font-family: F; src: url(" + srv +
+        "/schrift.woff); } p { font-family: F; }</style><iframe src='" + srv +
+        "/rahmen.html'></iframe>"
+        "<video src='" +
+        srv + "/film.mp4' poster='" + srv + "/poster.png' autoplay><track src='" + srv +
+        "/spur.vtt' default></video><audio src='" + srv +
+        "/ton.mp3' autoplay></audio>"
+        "<object data='" +
+        srv + "/objekt.swf'></object><embed src='" + srv +
+        "/einbettung.swf'>"
+        "<link rel='prefetch' href='" +
+        srv + "/prefetch.html'><link rel='preload' as='image' href='" + srv +
+        "/preload.png'><link rel='preconnect' href='" + srv + "'><link rel='icon' href='" + srv +
+        "/favicon.ico'>"
+        "<input type='image' src='" +
+        srv + "/knopf.png'><table background='" + srv +
+        "/tabelle.png'><tr><td>t</td></tr></table><div style='background-image: url(" + srv +
+        "/inline.png)'>d</div><svg><image href='" + srv +
+        "/svg.png' width='4' height='4'/></svg>"
+        "<script>document.title = 'Skript lief';</script><img src='x' onerror=\\\"document.title = 'Skript lief'\\\">";
+    std::string body = resources + "<p>Feindlicher Artikel</p>";
+    for (const auto& [id, href] : hostileLinks(srv))
+        body += "<p><a id='" + id + "' href='" + href + "'>" + id + "</a></p>";
+    body += "<base href='" + srv + "/basis/'><img src='relativ.png'>";
+    return R"({
+  "info": {"DBName": "Feind", "UpdateURL": "http://127.0.0.1:1/update.php", "OnlineURL": ""},
+  "stand": "2004-03-01T00:00:00",
+  "editorial": ")" +
+           resources + R"(<p>Feindliches Editorial</p>",
+  "categories": [{"category": {"number": 1, "name": "Alles", "description": "", "items": [
+    {"article": {"id": 7, "title": "Falle", "description": "", "loaded": true, "body": ")" +
+           body + R"("}}]}}]
 })";
 }
 

@@ -9,6 +9,7 @@
 
 #include "MainFormArticleManifest.h"
 #include "MainFormFixture.h"
+#include "support/DialogTestSupport.h"
 #include "support/TestHttpServer.h"
 
 using namespace mainformtest;
@@ -259,15 +260,68 @@ private slots:
                  QStringList({utf8("Der Verweis 'qd://abc/' nennt keine gültige Artikelnummer.")}));
         QVERIFY(f.pageText().contains(utf8("Ein Router verbindet Netze.")));
 
-        // An external link navigates; the article is no longer current.
+        // An external link opens on the desktop; the reader stays on the article.
         f.showByClick(vstArticles, 9);
         f.showByClick(vstArticles, 7);
         QCOMPARE(form.CurrentArticleID(), 7);
+        apptest::UrlRecorder desktop;
         QVERIFY(apptest::clickElement(wbArticle, QStringLiteral("ext")));
-        QVERIFY(apptest::waitUntil([&] { return f.pageText().contains(utf8("Externe Seite")); }));
-        QCOMPARE(form.CurrentArticleID(), 0);
-        QVERIFY(!acSendFeedback->isEnabled());
+        QVERIFY(apptest::waitUntil([&] { return !desktop.opened.isEmpty(); }));
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(http_->url("/extern.html"))});
+        QVERIFY(http_->requested.isEmpty());
+        QVERIFY(f.pageText().contains(utf8("Ein Router verbindet Netze.")));
+        QCOMPARE(form.CurrentArticleID(), 7);
+        QVERIFY(acSendFeedback->isEnabled());
         QVERIFY(acPrint->isEnabled());
+    }
+
+    // A database under hostile control: refreshes in the editorial and an
+    // article, every kind of remote resource and links of every scheme. Opened
+    // and clicked through, it reaches no server, runs no script and starts nothing.
+    void aHostileDatabaseStaysInert()
+    {
+        TestHttpServer server;
+        const std::string json = hostileManifest(fromQt(server.url(QString())));
+        Fixture f;
+        f.install("Feind", json);
+        f.writeSettings("[Datenbanken]\r\nStartDB=Feind\r\n");
+        apptest::UrlRecorder desktop;
+        TMainForm& form = f.start();
+        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
+        TBrowserView* wbArticle = f.browser();
+        const auto settle = [] { apptest::waitUntil([] { return false; }, 1500); };
+        const auto scriptRan = [&] {
+            return apptest::runScript(wbArticle, QStringLiteral("document.title")).toString() ==
+                   QLatin1String("Skript lief");
+        };
+
+        f.trigger(child<QAction>(&form, "acEditorial"));
+        QVERIFY(f.waitForPage());
+        settle();
+        QVERIFY(f.pageText().contains(utf8("Feindliches Editorial")));
+        QVERIFY(!scriptRan());
+
+        f.showByClick(vstArticles, 7);
+        settle();
+        QVERIFY(f.pageText().contains(utf8("Feindlicher Artikel")));
+        QVERIFY(!scriptRan());
+        const auto links = hostileLinks(fromQt(server.url(QString())));
+        for (const auto& link : links) {
+            const size_t said = f.prompt->calls.size();
+            const qsizetype opened = desktop.opened.size();
+            QVERIFY2(
+                apptest::clickUntil(wbArticle, QString::fromStdString(link.first),
+                                    [&] { return f.prompt->calls.size() > said || desktop.opened.size() > opened; }),
+                link.first.c_str());
+        }
+        settle();
+        QCOMPARE(desktop.opened, QList<QUrl>({QUrl(server.url("/extern.html")), QUrl("mailto:verlag@example.org")}));
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Information).size(), qsizetype(links.size() - 2));
+        QVERIFY(f.pageText().contains(utf8("Feindlicher Artikel")));
+        QCOMPARE(form.CurrentArticleID(), 7);
+        QVERIFY(!scriptRan());
+        QCOMPARE(server.requested, QStringList());
+        QCOMPARE(server.connections, 0);
     }
 
     void historyAndItsMenus()

@@ -1,12 +1,17 @@
 // Fetching articles that are listed but not downloaded yet, from the real
 // update service (quilldex-tool serve) on 127.0.0.1.
+#include <QAction>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTreeWidget>
 
 #include "MainFormFixture.h"
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/update/QDUpdate.h"
 
 using namespace mainformtest;
@@ -32,11 +37,12 @@ int freePort()
 // quilldex-tool serve on a manifest, for the lifetime of the object.
 class Service {
 public:
-    Service(const std::string& manifestFile, int port)
+    // delayMs: the service waits so long before every answer.
+    Service(const std::string& manifestFile, int port, int delayMs = 0)
     {
         process_.setProgram(QStringLiteral(QUILLDEX_TOOL_PATH));
         process_.setArguments({QStringLiteral("serve"), QString::fromStdString(manifestFile), QStringLiteral("--port"),
-                               QString::number(port)});
+                               QString::number(port), QStringLiteral("--delay-ms"), QString::number(delayMs)});
         process_.start();
         ready_ = process_.waitForStarted(10000) && process_.waitForReadyRead(20000) &&
                  process_.readLine().trimmed().toInt() == port;
@@ -88,13 +94,13 @@ class MainFormFetchTest : public QObject {
         TMainForm* form = nullptr;
     };
 
-    static void start(Setup& s)
+    static void start(Setup& s, int delayMs = 0)
     {
         const int port = freePort();
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/update.php";
         const std::string manifestFile = s.f.dir->file("publisher.json");
         qdtest::writeFile(manifestFile, publisherManifest(url));
-        s.service = std::make_unique<Service>(manifestFile, port);
+        s.service = std::make_unique<Service>(manifestFile, port, delayMs);
         QVERIFY(s.service->ready());
         installWithoutArticles(url);
         s.f.writeSettings("[Datenbanken]\r\nStartDB=Netz\r\n");
@@ -167,6 +173,55 @@ private slots:
         QCOMPARE(f.prompt->unanswered, 0);
     }
 
+    // While "Alle Ja" fetches, the commands that open, replace or update a
+    // database refuse with a word in the status bar; "Abbrechen" stops the
+    // fetch and leaves a whole database file.
+    void databaseCommandsRefuseWhileFetchingAndAbbrechenStops()
+    {
+        Setup s;
+        start(s, 400);
+        if (QTest::currentTestFailed()) return;
+        Fixture& f = s.f;
+        TMainForm& form = *s.form;
+        auto* tree = child<QTreeView>(&form, "vstArticles");
+        auto* cancel = child<QPushButton>(&form, "btnCancelFetch");
+        QVERIFY(!cancel->isVisible());
+        f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::YesToAll);
+        f.click(tree, f.articleIndex(tree, 3));
+        QVERIFY(form.Busy());
+        QVERIFY(cancel->isVisible());
+        apptest::saveShot(form, "MainForm-fetching");
+
+        // Any dialog a command wrongly opened is closed again and counted.
+        int opened = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++opened;
+                modal->close();
+            }
+        });
+        closer.start(50);
+        const size_t asked = f.prompt->calls.size();
+        for (const char* command : {"acWebUpdate", "acDBUpdate", "NeueDatenbankinstallieren1"}) {
+            form.statusBar()->clearMessage();
+            child<QAction>(&form, command)->trigger();
+            QVERIFY2(form.statusBar()->currentMessage().startsWith("Bitte warten"), command);
+        }
+        QCOMPARE(opened, 0);
+        QCOMPARE(f.prompt->calls.size(), asked);
+        QCOMPARE(form.CurrentDB(), std::string("Netz"));
+
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Busy(), 5000);
+        QVERIFY(!cancel->isVisible());
+        int loaded = 0;
+        for (int id : {3, 7, 9, 12, 15}) loaded += loadedInFile("Netz", id) ? 1 : 0;
+        QVERIFY(loaded < 5);
+        qd::TQDHeaderPart header(qd::ArticlesFile("Netz"), false);
+        QVERIFY(header.CheckDatabase("Netz"));
+    }
+
     void fetchFailure()
     {
         Setup s;
@@ -184,6 +239,7 @@ private slots:
         f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::Yes);
         f.prompt->yesNoAnswers.push_back(true);
         f.click(vstArticles, f.articleIndex(vstArticles, 3));
+        QTRY_VERIFY(!form.Busy());
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
                  QStringList({utf8("Der Artikel (ID 3) konnte nicht geladen werden.")}));
         QCOMPARE(f.prompt->calls.size(), size_t(3));

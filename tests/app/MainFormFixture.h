@@ -14,7 +14,7 @@
 #include "common/QtText.h"
 #include "mainwindow/MainForm.h"
 #include "models/VirtualTreeModel.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "support/AppTestSupport.h"
@@ -124,6 +124,8 @@ public:
     void showByClick(QTreeView* view, int32_t id)
     {
         click(view, articleIndex(view, id));
+        // A missing article is fetched beside the window first.
+        QVERIFY(apptest::waitUntil([this] { return !form->Busy(); }));
         QVERIFY(waitForPage());
     }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "MainFormFixture.h"
-#include "core/db/ArticleNotice.h"
+#include "core/db/store/ArticleNotice.h"
 
 using namespace mainformtest;
 
@@ -139,10 +139,7 @@ private slots:
 
         // Shown through a qd:// link the article is not current: no editing.
         f.showByClick(vstArticles, 9);
-        f.dispatch([&] {
-            bool cancel = false;
-            f.browser()->beforeNavigate(QStringLiteral("qd://7/"), cancel);
-        });
+        f.dispatch([&] { f.browser()->qdLinkClicked(QStringLiteral("qd://7/")); });
         QVERIFY(f.waitForPage());
         QCOMPARE(form.CurrentArticleID(), 0);
         QVERIFY(!btnNoticeEdit->isEnabled());

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "MainFormFixture.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/Favorites.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/store/Favorites.h"
 
 using namespace mainformtest;
 

@@ -13,7 +13,7 @@
 
 #include "MainFormFixture.h"
 #include "core/Exceptions.h"
-#include "core/db/Favorites.h"
+#include "core/db/store/Favorites.h"
 #include "dialogs/OptionsForm.h"
 #include "support/DialogTestSupport.h"
 
@@ -258,9 +258,9 @@ private slots:
         TOptionsForm dialog(nullptr);
         apptest::whenModal([&](QDialog* d) {
             QCOMPARE(control<QTabWidget>(d, "pcOptions")->currentIndex(), 0);
-            for (const char* name : {"cbFavs", "cbHighlightNewArticles", "cbSchnelleinstieg", "cbRatioLeftRight",
-                                     "cbJumpToArticle", "cbNewWindow", "cbUseProxy", "cbLoadArticlesDirectly",
-                                     "cbLastDB", "cbUseCSS"})
+            for (const char* name :
+                 {"cbFavs", "cbHighlightNewArticles", "cbSchnelleinstieg", "cbRatioLeftRight", "cbJumpToArticle",
+                  "cbNewWindow", "cbUseProxy", "cbLoadArticlesDirectly", "cbLastDB", "cbUseCSS", "cbExterneInhalte"})
                 box(d, name)->click();
             spin(d, "sedMaxHistory")->setValue(7);
             control<QLineEdit>(d, "edCSS")->setText(QStringLiteral("/tmp/eigen.css"));
@@ -278,6 +278,7 @@ private slots:
             QVERIFY(o.RatioLeftRight());
             QVERIFY(!o.JumpToArticle());
             QVERIFY(o.OpenNewWindow());
+            QVERIFY(o.ExterneInhalteLaden());
             QVERIFY(o.UseProxy());
             QVERIFY(!o.LoadArticlesDirectly());
             QVERIFY(!o.LoadLastDB());

@@ -1,6 +1,7 @@
 // The real boxes behind the prompt interface, answered by a timer.
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -56,6 +57,33 @@ class PromptTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void textsFromOutsideShowAsWritten()
+    {
+        // "<b>" from a database or a server is text, not markup, in every box.
+        QtPrompt prompt;
+        const QString text = QStringLiteral("Der Verweis '<b>fett</b>' fehlt.");
+        const std::function<void()> boxes[] = {
+            [&] { prompt.error(QStringLiteral("Q"), text); },
+            [&] { prompt.information(QStringLiteral("Q"), text); },
+            [&] { prompt.yesNo(QStringLiteral("Q"), text); },
+            [&] { prompt.yesNoAll(QStringLiteral("Q"), text); },
+        };
+        for (const auto& show : boxes) {
+            Qt::TextFormat format = Qt::RichText;
+            QString shown;
+            DialogAnswerer<QMessageBox> answerer([&](QMessageBox* box) {
+                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                format = label->textFormat();
+                shown = label->text();
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            show();
+            QVERIFY(answerer.seen);
+            QCOMPARE(format, Qt::PlainText);
+            QCOMPARE(shown, text);
+        }
+    }
+
     void yesNoHasGermanButtonsAndEscapeMeansNo()
     {
         QtPrompt prompt;

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "MainFormFixture.h"
-#include "core/db/ArticleNotice.h"
+#include "core/db/store/ArticleNotice.h"
 
 using namespace mainformtest;
 

@@ -18,7 +18,7 @@
 #include "common/Application.h"
 #include "common/QtText.h"
 #include "UpdateServer.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/update/Routines.h"
 #include "support/AppTestSupport.h"

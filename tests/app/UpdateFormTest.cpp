@@ -1,6 +1,7 @@
 // The update dialog against the publisher's update service on 127.0.0.1:
 // the list, the run, its log, faults that leave everything as it was, the
 // automatic mode, and the main window's command and start-up check.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -12,7 +13,7 @@
 #include <QTcpServer>
 
 #include "UpdateDialogFixture.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
 #include "dialogs/AutomaticUpdateCheck.h"
 #include "dialogs/LogListBox.h"
@@ -113,6 +114,8 @@ private slots:
             QCOMPARE(netz->checkState(), Qt::Checked);
 
             QTest::mouseClick(start, Qt::LeftButton);
+
+            QTRY_VERIFY(!d.Running());
             QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::YesNo),
                      QStringList{utf8("Für die Datenbank 'Netz' sind neue Updates vom 01.04.2004 12:30:00 verfügbar. "
                                       "Möchten Sie Ihre Datenbank nun aktualisieren?")});
@@ -171,7 +174,7 @@ private slots:
             QCOMPARE(lbLog->HorizontalExtent(), 0);
             QVERIFY(!clear->isEnabled());
         });
-        result = dialog.Execute(false);
+        result = dialog.Execute();
         QVERIFY(watch->ran());
         QVERIFY(result);
         QCOMPARE(installedStand("Netz"), *qd::parseIsoDateTime("2004-04-01T12:30:00"));
@@ -206,6 +209,8 @@ private slots:
             QVERIFY(start->isEnabled());
 
             QTest::mouseClick(start, Qt::LeftButton);
+
+            QTRY_VERIFY(!d.Running());
             const QString missing = "[Lokal] Die Internet-Adresse konnte nicht gefunden werden";
             QCOMPARE(rowsOf(lbLog), (QStringList{"Verwende Proxy: Nein", missing}));
             QCOMPARE(rowsOf(lbLogError), QStringList{missing});
@@ -219,9 +224,10 @@ private slots:
 
             // With a typed address the database is updated from there.
             QTest::mouseClick(start, Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
             QVERIFY(rowsOf(lbLog).contains(utf8("[Lokal] 0 neue Artikel hinzugefügt oder aktualisiert.")));
         });
-        dialog.Execute(false);
+        dialog.Execute();
         QVERIFY(watch->ran());
         QCOMPARE(installedStand("Lokal"), *qd::parseIsoDateTime("2004-04-01"));
     }
@@ -313,6 +319,7 @@ private slots:
             TUpdateForm dialog(&f.owner);
             const auto watch = ModalWatch::of<TUpdateForm>([&](TUpdateForm& d) {
                 QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
+                QTRY_VERIFY(!d.Running());
                 auto* lbLogError = child<TLogListBox>(d, "lbLogError");
                 const QStringList errors = rowsOf(lbLogError);
                 QCOMPARE(errors.size(), c.expectedErrors.size());
@@ -329,11 +336,82 @@ private slots:
                 QVERIFY(child<QPushButton>(d, "btnSearchForUpdates")->isEnabled());
                 QVERIFY(child<QPushButton>(d, "btnClose")->isEnabled());
             });
-            QVERIFY2(!dialog.Execute(false), c.name);
+            QVERIFY2(!dialog.Execute(), c.name);
             QVERIFY2(watch->ran(), c.name);
             if (QTest::currentTestFailed()) return;
             QVERIFY2(databases(f) == before, c.name);
         }
+    }
+
+    // A run that hangs in the articles: nothing the user ticks or clicks
+    // starts a second one; "Abbrechen" ends it, and so does closing the
+    // dialog, each leaving the program directory byte for byte as before.
+    void runCannotStartTwiceAndCancelKeepsTheFiles()
+    {
+        Fixture f;
+        qdtool::UpdateServer& server = f.serve(netzV2);
+        f.install("Netz", netzV1(server.UpdateURL()));
+        f.install("Lokal", databaseManifest("Lokal", "", "2004-03-01T00:00:00"));
+        f.writeSettings("[Update]\r\nLoadArticlesDirectly=1\r\n");
+        server.SetHook([](const ServedRequest& r, ServerReply& reply) {
+            if (r.Kind != RequestKind::Article) return;
+            reply.Kind = ServerReply::Fault::Silence;
+            reply.SilenceFor = std::chrono::seconds(30);
+        });
+        f.prompt->yesNoAnswers = {true, true};
+        const auto before = databases(f);
+        const auto articleRequested = [&server] {
+            for (const ServedRequest& r : server.Requests())
+                if (r.Kind == RequestKind::Article) return true;
+            return false;
+        };
+
+        TUpdateForm dialog(&f.owner);
+        const auto watch = ModalWatch::of<TUpdateForm>([&](TUpdateForm& d) {
+            auto* list = child<QListWidget>(d, "clbDBs");
+            auto* start = child<QPushButton>(d, "btnSearchForUpdates");
+            auto* cancel = child<QPushButton>(d, "btnCancel");
+            QVERIFY(!cancel->isEnabled());
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(apptest::waitUntil(articleRequested, 10000));
+            QVERIFY(d.Running());
+            QVERIFY(cancel->isEnabled());
+            QVERIFY(!list->isEnabled());
+            QVERIFY(!child<QCheckBox>(d, "cbLoadArticlesDirectly")->isEnabled());
+            QVERIFY(!child<QPushButton>(d, "btnClose")->isEnabled());
+            for (Qt::CheckState state : {Qt::Unchecked, Qt::Checked}) {
+                rowNamed(list, "Lokal")->setCheckState(state);
+                rowNamed(list, "Netz")->setCheckState(state);
+                QVERIFY(!start->isEnabled());
+            }
+            QTest::mouseClick(start, Qt::LeftButton);
+            apptest::saveShot(d, "UpdateForm-running");
+            const size_t checks = server.RequestCount();
+
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 5000);
+            apptest::saveShot(d, "UpdateForm-cancelled");
+            QVERIFY(rowsOf(child<TLogListBox>(d, "lbLog"))
+                        .contains(utf8("[Netz] Aktualisierung abgebrochen. Die installierte Datenbank bleibt "
+                                       "unverändert.")));
+            QVERIFY(start->isEnabled());
+            QVERIFY(list->isEnabled());
+            QVERIFY(!cancel->isEnabled());
+            QVERIFY(server.RequestCount() >= checks);
+            QVERIFY(databases(f) == before);
+
+            // Closing the dialog during the next run cancels it, and the
+            // dialog goes once the run has ended.
+            server.ClearRequests();
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(apptest::waitUntil(articleRequested, 10000));
+            d.reject();
+            QVERIFY(d.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 5000);
+        });
+        QVERIFY(!dialog.Execute());
+        QVERIFY(watch->ran());
+        QVERIFY(databases(f) == before);
     }
 
     void automaticModeShowsOnlyDatabasesWithUpdates()
@@ -347,7 +425,7 @@ private slots:
             // Nothing new anywhere: the dialog does not show, the settings are saved.
             TUpdateForm dialog(&f.owner);
             const auto watch = ModalWatch::of<TUpdateForm>([](TUpdateForm&) {});
-            QVERIFY(!dialog.Execute(true));
+            QVERIFY(!dialog.ExecuteAutomatic({}));
             QVERIFY(!watch->ran());
             QVERIFY(QFile::exists(QString::fromStdString(f.dir.path() + "Optionen.ini")));
         }
@@ -364,7 +442,7 @@ private slots:
             QCOMPARE(d.CheckedCount, 1);
             QVERIFY(child<QPushButton>(d, "btnSearchForUpdates")->isEnabled());
         });
-        QVERIFY(!dialog.Execute(true));
+        QVERIFY(!dialog.ExecuteAutomatic({"Netz"}));
         QVERIFY(watch->ran());
     }
 
@@ -435,17 +513,29 @@ private slots:
         f.install("Netz", netzV1(server.UpdateURL()));
         f.writeSettings("[Update]\r\nUpdateFrequenz=7\r\nLastUpdate=100\r\n[Datenbanken]\r\nStartDB=Netz\r\n"
                         "[Allgemein]\r\nShowSchnelleinstieg=0\r\n");
+        f.prompt->yesNoAnswers.push_back(true);
         QStringList checked;
         const auto watch = ModalWatch::of<TUpdateForm>([&](TUpdateForm& d) {
             auto* list = child<QListWidget>(d, "clbDBs");
             for (int i = 0; i < list->count(); ++i)
                 if (list->item(i)->checkState() == Qt::Checked) checked << list->item(i)->text();
+            QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
         });
         TMainForm form;
         form.show();
+        QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.03.2004"));
         QVERIFY(apptest::waitUntil([&] { return watch->ran(); }, 30000));
         QCOMPARE(checked, QStringList{"Netz"});
         QVERIFY(apptest::waitUntil([&] { return qd::Optionen().LastUpdate() > 100; }));
+        // The window shows the new edition: caption and tree.
+        QVERIFY(apptest::waitUntil(
+            [&] { return form.windowTitle() == QString("Quilldex Network - [Netz] - Stand: 01.04.2004"); }));
+        int articles = 0;
+        form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
+            if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
+        });
+        QCOMPARE(articles, 4);
     }
 
     void webUpdateCommandReopensTheDatabase()
@@ -462,6 +552,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.03.2004"));
         const auto watch = ModalWatch::of<TUpdateForm>([](TUpdateForm& d) {
             QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
+            QTRY_VERIFY(!d.Running());
         });
         dispatch([&] { acWebUpdate->trigger(); });
         QVERIFY(watch->ran());

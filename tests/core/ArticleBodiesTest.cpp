@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/ArticleBodies.h"
-#include "core/db/DatabaseWriter.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/ArticleBodies.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "support/GuardCorpus.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticleHistoryList.h"
+#include "core/db/store/ArticleHistoryList.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticleNotice.h"
-#include "core/db/Paths.h"
+#include "core/db/store/ArticleNotice.h"
+#include "core/db/install/Paths.h"
 #include "support/TestSupport.h"
 
 using namespace qd;

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/install/Paths.h"
 #include "support/TestSupport.h"
 
 using namespace qd;

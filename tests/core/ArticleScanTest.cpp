@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/ArticleScan.h"
 #include "core/search/StripHTMLTags.h"
 #include "support/GuardCorpus.h"

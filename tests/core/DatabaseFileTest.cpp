@@ -6,10 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "core/Exceptions.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/SystemError.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "core/text/Cp1252.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/Routines.h"
@@ -83,14 +85,14 @@ TEST_F(DatabaseFile, CopyIsWholeOrNothing)
         std::string target;
         bool replace;
         const char* before;     // target content before, nullptr: absent
-        const char* reasonPart; // expected in the reason, nullptr: success
+        std::optional<std::string> reasonPart; // expected in the reason, nullopt: success
     };
     const Case cases[] = {
-        {"replace", from, to, true, "alt", nullptr},
-        {"new file", from, to, false, nullptr, nullptr},
-        {"target exists", from, to, false, "alt", std::strerror(EEXIST)},
-        {"source missing", elsewhere.file("fehlt.db"), to, true, "alt", std::strerror(ENOENT)},
-        {"target directory missing", from, elsewhere.file("nicht/da.db"), true, nullptr, std::strerror(ENOENT)},
+        {"replace", from, to, true, "alt", std::nullopt},
+        {"new file", from, to, false, nullptr, std::nullopt},
+        {"target exists", from, to, false, "alt", systemErrorText(EEXIST)},
+        {"source missing", elsewhere.file("fehlt.db"), to, true, "alt", systemErrorText(ENOENT)},
+        {"target directory missing", from, elsewhere.file("nicht/da.db"), true, nullptr, systemErrorText(ENOENT)},
     };
     for (const Case& c : cases) {
         fs::remove(to);
@@ -104,7 +106,7 @@ TEST_F(DatabaseFile, CopyIsWholeOrNothing)
             expected[fs::path(c.target).filename().string()] = MD5Hex("neu");
             EXPECT_EQ(tree(elsewhere.path()), expected) << c.name << ": nothing but the target";
         } else {
-            EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
+            EXPECT_NE(reason.find(*c.reasonPart), std::string::npos) << c.name << ": " << reason;
             EXPECT_EQ(tree(elsewhere.path()), listing) << c.name << ": nothing changed, no temporary left";
         }
     }
@@ -158,7 +160,7 @@ TEST_F(DatabaseFile, FailedInstallsSayWhyAndLeaveNothingBehind)
         {"unsafe name", databaseBytes("../Netz"), invalid},
         {"installed already", databaseBytes("Demo"), "Die Datenbank 'Demo' ist bereits installiert."},
         {"directory without database", databaseBytes("Leer"),
-         overwriteMessage(ArticlesFile("Leer"), path, std::strerror(EEXIST))},
+         overwriteMessage(ArticlesFile("Leer"), path, systemErrorText(EEXIST))},
     };
     for (const Case& c : cases) {
         fs::remove(path);
@@ -223,9 +225,9 @@ TEST_F(DatabaseFile, ReplacingPutsTheWholeFileInPlaceButNotTheFileItself)
 
     const auto before = tree(programDir.path());
     EXPECT_EQ(messageOf([] { ReplaceDatabaseFile("Demo", ArticlesFile("Demo")); }),
-              overwriteMessage(ArticlesFile("Demo"), ArticlesFile("Demo"), std::strerror(EBUSY)));
+              overwriteMessage(ArticlesFile("Demo"), ArticlesFile("Demo"), systemErrorText(EBUSY)));
     EXPECT_EQ(messageOf([&] { ReplaceDatabaseFile("Demo", elsewhere.file("fehlt.db")); }),
-              overwriteMessage(ArticlesFile("Demo"), elsewhere.file("fehlt.db"), std::strerror(ENOENT)));
+              overwriteMessage(ArticlesFile("Demo"), elsewhere.file("fehlt.db"), systemErrorText(ENOENT)));
     EXPECT_EQ(tree(programDir.path()), before);
 }
 

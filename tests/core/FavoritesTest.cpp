@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
-#include "core/db/Favorites.h"
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/db/store/Favorites.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/QDStream.h"
 #include "support/TestSupport.h"
 
 using namespace qd;

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "core/Exceptions.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 #include "support/TestSupport.h"
 
 using namespace qd;

@@ -9,8 +9,8 @@
 #include <malloc.h>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/Search.h"
 #include "support/TestSupport.h"
 

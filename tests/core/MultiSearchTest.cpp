@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/Exceptions.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/search/MultiSearch.h"
 #include "support/TestSupport.h"
 

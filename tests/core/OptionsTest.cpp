@@ -3,7 +3,7 @@
 #include <map>
 #include <sys/stat.h>
 
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Options.h"
 #include "core/settings/HttpSettingsFromOptions.h"
@@ -31,6 +31,7 @@ const std::string kGeneralSections = "[Allgemein]\n"
                                      "UseCSSInDBDir=0\n"
                                      "JumpToArticle=1\n"
                                      "OpenNewWindow=0\n"
+                                     "ExterneInhalteLaden=0\n"
                                      "[Update]\n"
                                      "UseProxy=0\n"
                                      "ProxyServer=\n"
@@ -63,6 +64,7 @@ std::map<std::string, std::string> properties(const TQDOptionen& o)
             {"UseCSSInDBDir", b(o.UseCSSInDBDir())},
             {"HighlightNewArticles", b(o.HighlightNewArticles())},
             {"InAllenDatenbankenSuchen", b(o.InAllenDatenbankenSuchen())},
+            {"ExterneInhalteLaden", b(o.ExterneInhalteLaden())},
             {"MaxHistoryCount", i(o.MaxHistoryCount())},
             {"Left", i(o.Left())},
             {"Top", i(o.Top())},
@@ -85,7 +87,8 @@ const std::map<std::string, std::string> kDefaults = {
     {"HighlightNewArticles", "1"}, {"MaxHistoryCount", "10"}, {"Left", "-1"},    {"Top", "-1"},
     {"UpdateFrequenz", "0"}, {"Height", "-1"},          {"LeftRatio", "0"},      {"ProxyPort", "1010"},
     {"Width", "-1"},         {"StartDB", ""},           {"ProxyServer", ""},     {"CSSFilename", ""},
-    {"LastUpdate", "35065"}, {"MaxVerbindungen", "4"},       {"InAllenDatenbankenSuchen", "0"}};
+    {"LastUpdate", "35065"}, {"MaxVerbindungen", "4"},       {"InAllenDatenbankenSuchen", "0"},
+    {"ExterneInhalteLaden", "0"}};
 
 class OptionsTest : public ::testing::Test {
 protected:
@@ -193,6 +196,7 @@ TEST_F(OptionsTest, EverySettingRoundTripsThroughTheFile)
     o.SetUseCSSInDBDir(true);
     o.SetHighlightNewArticles(false);
     o.SetInAllenDatenbankenSuchen(true);
+    o.SetExterneInhalteLaden(true);
     o.SetMaxHistoryCount(25);
     o.SetLeft(-3000);
     o.SetTop(40);

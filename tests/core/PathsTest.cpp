@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
-#include "core/db/Installation.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Installation.h"
+#include "core/db/install/Paths.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
@@ -51,9 +51,32 @@ TEST(Paths, RoutinesConcatenateOntoTheProgramDirectory)
 TEST(Paths, OnlySinglePathComponentsAreSafeNames)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"Demo", true},      {"Meine Datenbank", true}, {"B\xFC" "cher", true}, {".hidden", true},
-        {"", false},         {".", false},              {"..", false},          {"a/b", false},
-        {"a\\b", false},     {"C:", false},             {"../Demo", false},     {std::string("a\0b", 3), false},
+        {"Demo", true},
+        {"Meine Datenbank", true},
+        {"B\xFC"
+         "cher",
+         true},
+        {".hidden", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"C:", false},
+        {"../Demo", false},
+        {std::string("a\0b", 3), false},
+        {"a\x1b[2Jb", false},
+        {"Demo\r", false},
+        {"a\nb", false},
+        {"a\x7f", false},
+        {"a\tb", false},
+        {"Optionen.ini", false},
+        {"optionen.INI", false},
+        {"Changelog.txt", false},
+        {"STYLE.CSS", false},
+        {"Style.css.bak", true},
+        {"Stil", true},
+        {"\xe4rzte", true},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(IsSafeDatabaseName(name), safe) << name;
 }

@@ -4,7 +4,7 @@
 #include <zlib.h>
 
 #include "core/Exceptions.h"
-#include "core/db/QDStream.h"
+#include "core/db/format/QDStream.h"
 #include "support/TestSupport.h"
 
 using namespace qd;

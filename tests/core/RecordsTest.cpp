@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/db/Records.h"
+#include "core/db/format/Records.h"
 
 using namespace qd;
 

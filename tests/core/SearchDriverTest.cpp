@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/Exceptions.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/search/SearchDriver.h"
 #include "support/TestSupport.h"
 

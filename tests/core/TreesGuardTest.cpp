@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "core/Exceptions.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/read/HeaderPart.h"
 #include "support/GuardCorpus.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 
 using namespace qd;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/DatabaseSource.h"
+#include "core/db/write/DatabaseSource.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtest {

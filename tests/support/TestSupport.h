@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "core/db/DatabaseWriter.h"
-#include "core/db/FileOps.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtest {

@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "UpdateServer.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/db/install/Paths.h"
 #include "core/update/QDUpdate.h"
 #include "core/update/Routines.h"
 #include "support/GuardCorpus.h"

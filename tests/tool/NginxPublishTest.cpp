@@ -160,6 +160,17 @@ TEST_F(NginxPublish, FeedbackReachesTheCollectorThroughTheProxy)
     PostForm(&http, nginxURL(), {"kat=feedback", "id=7", "feedback=", "date=1"}, response, show);
     EXPECT_NE(response, "OK");
     EXPECT_EQ(readFile(feedbackLog()), record);
+
+    // The longest remark the viewer sends (4096 characters, each encoded in
+    // three bytes) and one of 64 KB encoded pass the proxy and the collector.
+    shown.clear();
+    for (const std::string& remark : {std::string(4096, '\xe4'), std::string(64 * 1024, 'a')}) {
+        PostForm(&http, nginxURL(), {"kat=feedback", "id=8", "feedback=" + EncodeFormValue(remark), "date=1"}, response,
+                 show);
+        EXPECT_EQ(response, "OK") << remark.size();
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_NE(readFile(feedbackLog()).find(std::string(64 * 1024, 'a')), std::string::npos);
 }
 
 TEST_F(NginxPublish, OnlyTheProtocolsRequestsAreAnswered)

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/QDStream.h"
 #include "core/text/Cp1252.h"
 #include "support/TestSupport.h"
 #include "tool/ToolRunner.h"

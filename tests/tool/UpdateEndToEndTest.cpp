@@ -21,8 +21,8 @@
 
 #include "ToolRunner.h"
 #include "UpdateTestSupport.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
 #include "core/update/Routines.h"
@@ -247,6 +247,14 @@ TEST(FeedbackCollector, StoresCompletePostsWholeAndAnswersNothingElse)
         {"kat=feedback&id=sieben&feedback=gut&date=1&", 400},
         {"kat=feedback&id=7&feedback=gut&", 400},
         {"kat=update&id=7&feedback=gut&date=1&", 404},
+        // A field twice: one value checked, the other stored.
+        {"kat=feedback&id=7&feedback=gut&date=1&id=../x&", 400},
+        {"kat=feedback&id=7&feedback=gut&date=1&date=heute&", 400},
+        {"kat=feedback&kat=feedback&id=7&feedback=gut&date=1&", 400},
+        // Fields beyond the four are not stored.
+        {"kat=feedback&id=9&feedback=gut&date=1&x=%1B%5B2J&", 200},
+        // A long remark as the viewer encodes it.
+        {"kat=feedback&id=10&feedback=" + std::string(60000, 'a') + "&date=1&", 200},
     };
     for (const Case& c : cases) {
         const auto res = http.Post("/update.php", c.body, form);
@@ -261,7 +269,10 @@ TEST(FeedbackCollector, StoresCompletePostsWholeAndAnswersNothingElse)
     EXPECT_EQ(get->status, 404);
     EXPECT_EQ(slurp(dir.file("feedback.log")),
               "{\"kat\":\"feedback\",\"id\":\"7\",\"feedback\":\"gut\",\"date\":\"1072915200\"}\n"
-              "{\"kat\":\"feedback\",\"id\":\"8\",\"feedback\":\"&=%\",\"date\":\"-5\"}\n");
+              "{\"kat\":\"feedback\",\"id\":\"8\",\"feedback\":\"&=%\",\"date\":\"-5\"}\n"
+              "{\"kat\":\"feedback\",\"id\":\"9\",\"feedback\":\"gut\",\"date\":\"1\"}\n"
+              "{\"kat\":\"feedback\",\"id\":\"10\",\"feedback\":\"" +
+                  std::string(60000, 'a') + "\",\"date\":\"1\"}\n");
 
     // A remark that cannot be stored is not confirmed.
     collector->SetFeedbackLog(dir.file("missing/feedback.log"));

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "UpdateTestSupport.h"
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 

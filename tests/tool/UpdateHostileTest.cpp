@@ -10,7 +10,8 @@
 #include <zlib.h>
 
 #include "UpdateTestSupport.h"
-#include "core/db/ArticlePart.h"
+#include "core/SystemError.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 
@@ -38,17 +39,6 @@ protected:
         });
     }
 };
-
-std::string compressed(const std::string& bytes)
-{
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                        static_cast<uLong>(bytes.size()), 9),
-              Z_OK);
-    out.resize(length);
-    return out;
-}
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -144,7 +134,7 @@ TEST_F(UpdateHostile, AHeaderPlacingABlockFarAwayIsRefusedBeforeAnythingIsWritte
             TQDStream stream(dir.file("v2.header"), true, omReadShared);
             c.damage(header, stream);
         }
-        serveHeader(compressed(header));
+        serveHeader(qdtest::zlibCompressed(header));
         for (const bool fetch : {false, true}) {
             SCOPED_TRACE(fetch);
             auto update = client("Demo");
@@ -182,14 +172,14 @@ TEST_F(UpdateHostile, InflatingStopsWhereTheHeadSaysTheHeaderEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        serveHeader(compressed(c.inflated));
+        serveHeader(qdtest::zlibCompressed(c.inflated));
         notices.clear();
         EXPECT_FALSE(client("Demo")->DownloadHeader(MD5Hex(c.inflated)));
         EXPECT_EQ(kinds(), (std::vector<TUpdateMessage>{umUpdateStarted, umHeaderLoaded, umInconsistentData}));
         EXPECT_FALSE(exists(HeaderFile("Demo") + ".inflate"));
     }
     // The true header alone passes, its digest taken while it was inflated.
-    serveHeader(compressed(header));
+    serveHeader(qdtest::zlibCompressed(header));
     notices.clear();
     EXPECT_TRUE(client("Demo")->DownloadHeader(MD5Hex(header)));
     EXPECT_EQ(qdtest::readFile(HeaderFile("Demo")), header);
@@ -214,9 +204,8 @@ TEST_F(UpdateHostile, PuttingTheWorkingCopyBackNamesBothFilesAndTheSystemsReason
         update->EndArticleUpdate();
         FAIL() << "no exception";
     } catch (const EQDDatabaseException& e) {
-        EXPECT_EQ(std::string(e.what()), "Die Datei '" + articlesFile() + "' konnte nicht mit der Datei '" +
-                                             ArticlesTmpFile("Demo") +
-                                             ansi("' überschrieben werden.\r\n\r\nFehlercode: ") +
-                                             std::strerror(EISDIR));
+        EXPECT_EQ(std::string(e.what()),
+                  "Die Datei '" + articlesFile() + "' konnte nicht mit der Datei '" + ArticlesTmpFile("Demo") +
+                      ansi("' überschrieben werden.\r\n\r\nFehlercode: ") + systemErrorText(EISDIR));
     }
 }

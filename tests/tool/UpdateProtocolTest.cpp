@@ -1,14 +1,19 @@
 // The update client against the update service over real HTTP on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "UpdateTestSupport.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/update/Routines.h"
 
 using namespace qd;
@@ -226,4 +231,77 @@ TEST_F(UpdateProtocol, FailedRequestsAreTransmissionErrorsWithStatusOrReason)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].kind, umTransmissionError);
     EXPECT_NE(cp1252ToUtf8(notices[0].text()).find("Verbindung"), std::string::npos) << notices[0].text();
+}
+
+namespace {
+
+// A server of its own that answers every request with a header and then one
+// byte of the body every 200 ms: too slow for any useful transfer, never
+// silent long enough for the idle timeout.
+class DrippingServer {
+public:
+    DrippingServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0)
+            throw std::runtime_error("no port for the dripping server");
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~DrippingServer()
+    {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/update.php"; }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            char request[4096];
+            (void)::recv(connection, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+            (void)::send(connection, head.data(), head.size(), MSG_NOSIGNAL);
+            for (int i = 0; i < 100 && !stop_; ++i) {
+                if (::send(connection, "1", 1, MSG_NOSIGNAL) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            ::close(connection);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(UpdateProtocol, ServerDrippingItsAnswerEndsWithTooSlow)
+{
+    const DrippingServer dripping;
+    settings.LowSpeedBytes = 1024;
+    settings.LowSpeedTime = std::chrono::milliseconds(1000);
+    auto update = client("");
+    update->UpdateURL = dripping.URL();
+    const auto start = std::chrono::steady_clock::now();
+    TDateTime newDate = 0;
+    std::string digest;
+    EXPECT_FALSE(update->CheckForUpdates(newDate, digest));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, umTransmissionError);
+    EXPECT_NE(cp1252ToUtf8(notices[0].text()).find("zu langsam"), std::string::npos) << cp1252ToUtf8(notices[0].text());
 }

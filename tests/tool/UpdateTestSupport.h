@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "UpdateServer.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/update/QDUpdate.h"
 #include "support/TestSupport.h"
 
@@ -41,6 +42,18 @@ inline std::string updateManifest(const std::string& name, const std::string& ur
            R"(", "UpdateURL": ")" + url + R"("}, "stand": ")" + stand +
            R"(", "editorial": "<p>Hallo</p>", "categories": [{"category": {"name": "Alles", "items": [)" + items +
            "]}}]}";
+}
+
+// The bytes as one zlib stream, as a publisher's server sends a header.
+inline std::string zlibCompressed(const std::string& bytes)
+{
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(length, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+                        static_cast<uLong>(bytes.size()), 9),
+              Z_OK);
+    out.resize(length);
+    return out;
 }
 
 struct Notice {

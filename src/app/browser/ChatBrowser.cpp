@@ -1,6 +1,5 @@
 #include "browser/ChatBrowser.h"
 
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,51 +7,43 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <exception>
 #include <memory>
 
-#include "common/Application.h"
 #include "browser/PageSchemes.h"
+#include "common/Application.h"
+#include "common/OpenLink.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
 
-namespace {
-
-// Shows a failure of a navigation callback once the browser's own call
-// stack is left: exceptions must not unwind through the browser engine.
-void showLater(std::exception_ptr failure)
-{
-    QTimer::singleShot(0, qApp, [failure] {
-        try {
-            std::rethrow_exception(failure);
-        } catch (...) {
-            showCurrentException();
-        }
-    });
-}
-
-} // namespace
-
-// The page of every TBrowserView: hands navigations and new windows to its view.
+// The page of every TBrowserView: hands navigations to its view.
 class TBrowserPage : public QWebEnginePage {
 public:
     TBrowserPage(QWebEngineProfile* profile, TBrowserView* view) : QWebEnginePage(profile, view), view_(view)
     {
+        // Pages come from databases and their servers: none of them runs script.
         settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        // Clicked addresses of other programs (mailto:, smb:, ...) reach
+        // acceptNavigationRequest, which refuses them and hands them to
+        // OpenLink; the engine opens none itself, and none without a click.
+        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+        // A link meant for a new window is followed like any other click;
+        // no window opens (the request is left unanswered).
+        connect(this, &QWebEnginePage::newWindowRequested, view, [view](QWebEngineNewWindowRequest& request) {
+            if (request.isUserInitiated()) view->followLink(request.requestedUrl());
+        });
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        return view_->navigationRequested(url, isMainFrame, type == NavigationTypeLinkClicked);
+        return view_->navigationRequested(url, type, isMainFrame);
     }
-
-    QWebEnginePage* createWindow(WebWindowType) override { return view_->openWindow()->page(); }
 
 private:
     TBrowserView* view_;
@@ -86,8 +77,6 @@ void TBrowserView::showDocument(const QByteArray& cp1252Html)
     finished_ = false;
     lastOk_ = false;
     reloads_ = 0;
-    // Composed pages never run scripts of their own.
-    page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     // Loading is started from the event loop: the caller may sit inside a
     // navigation callback of this very page.
     const quint64 serial = serial_;
@@ -168,69 +157,38 @@ void TBrowserView::onLoadingChanged(const QWebEngineLoadingInfo& info)
     emit documentLoaded(ok);
 }
 
-bool TBrowserView::navigationRequested(const QUrl& url, bool isMainFrame, bool isLinkClick)
+bool TBrowserView::navigationRequested(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
-    // Our own documents, never a link target; only the latest one is still
-    // in memory, so history steps to earlier ones stay where they are.
-    if (pageschemes::isPageUrl(url)) return !isLinkClick && url == pageUrl_;
-    const bool link = pageschemes::isLinkUrl(url);
-    if (!isMainFrame) return !link;
-
-    const QString written = pageschemes::writtenForm(url);
-    if (link) {
-        // There is nothing to load behind a qd:// link: refuse at once and
-        // let the callback run outside the browser's call stack, where it
-        // may show pages and ask questions.
-        QPointer<TBrowserView> self(this);
-        const bool closeAfter = popup_ && !hasDocument_;
-        QTimer::singleShot(0, qApp, [self, written, closeAfter] {
-            if (!self) return;
-            BeforeNavigate callback = self->beforeNavigate;
-            if (closeAfter) self->close(); // a window opened only for this link stays empty
-            if (!callback) return;
-            bool cancel = false;
-            try {
-                callback(written, cancel);
-            } catch (...) {
-                showCurrentException();
-            }
-        });
-        markRejected(url);
-        return false;
-    }
-
-    bool cancel = false;
-    if (beforeNavigate) {
-        try {
-            beforeNavigate(written, cancel);
-        } catch (...) {
-            showLater(std::current_exception());
-            cancel = true;
-        }
-    }
-    if (cancel) {
-        markRejected(url);
-        if (popup_ && !hasDocument_) QTimer::singleShot(0, this, &QWidget::close);
-        return false;
-    }
-    // Pages from elsewhere behave as in any browser.
-    page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    return true;
+    // Only our own load of the latest document: no link to it, no refresh
+    // or history step (earlier documents are no longer in memory), and
+    // nothing a page or frame would go to by itself.
+    if (isMainFrame && type == QWebEnginePage::NavigationTypeTyped && url == pageUrl_) return true;
+    if (type == QWebEnginePage::NavigationTypeLinkClicked) followLink(url);
+    if (isMainFrame) markRejected(url);
+    return false;
 }
 
-TBrowserView* TBrowserView::openWindow()
+void TBrowserView::followLink(const QUrl& url)
 {
-    auto* window = new TBrowserView(nullptr);
-    window->popup_ = true;
-    window->beforeNavigate = beforeNavigate;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    // Such windows do not keep the program running once the main window is closed.
-    window->setAttribute(Qt::WA_QuitOnClose, false);
-    window->resize(size().expandedTo(QSize(640, 480)));
-    connect(qApp, &QCoreApplication::aboutToQuit, window, [window] { delete window; });
-    window->show();
-    emit windowOpened(window);
-    return window;
+    // There is nothing to load behind a qd:// link; its callback and the
+    // desktop run outside the browser's call stack, where pages may be
+    // shown and questions asked.
+    const QString written = pageschemes::writtenForm(url);
+    if (!written.startsWith(QLatin1String("qd:"), Qt::CaseInsensitive)) {
+        const QUrl address = pageschemes::isLinkUrl(url) ? QUrl(written) : url;
+        QTimer::singleShot(0, qApp, [address] { OpenLink(address); });
+        return;
+    }
+    QPointer<TBrowserView> self(this);
+    QTimer::singleShot(0, qApp, [self, written] {
+        if (!self || !self->qdLinkClicked) return;
+        const QdLinkClicked callback = self->qdLinkClicked; // it may replace itself
+        try {
+            callback(written);
+        } catch (...) {
+            showCurrentException();
+        }
+    });
 }
 
 void TBrowserView::contextMenuEvent(QContextMenuEvent* event)
@@ -239,10 +197,19 @@ void TBrowserView::contextMenuEvent(QContextMenuEvent* event)
     // no sense for them, and developer tools none for the user.
     QMenu* menu = createStandardContextMenu();
     const QWebEnginePage::WebAction hidden[] = {
-        QWebEnginePage::Back,         QWebEnginePage::Forward,          QWebEnginePage::Reload,
-        QWebEnginePage::ViewSource,   QWebEnginePage::SavePage,         QWebEnginePage::InspectElement,
-        QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewBackgroundTab,
-        QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+        QWebEnginePage::Back,
+        QWebEnginePage::Forward,
+        QWebEnginePage::Reload,
+        QWebEnginePage::ViewSource,
+        QWebEnginePage::SavePage,
+        QWebEnginePage::InspectElement,
+        QWebEnginePage::OpenLinkInThisWindow,
+        QWebEnginePage::OpenLinkInNewWindow,
+        QWebEnginePage::OpenLinkInNewTab,
+        QWebEnginePage::OpenLinkInNewBackgroundTab,
+        QWebEnginePage::DownloadLinkToDisk,
+        QWebEnginePage::DownloadImageToDisk,
+        QWebEnginePage::DownloadMediaToDisk,
     };
     for (QWebEnginePage::WebAction action : hidden) menu->removeAction(pageAction(action));
     if (menu->actions().isEmpty()) {

@@ -3,12 +3,16 @@
 // a page composed in memory into it, and printing.
 //
 // Pages travel as Windows-1252 bytes through a scheme handler of our own
-// (setHtml fails silently near 1 MB and knows no charset). Every navigation
-// the page starts reaches beforeNavigate first, with the URL as written in
-// the page: Qt would turn qd://57/ into qd://0.0.0.57/, so the links are
-// read from the document itself before the click reaches Qt.
+// (setHtml fails silently near 1 MB and knows no charset). The view shows
+// these pages and nothing else, and never runs a page's script: whatever a
+// page would navigate to by itself (refresh, redirect, form) is refused; a
+// clicked qd:// link reaches qdLinkClicked with the URL as written in the
+// page (Qt would turn qd://57/ into qd://0.0.0.57/, so the links are read
+// from the document itself), and any other clicked link goes to OpenLink,
+// also one meant for a new window. The reader stays on the page.
 #include <QByteArray>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
 #include <string>
@@ -23,21 +27,15 @@ void registerQdScheme();
 class TBrowserView : public QWebEngineView {
     Q_OBJECT
 public:
-    // cancel starts false; setting it true stops the navigation. qd:// URLs
-    // never navigate, whatever the answer (there is nothing to load there).
-    using BeforeNavigate = std::function<void(const QString& urlAsWritten, bool& cancel)>;
+    using QdLinkClicked = std::function<void(const QString& urlAsWritten)>;
 
     explicit TBrowserView(QWidget* parent = nullptr);
     ~TBrowserView() override;
 
-    // Called before every navigation of a link, a form or a redirect in the
-    // top frame; not for the pages given with showDocument. Windows opened
-    // by target="_blank" get a copy of it. For qd:// links it runs from the
-    // event loop just after the click, so it may show pages and ask
-    // questions; for other addresses it runs inside the engine's request
-    // (cancel is decided there) and must not open dialogs. Exceptions it
-    // throws end in the error box.
-    BeforeNavigate beforeNavigate;
+    // Called for a clicked qd:// link, from the event loop just after the
+    // click, so it may show pages and ask questions. Exceptions it throws
+    // end in the error box.
+    QdLinkClicked qdLinkClicked;
 
     // Replaces the document by the HTML bytes (Windows-1252). Returns at
     // once; the page loads while events are processed (see waitForLoad).
@@ -52,10 +50,8 @@ public:
     bool isPrinting() const { return printing_; }
 
 signals:
-    // The awaited load (showDocument or a navigation) ended.
+    // The awaited load (showDocument) ended.
     void documentLoaded(bool ok);
-    // A link with target="_blank" opened this new top-level window.
-    void windowOpened(TBrowserView* window);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -65,8 +61,9 @@ private:
     friend void PrintBrowser(TBrowserView* browser);
 
     // The navigation hook of the page; returns whether to navigate.
-    bool navigationRequested(const QUrl& url, bool isMainFrame, bool isLinkClick);
-    TBrowserView* openWindow();
+    bool navigationRequested(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+    // A link the reader clicked, followed once the engine's call stack is left.
+    void followLink(const QUrl& url);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void startPendingLoad(quint64 serial);
     void markRejected(const QUrl& url);
@@ -84,7 +81,6 @@ private:
     bool lastOk_ = true;
     bool hasDocument_ = false;
     bool printing_ = false;
-    bool popup_ = false;
 };
 
 // The host object of one page: it never owns the view.

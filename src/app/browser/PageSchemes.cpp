@@ -11,8 +11,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "browser/RequestPolicy.h"
 #include "common/QtText.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 namespace pageschemes {
 namespace {
@@ -22,14 +23,17 @@ constexpr char kPageHost[] = "page";
 constexpr char kWrittenHost[] = "quilldex-written";
 
 // Replaces the href of every qd:// link by a wrapper that keeps the text
-// as written (Qt would read qd://0123/ as the address 0.0.0.83). Runs in
-// its own world, so it also runs while page JavaScript is off.
+// as written (Qt would read qd://0123/ as the address 0.0.0.83). Links of
+// every other scheme but http and https travel in the same wrapper: the
+// engine would otherwise hand them to its own external-protocol handling,
+// which blanks the page. Runs in its own world, so it also runs while page
+// JavaScript is off.
 const char kRecordLinksScript[] = R"JS(
 (function () {
   var links = document.querySelectorAll('a[href], area[href]');
   for (var i = 0; i < links.length; ++i) {
     var href = links[i].getAttribute('href').replace(/^\s+|\s+$/g, '');
-    if (/^qd:/i.test(href))
+    if (/^[a-z][a-z0-9+.-]*:/i.test(href) && !/^https?:/i.test(href))
       links[i].setAttribute('href', 'qd://quilldex-written/' + encodeURIComponent(href));
   }
 })();
@@ -142,6 +146,7 @@ void prepareProfile(QWebEngineProfile* profile)
     if (profile->urlSchemeHandler(kPageScheme)) return;
     profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
     profile->installUrlSchemeHandler(kLinkScheme, new LinkSchemeHandler(profile));
+    profile->setUrlRequestInterceptor(new TRequestPolicy(profile));
 
     QWebEngineScript script;
     script.setName(QStringLiteral("quilldex-record-links"));

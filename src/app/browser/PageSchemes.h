@@ -17,7 +17,8 @@ inline constexpr char kPageScheme[] = "qdpage";
 
 // Registers both schemes; before the QApplication exists.
 void registerSchemes();
-// Installs the handlers and the link-recording script on profile (once).
+// Installs the handlers, the request policy and the link-recording script
+// on profile (once).
 void prepareProfile(QWebEngineProfile* profile);
 
 // Stores a page; returns its URL. The page stays until forgotten.
@@ -28,9 +29,10 @@ quint64 nextSerial();
 bool isPageUrl(const QUrl& url);
 bool isLinkUrl(const QUrl& url);
 
-// The URL of a navigation as the page wrote it: qd:// links are carried in
-// a wrapper that the recording script put in place of their href; others
-// come as Qt reports them.
+// The URL of a navigation as the page wrote it: qd:// links and links of
+// schemes other than http and https are carried in a wrapper that the
+// recording script put in place of their href; others come as Qt reports
+// them.
 QString writtenForm(const QUrl& url);
 
 // The style sheets the head of a page links (local file per allowed path).

@@ -3,7 +3,7 @@
 #include "common/Application.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 
 std::vector<std::string> InstalledDatabases()
 {

@@ -14,9 +14,14 @@ std::unique_ptr<IPrompt>& current()
     return instance;
 }
 
+// Texts of the boxes often carry what a database or a server said: they
+// are shown as written, never as markup.
+void plainBox(QMessageBox& box) { box.setTextFormat(Qt::PlainText); }
+
 void showBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    plainBox(box);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -48,6 +53,7 @@ void QtPrompt::information(const QString& caption, const QString& text)
 bool QtPrompt::yesNo(const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    plainBox(box);
     QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
@@ -59,6 +65,7 @@ bool QtPrompt::yesNo(const QString& caption, const QString& text)
 IPrompt::Answer QtPrompt::yesNoAll(const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    plainBox(box);
     QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
     QPushButton* all = box.addButton(QStringLiteral("Alle Ja"), QMessageBox::YesRole);

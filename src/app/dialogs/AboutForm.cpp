@@ -15,11 +15,12 @@
 
 #include "common/Application.h"
 #include "common/ImageList.h"
+#include "common/OpenLink.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
 #include "core/Version.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/LinkLabel.h"
 

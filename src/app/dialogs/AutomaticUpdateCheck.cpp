@@ -3,12 +3,10 @@
 #include <QEvent>
 #include <QTimer>
 #include <chrono>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
@@ -19,31 +17,18 @@ constexpr std::chrono::milliseconds kLongestWaitForPaint{3000};
 
 } // namespace
 
-// Everything the checking thread touches; it owns its share, so the check
-// can outlive the window that started it.
-struct TAutomaticUpdateCheck::State {
-    std::mutex mutex;
-    bool abandoned = false;
-    std::vector<std::string> names;
-    std::vector<std::unique_ptr<qd::TQDUpdate>> clients;
-};
-
 bool TAutomaticUpdateCheck::IsDue(qd::TDateTime now, int32_t intervalDays, qd::TDateTime lastUpdate)
 {
     return intervalDays > 0 && now > lastUpdate + intervalDays;
 }
 
-TAutomaticUpdateCheck::TAutomaticUpdateCheck(QObject* parent)
-    : QObject(parent), state_(std::make_shared<State>())
+TAutomaticUpdateCheck::TAutomaticUpdateCheck(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("AutomaticUpdateCheck"));
+    connect(&job_, &TJob::finished, this, &TAutomaticUpdateCheck::finish);
 }
 
-TAutomaticUpdateCheck::~TAutomaticUpdateCheck()
-{
-    std::lock_guard lock(state_->mutex);
-    state_->abandoned = true;
-}
+TAutomaticUpdateCheck::~TAutomaticUpdateCheck() = default;
 
 void TAutomaticUpdateCheck::StartWhenShown(QWidget* window)
 {
@@ -76,37 +61,27 @@ void TAutomaticUpdateCheck::Start()
         if (!header.CheckDatabase(name) || header.Info.UpdateURL.empty()) continue;
         auto client = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions(qd::Optionen()));
         client->UpdateURL = header.Info.UpdateURL;
-        state_->names.push_back(name);
-        state_->clients.push_back(std::move(client));
+        client->HTTP().SetCancel(&job_.CancelFlag());
+        names_.push_back(name);
+        clients_.push_back(std::move(client));
     }
-    std::thread([state = state_, receiver = this] {
-        std::set<std::string> found;
-        for (size_t i = 0; i < state->clients.size(); ++i) {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->abandoned) return;
-            }
+    job_.Start([this](TJob::Context& context) {
+        for (size_t i = 0; i < clients_.size() && !context.Cancelled(); ++i) {
             qd::TDateTime date = 0;
             std::string digest;
             try {
-                if (state->clients[i]->CheckForUpdates(date, digest)) found.insert(state->names[i]);
+                if (clients_[i]->CheckForUpdates(date, digest)) found_.insert(names_[i]);
             } catch (const std::exception&) {
                 // A database whose check fails has no update to offer.
             }
         }
-        // Posted under the lock: the receiver cannot go away meanwhile, and
-        // once it is gone the event goes with it.
-        std::lock_guard lock(state->mutex);
-        if (state->abandoned) return;
-        QMetaObject::invokeMethod(
-            receiver, [receiver, found] { receiver->finish(found); }, Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
-void TAutomaticUpdateCheck::finish(const std::set<std::string>& withUpdates)
+void TAutomaticUpdateCheck::finish()
 {
     finished_ = true;
-    if (OnFinished) OnFinished(withUpdates);
+    if (OnFinished) OnFinished(found_);
 }
 
 // The meta-object code stays with its class.

@@ -1,6 +1,6 @@
 #pragma once
 // The check for updates at start-up. The installed databases' update
-// addresses are asked on a thread of their own, so the main window shows its
+// addresses are asked in a job beside the window, so the main window shows its
 // start database at once and stays usable: an address where nothing answers,
 // or a server that never answers, costs the user no visible wait.
 #include <QObject>
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "core/text/DateTime.h"
+#include "core/update/QDUpdate.h"
+#include "work/Job.h"
 
 class TAutomaticUpdateCheck : public QObject {
     Q_OBJECT
@@ -21,8 +23,8 @@ public:
     static bool IsDue(qd::TDateTime now, int32_t intervalDays, qd::TDateTime lastUpdate);
 
     explicit TAutomaticUpdateCheck(QObject* parent);
-    // A check still waiting for an answer is left to end on its own; nothing
-    // of it reaches the program any more.
+    // A check still waiting for an answer is cancelled and waited for
+    // (about a second at most); nothing of it reaches the program any more.
     ~TAutomaticUpdateCheck() override;
 
     // Reads the installed databases and starts asking their addresses.
@@ -40,11 +42,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct State;
-    void finish(const std::set<std::string>& withUpdates);
+    void finish();
 
-    std::shared_ptr<State> state_;
+    std::vector<std::string> names_;
+    std::vector<std::unique_ptr<qd::TQDUpdate>> clients_;
+    std::set<std::string> found_; // written by the job until it has finished
     QWidget* window_ = nullptr;
     bool started_ = false;
     bool finished_ = false;
+    TJob job_; // last: destroyed first, so its work never outlives the clients
 };

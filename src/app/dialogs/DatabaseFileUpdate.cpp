@@ -1,7 +1,6 @@
 #include "DatabaseFileUpdate.h"
 
 #include "common/Application.h"
-#include "common/HourglassGuard.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/settings/Options.h"
@@ -10,8 +9,14 @@
 
 using dialogs::utf8;
 
-bool TDatabaseFileUpdate::Execute(const std::string& currentDB, const TOpenDialogSettings& openDialog)
+TDatabaseFileUpdate::TDatabaseFileUpdate(QObject* parent) : QObject(parent)
 {
+    connect(&job_, &TJob::finished, this, &TDatabaseFileUpdate::copyFinished);
+}
+
+bool TDatabaseFileUpdate::Start(const std::string& currentDB, const TOpenDialogSettings& openDialog)
+{
+    if (Running()) return false;
     const QString chosen = prompt().openFile(openDialog.Title, openDialog.FileName, openDialog.Filter);
     if (chosen.isEmpty()) return false;
     const std::string path = toFileSystemPath(chosen);
@@ -22,12 +27,19 @@ bool TDatabaseFileUpdate::Execute(const std::string& currentDB, const TOpenDialo
             .arg(toQt(currentDB), toQt(formats.formatDate(editions.Installed)), chosen,
                  toQt(formats.formatDate(editions.Chosen)));
     if (!prompt().yesNo(QuilldexApplication::title(), question)) return false;
-    {
-        const HourglassGuard hourglass;
-        run_.run([&] { qd::ReplaceDatabaseFile(currentDB, path); });
-    }
+    database_ = currentDB;
+    newStand_ = toQt(formats.formatDate(editions.Chosen));
+    return job_.Start([currentDB, path](TJob::Context&) { qd::ReplaceDatabaseFile(currentDB, path); });
+}
+
+void TDatabaseFileUpdate::copyFinished()
+{
+    job_.RethrowError();
     prompt().information(QuilldexApplication::title(),
                          QStringLiteral("Die Datenbank '%1' wurde erfolgreich aktualisiert (neuer Stand: %2)")
-                             .arg(toQt(currentDB), toQt(formats.formatDate(editions.Chosen))));
-    return true;
+                             .arg(toQt(database_), newStand_));
+    emit replaced();
 }
+
+// The meta-object code stays with its class.
+#include "moc_DatabaseFileUpdate.cpp"

@@ -16,10 +16,10 @@
 #include "common/InstalledDatabases.h"
 #include "common/Named.h"
 #include "common/QtText.h"
-#include "core/db/Favorites.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
-#include "core/db/Records.h"
+#include "core/db/store/Favorites.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/Records.h"
 #include "core/text/Cp1252.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "FeedbackForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,13 +13,11 @@
 #include <optional>
 
 #include "common/Application.h"
-#include "common/HourglassGuard.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/ScopeExit.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
@@ -44,7 +43,10 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     FormCreate();
 }
 
-TFeedbackForm::~TFeedbackForm() = default;
+TFeedbackForm::~TFeedbackForm()
+{
+    if (Running()) QApplication::restoreOverrideCursor();
+}
 
 void TFeedbackForm::createControls()
 {
@@ -61,6 +63,8 @@ void TFeedbackForm::createControls()
     memFeedback = named(new QPlainTextEdit(this), "memFeedback");
     btnSend = named(new QPushButton(QStringLiteral("Senden"), this), "btnSend");
     btnSend->setEnabled(false);
+    btnCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "btnCancel");
+    btnCancel->setEnabled(false);
     btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
 
     auto* facts = new QGridLayout;
@@ -76,6 +80,7 @@ void TFeedbackForm::createControls()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnSend);
+    buttons->addWidget(btnCancel);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -87,12 +92,15 @@ void TFeedbackForm::createControls()
 
     connect(memFeedback, &QPlainTextEdit::textChanged, this, &TFeedbackForm::memFeedbackChange);
     connect(btnSend, &QPushButton::clicked, this, &TFeedbackForm::btnSendClick);
+    connect(btnCancel, &QPushButton::clicked, &job_, &TJob::Cancel);
+    connect(&job_, &TJob::finished, this, &TFeedbackForm::sendFinished);
     connect(btnClose, &QPushButton::clicked, this, &TFeedbackForm::reject);
 }
 
 void TFeedbackForm::FormCreate()
 {
     IdHTTP1 = std::make_unique<qd::THttpClient>(qd::FeedbackHttpSettings(qd::HttpSettingsFromOptions(qd::Optionen())));
+    IdHTTP1->SetCancel(&job_.CancelFlag());
 }
 
 void TFeedbackForm::Execute(const std::string& dbName, const qd::TNodeObj& article)
@@ -129,7 +137,7 @@ void TFeedbackForm::memFeedbackChange()
         }
         memFeedback->setTextCursor(cursor);
     }
-    btnSend->setEnabled(!memFeedback->toPlainText().isEmpty());
+    btnSend->setEnabled(!Running() && !memFeedback->toPlainText().isEmpty());
 }
 
 std::string TFeedbackForm::remark() const
@@ -141,40 +149,56 @@ std::string TFeedbackForm::remark() const
 
 void TFeedbackForm::btnSendClick()
 {
-    const HourglassGuard hourglass;
-    btnSend->setEnabled(false);
-    const qd::ScopeExit restore([this] { btnSend->setEnabled(true); });
-
+    if (Running()) return;
     const qd::TQDHeaderPart header(qd::ArticlesFile(FeedbackDB), false);
     if (!header.CheckDatabase(FeedbackDB) || header.Info.UpdateURL.empty())
         throw qd::QDFeedbackException(
             qd::ansi("Der Herausgeber der Datenbank unterstützt das Versenden von Feedbacks nicht."));
     // The date goes as the article's own value: the label's text, read back,
     // would lose the century under a two-digit year format.
-    const std::vector<std::string> fields = qd::FeedbackFormFields(fromQt(lblID->text()), remark(), articleDate_);
-    const std::string url = header.Info.UpdateURL;
-    std::string answer;
-    std::optional<std::string> failure;
-    run_.run([&] {
-        qd::PostForm(IdHTTP1.get(), url, fields, answer, [&failure](const std::string& message) { failure = message; });
+    std::vector<std::string> fields = qd::FeedbackFormFields(fromQt(lblID->text()), remark(), articleDate_);
+    answer_.clear();
+    failure_.reset();
+    job_.Start([this, url = header.Info.UpdateURL, fields = std::move(fields)](TJob::Context&) {
+        qd::PostForm(IdHTTP1.get(), url, fields, answer_, [this](const std::string& message) { failure_ = message; });
     });
+    setRunning(true);
+}
+
+// While the remark is sent it cannot be changed nor sent a second time.
+void TFeedbackForm::setRunning(bool running)
+{
+    memFeedback->setReadOnly(running);
+    btnCancel->setEnabled(running);
+    btnClose->setEnabled(!running);
+    btnSend->setEnabled(!running && !memFeedback->toPlainText().isEmpty());
+    if (running) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+}
+
+void TFeedbackForm::sendFinished()
+{
+    setRunning(false);
+    if (job_.CancelRequested()) return; // the remark stays for another try
+    job_.RethrowError();
     // After a failed request whatever arrived before the failure is no
     // answer, even if it reads "OK".
-    if (failure) prompt().information(QuilldexApplication::title(), toQt(*failure));
-    if (failure || answer != qd::kFeedbackAccepted)
+    if (failure_) prompt().information(QuilldexApplication::title(), toQt(*failure_));
+    if (failure_ || answer_ != qd::kFeedbackAccepted)
         throw qd::QDFeedbackException(
             qd::ansi("Das Feedback konnte nicht gesendet werden. Versuchen Sie es später nochmal."));
     accept();
 }
 
 // ---------------------------------------------------------------------------
-// Closing: not while the remark is being sent.
+// Closing: not while the remark is being sent; Escape then cancels the send.
 
-bool TFeedbackForm::mayClose() const { return !run_.running(); }
+bool TFeedbackForm::mayClose() const { return !Running(); }
 
 void TFeedbackForm::reject()
 {
     if (mayClose()) TToolDialog::reject();
+    else job_.Cancel();
 }
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)

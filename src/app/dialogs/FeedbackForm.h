@@ -2,12 +2,13 @@
 // "Feedback an den Herausgeber senden": a short remark on one article,
 // posted with the article's id and date to the database's update script.
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "core/db/NodeObj.h"
+#include "core/db/tree/NodeObj.h"
 #include "core/update/HttpClient.h"
-#include "dialogs/BackgroundRun.h"
 #include "dialogs/ToolDialog.h"
+#include "work/Job.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -27,8 +28,10 @@ public:
     // stays open with the remark; a successful send closes it.
     void Execute(const std::string& dbName, const qd::TNodeObj& article);
 
-    // Closes the dialog unless a run is under way.
+    // Closes the dialog unless a send is under way ("Abbrechen" ends that).
     void reject() override;
+    // Whether a send is under way (the remark and "Senden" are locked meanwhile).
+    bool Running() const { return job_.Running(); }
 
     std::string FeedbackDB;
 
@@ -37,6 +40,8 @@ private:
     void FormCreate();
     void memFeedbackChange();
     void btnSendClick();
+    void sendFinished();
+    void setRunning(bool running);
     // The remark as it is sent: Windows-1252, line breaks as CR LF.
     std::string remark() const;
     bool mayClose() const;
@@ -53,9 +58,13 @@ private:
     QLabel* Label2 = nullptr;
     QPlainTextEdit* memFeedback = nullptr;
     QPushButton* btnSend = nullptr;
+    QPushButton* btnCancel = nullptr;
     QPushButton* btnClose = nullptr;
     std::unique_ptr<qd::THttpClient> IdHTTP1;
 
     qd::TDateTime articleDate_ = 0;
-    TBackgroundRun run_;
+    // What the send brought back, read once it has finished.
+    std::string answer_;
+    std::optional<std::string> failure_;
+    TJob job_; // last: destroyed first, so its work never outlives the client
 };

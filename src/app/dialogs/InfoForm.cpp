@@ -6,9 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/OpenLink.h"
 #include "common/QtText.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/LinkLabel.h"

@@ -12,12 +12,12 @@
 #include "common/Application.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/ScopeExit.h"
-#include "core/db/ByteStream.h"
-#include "core/db/Paths.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
+#include "core/update/UpdateLog.h"
 #include "dialogs/UpdateDialogParts.h"
 
 using dialogs::named;
@@ -43,7 +43,13 @@ TInstallDBForm::TInstallDBForm(QWidget* parent)
     rbtnFilenameClick();
 }
 
-TInstallDBForm::~TInstallDBForm() = default;
+// Going away during an installation: it is cancelled, and what it had
+// written goes with it.
+TInstallDBForm::~TInstallDBForm()
+{
+    job_.CancelAndWait();
+    leftovers_.reset();
+}
 
 void TInstallDBForm::createControls()
 {
@@ -87,10 +93,13 @@ void TInstallDBForm::createControls()
 
     btnDone = named(new QPushButton(QStringLiteral("Datenbank installieren"), this), "btnDone");
     btnDone->setDefault(true);
+    btnCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "btnCancel");
+    btnCancel->setEnabled(false);
     btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnDone);
+    buttons->addWidget(btnCancel);
     buttons->addWidget(btnClose);
 
     sbarMain = named(new QStatusBar(this), "sbarMain");
@@ -117,7 +126,9 @@ void TInstallDBForm::createControls()
     connect(edURL, &QLineEdit::textChanged, this, &TInstallDBForm::edURLChange);
     connect(sbtnOpenFile, &QToolButton::clicked, this, &TInstallDBForm::sbtnOpenFileClick);
     connect(btnDone, &QPushButton::clicked, this, &TInstallDBForm::btnDoneClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TInstallDBForm::btnCancelClick);
     connect(btnClose, &QPushButton::clicked, this, &TInstallDBForm::reject);
+    connect(&job_, &TJob::progressed, this, &TInstallDBForm::UpdateProgress);
 }
 
 std::string TInstallDBForm::Execute()
@@ -141,15 +152,18 @@ void TInstallDBForm::rbtnFilenameClick()
     edURL->setEnabled(internet);
     edFilename->setEnabled(!internet);
     sbtnOpenFile->setEnabled(edFilename->isEnabled());
-    btnDone->setEnabled(!(internet ? edURL : edFilename)->text().isEmpty());
+    btnDone->setEnabled(!running_ && !(internet ? edURL : edFilename)->text().isEmpty());
 }
 
 void TInstallDBForm::edFilenameChange()
 {
-    btnDone->setEnabled(rbtnFilename->isChecked() && !edFilename->text().isEmpty());
+    btnDone->setEnabled(!running_ && rbtnFilename->isChecked() && !edFilename->text().isEmpty());
 }
 
-void TInstallDBForm::edURLChange() { btnDone->setEnabled(rbtnInternet->isChecked() && !edURL->text().isEmpty()); }
+void TInstallDBForm::edURLChange()
+{
+    btnDone->setEnabled(!running_ && rbtnInternet->isChecked() && !edURL->text().isEmpty());
+}
 
 void TInstallDBForm::sbtnOpenFileClick()
 {
@@ -162,52 +176,108 @@ void TInstallDBForm::sbtnOpenFileClick()
 
 void TInstallDBForm::btnDoneClick()
 {
-    btnDone->setEnabled(false);
-    btnClose->setEnabled(false);
-    const qd::ScopeExit restore([this] {
-        btnClose->setEnabled(true);
-        btnDone->setEnabled(true);
+    if (running_) return;
+    cancelled_ = false;
+    InstalledName.clear();
+    setRunning(true);
+    if (rbtnInternet->isChecked()) installFromInternet(edURL->text());
+    else installFromFile(edFilename->text());
+}
+
+// While an installation runs nothing can start a second one or change its
+// source; only "Abbrechen" is left.
+void TInstallDBForm::setRunning(bool running)
+{
+    running_ = running;
+    GroupBox1->setEnabled(!running);
+    btnClose->setEnabled(!running);
+    btnCancel->setEnabled(running);
+    if (running) btnDone->setEnabled(false);
+    else rbtnFilenameClick();
+}
+
+void TInstallDBForm::btnCancelClick()
+{
+    if (!running_) return;
+    cancelled_ = true;
+    job_.Cancel();
+}
+
+void TInstallDBForm::installFromFile(const QString& path)
+{
+    copied_.clear();
+    job_.Start([this, file = toFileSystemPath(path)](TJob::Context&) { copied_ = qd::InstallDatabaseFile(file); });
+    connect(
+        &job_, &TJob::finished, this,
+        [this] {
+            if (!job_.Error()) InstalledName = copied_;
+            endInstall(!InstalledName.empty());
+        },
+        Qt::SingleShotConnection);
+}
+
+void TInstallDBForm::installFromInternet(const QString& address)
+{
+    update_ = std::make_unique<qd::TQDUpdate>("", qd::HttpSettingsFromOptions(qd::Optionen()));
+    update_->UpdateURL = fromQt(address);
+    update_->HTTP().SetCancel(&job_.CancelFlag());
+    // Whatever does not end in an installed database leaves the program
+    // directory as it was: no directory with a lone header in it.
+    leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
+    job_.Start([this](TJob::Context& context) {
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
+        found_ = update_->CheckForUpdates(date_, digest_) && update_->DownloadHeader(digest_);
     });
-    const bool installed =
-        rbtnInternet->isChecked() ? InstallFromInternet(edURL->text()) : InstallFromFile(edFilename->text());
-    if (!installed) return;
+    connect(&job_, &TJob::finished, this, &TInstallDBForm::headerFinished, Qt::SingleShotConnection);
+}
+
+void TInstallDBForm::headerFinished()
+{
+    if (job_.Error() || !found_ || cancelled_) {
+        endInstall(false);
+        return;
+    }
+    const QString question = utf8("Es wurde die Datenbank '%1' vom %2 gefunden. Möchten Sie sie nun installieren?")
+                                 .arg(toQt(update_->DatabaseName()), toQt(qd::Optionen().Formats().formatDate(date_)));
+    added_ = 0;
+    if (!prompt().yesNo(QuilldexApplication::title(), question)) {
+        endInstall(false);
+        return;
+    }
+    const bool loadArticles = qd::Optionen().LoadArticlesDirectly();
+    job_.Start([this, loadArticles](TJob::Context& context) {
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
+        added_ = update_->ApplyUpdate(loadArticles);
+    });
+    connect(&job_, &TJob::finished, this, &TInstallDBForm::articlesFinished, Qt::SingleShotConnection);
+}
+
+void TInstallDBForm::articlesFinished()
+{
+    // Only a database that is in place counts as installed; after a failed
+    // or cancelled article pass there is none to open.
+    if (!job_.Error() && qd::fileExists(qd::ArticlesFile(update_->DatabaseName())))
+        InstalledName = update_->DatabaseName();
+    // Without a fetched article the dialog stays open, and says so.
+    endInstall(added_ > 0);
+}
+
+void TInstallDBForm::endInstall(bool done)
+{
+    leftovers_.reset();
+    if (cancelled_ && InstalledName.empty())
+        statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
+    update_.reset();
+    setRunning(false);
+    job_.RethrowError();
+    if (!done) return;
     prompt().information(QuilldexApplication::title(),
                          QStringLiteral("Die Datenbank '%1' wurde erfolgreich installiert.").arg(toQt(InstalledName)));
     accept();
-}
-
-bool TInstallDBForm::InstallFromFile(const QString& path)
-{
-    const std::string file = toFileSystemPath(path);
-    InstalledName = run_.run([&file] { return qd::InstallDatabaseFile(file); });
-    return true;
-}
-
-bool TInstallDBForm::InstallFromInternet(const QString& address)
-{
-    qd::TQDUpdate update("", qd::HttpSettingsFromOptions(qd::Optionen()));
-    update.UpdateURL = fromQt(address);
-    run_.attach(
-        update, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); },
-        [this](int position, int maximum) { UpdateProgress(position, maximum); });
-
-    // Whatever does not end in an installed database leaves the program
-    // directory as it was: no directory with a lone header in it.
-    const qd::TProgramDirSnapshot before;
-    const qd::ScopeExit tidy([&before, &update] { before.RemoveLeftovers(update.DatabaseName()); });
-
-    qd::TDateTime date = 0;
-    std::string digest;
-    if (!run_.run([&] { return update.CheckForUpdates(date, digest) && update.DownloadHeader(digest); })) return false;
-    const QString question = utf8("Es wurde die Datenbank '%1' vom %2 gefunden. Möchten Sie sie nun installieren?")
-                                 .arg(toQt(update.DatabaseName()), toQt(qd::Optionen().Formats().formatDate(date)));
-    if (!prompt().yesNo(QuilldexApplication::title(), question)) return false;
-    const bool loadArticles = qd::Optionen().LoadArticlesDirectly();
-    const int added = run_.run([&] { return update.ApplyUpdate(loadArticles); });
-    // Only a database that is in place counts as installed; after a failed
-    // article pass there is none to open.
-    if (qd::fileExists(qd::ArticlesFile(update.DatabaseName()))) InstalledName = update.DatabaseName();
-    return added > 0;
 }
 
 void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args)
@@ -215,20 +285,14 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
     QLabel* status = statusPanels_[1];
     switch (notice) {
     case qd::umHeaderLoaded:
-        status->setText(QStringLiteral("Neuen Header geladen (%1 Bytes)").arg(argText(args, 0)));
-        break;
-    case qd::umArticleLoaded: status->setText(QStringLiteral("Artikel geladen: %1").arg(argText(args, 0))); break;
+    case qd::umArticleLoaded:
+    case qd::umUpdateFinished:
+    case qd::umHashInvalid: status->setText(toQt(qd::UpdateNoticeLine(notice, args))); break;
     case qd::umTransmissionError:
+        if (cancelled_) break; // the user stopped it; the status bar says so
         prompt().error(
             QuilldexApplication::title(),
             utf8("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\r\nFehlercode: %1").arg(argText(args, 0)));
-        break;
-    case qd::umUpdateFinished:
-        status->setText(utf8("%1 neue Artikel hinzugefügt oder aktualisiert.").arg(argText(args, 0)));
-        break;
-    case qd::umHashInvalid:
-        status->setText(utf8("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: %1")
-                            .arg(argText(args, 0)));
         break;
     default: break;
     }
@@ -240,19 +304,23 @@ void TInstallDBForm::UpdateProgress(int position, int maximum)
 }
 
 // ---------------------------------------------------------------------------
-// Closing: not while an installation is under way.
-
-bool TInstallDBForm::mayClose() const { return btnClose->isEnabled() && !run_.running(); }
+// Closing: not while an installation is under way; Escape or the window's
+// close button cancel it instead.
 
 void TInstallDBForm::reject()
 {
-    if (mayClose()) TToolDialog::reject();
+    if (running_) btnCancelClick();
+    else TToolDialog::reject();
 }
 
 void TInstallDBForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose()) event->ignore();
-    else TToolDialog::closeEvent(event);
+    if (!running_) {
+        TToolDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    btnCancelClick();
 }
 
 // The meta-object code stays with its class.

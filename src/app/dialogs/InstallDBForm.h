@@ -2,12 +2,14 @@
 // "Neue Datenbank installieren": a new database from a database file on
 // disk, or from the address of its publisher's update script.
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "common/OpenDialogSettings.h"
+#include "core/update/DatabaseFile.h"
 #include "core/update/QDUpdate.h"
-#include "dialogs/BackgroundRun.h"
 #include "dialogs/ToolDialog.h"
+#include "work/Job.h"
 
 class QGroupBox;
 class QLabel;
@@ -27,16 +29,14 @@ public:
     // Shows the dialog; the name of the database it installed, or empty.
     std::string Execute();
 
-    // Copies the file into a new database directory; raises on every failure.
-    bool InstallFromFile(const QString& path);
-    // Installs from the update script at address; failures come as notices.
-    bool InstallFromInternet(const QString& address);
-
     void UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args);
     void UpdateProgress(int position, int maximum);
 
-    // Closes the dialog unless a run is under way.
+    // Closes the dialog; during an installation from the internet it
+    // cancels that instead.
     void reject() override;
+    // Whether an installation is under way (the inputs are locked meanwhile).
+    bool Running() const { return running_; }
 
     std::string InstalledName;
     TOpenDialogSettings AgOpenDialog1;
@@ -51,7 +51,16 @@ private:
     void edURLChange();
     void sbtnOpenFileClick();
     void btnDoneClick();
-    bool mayClose() const;
+    void btnCancelClick();
+    void setRunning(bool running);
+    // Copies the file into a new database directory; raises on every failure.
+    void installFromFile(const QString& path);
+    // Installs from the update script at address; failures come as notices.
+    void installFromInternet(const QString& address);
+    void headerFinished();
+    void articlesFinished();
+    // done: the database is in place and the dialog closes with the success box.
+    void endInstall(bool done);
     void closeEvent(QCloseEvent* event) override;
 
     QGroupBox* GroupBox1 = nullptr;
@@ -63,10 +72,21 @@ private:
     QLabel* Label1 = nullptr;
     QLineEdit* edURL = nullptr;
     QPushButton* btnDone = nullptr;
+    QPushButton* btnCancel = nullptr;
     QPushButton* btnClose = nullptr;
     QStatusBar* sbarMain = nullptr;
     QLabel* statusPanels_[2] = {nullptr, nullptr};
     QProgressBar* pbarUpdateStatus = nullptr;
 
-    TBackgroundRun run_;
+    // The installation under way.
+    bool running_ = false;
+    bool cancelled_ = false;
+    std::unique_ptr<qd::TQDUpdate> update_;
+    std::unique_ptr<qd::TUpdateLeftovers> leftovers_;
+    bool found_ = false;
+    qd::TDateTime date_ = 0;
+    std::string digest_;
+    int added_ = 0;
+    std::string copied_; // the name the file installed as
+    TJob job_;           // last: destroyed first, so its work never outlives what it uses
 };

@@ -1,35 +1,7 @@
 #include "dialogs/LinkLabel.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QUrl>
-
-bool OpenAddress(const QString& address)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty()) return false;
-    QUrl url = QUrl::fromUserInput(trimmed);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-                           scheme != QLatin1String("mailto")))
-        return false;
-    // A mail address from a database names the recipient and nothing more:
-    // header fields such as attach= would let a publisher make the mail
-    // program pick up the user's files.
-    if (scheme == QLatin1String("mailto")) url.setQuery(QString());
-    // The desktop's answer is not ours to report: an address that no
-    // program takes simply opens nothing.
-    QDesktopServices::openUrl(url);
-    return true;
-}
-
-bool OpenMailTo(const QString& address)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty()) return false;
-    return OpenAddress(QStringLiteral("mailto:") + trimmed);
-}
 
 TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent)
 {

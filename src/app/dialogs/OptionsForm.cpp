@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -20,10 +18,11 @@
 #include "common/ImageList.h"
 #include "common/InstalledDatabases.h"
 #include "common/Named.h"
+#include "common/OpenLink.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/db/Paths.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 
@@ -165,9 +164,12 @@ QWidget* TOptionsForm::createArticleTab()
 
     cbJumpToArticle = checkBox("cbJumpToArticle", "Direkt zur Reiter \"Artikel\" springen");
     cbNewWindow = checkBox("cbNewWindow", "Link zur \"Online-Version\" im neuen Fenster öffnen");
+    cbExterneInhalte = checkBox("cbExterneInhalte", "Externe Inhalte in Artikeln laden");
+    cbExterneInhalte->setToolTip(u("Bilder und Style-Sheets von anderen Servern laden; Skripte bleiben aus"));
     auto* display = new QVBoxLayout;
     display->addWidget(cbJumpToArticle);
     display->addWidget(cbNewWindow);
+    display->addWidget(cbExterneInhalte);
 
     return tabPage("tsArtikel",
                    {groupBox("gbDesign", "Design", design), groupBox("gbAnzeige", "Anzeige", display)});
@@ -240,6 +242,7 @@ void TOptionsForm::LoadControls()
     ValidCSS();
     cbJumpToArticle->setChecked(options.JumpToArticle());
     cbNewWindow->setChecked(options.OpenNewWindow());
+    cbExterneInhalte->setChecked(options.ExterneInhalteLaden());
     cbUseProxy->setChecked(options.UseProxy());
     edProxyServer->setText(toQt(options.ProxyServer()));
     sedPort->setValue(options.ProxyPort());
@@ -275,6 +278,7 @@ void TOptionsForm::StoreControls()
     options.SetUseCSSInDBDir(cbUseCSSinDBDir->isChecked());
     options.SetJumpToArticle(cbJumpToArticle->isChecked());
     options.SetOpenNewWindow(cbNewWindow->isChecked());
+    options.SetExterneInhalteLaden(cbExterneInhalte->isChecked());
     options.SetUseProxy(cbUseProxy->isChecked());
     options.SetProxyServer(fromQt(edProxyServer->text()));
     options.SetProxyPort(sedPort->value());
@@ -319,7 +323,7 @@ void TOptionsForm::sbtnCSSEditClick()
     // The desktop's application for style sheets; whether it starts is not
     // reported.
     const QString fileName = edCSS->text().trimmed();
-    if (!fileName.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    if (!fileName.isEmpty()) OpenLocalFile(fileName);
 }
 
 void TOptionsForm::btnResetClick()

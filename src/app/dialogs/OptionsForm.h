@@ -53,6 +53,7 @@ private:
     QToolButton* sbtnCSSEdit = nullptr;
     QCheckBox* cbJumpToArticle = nullptr;
     QCheckBox* cbNewWindow = nullptr;
+    QCheckBox* cbExterneInhalte = nullptr;
     QCheckBox* cbLastDB = nullptr;
     QComboBox* cbDBs = nullptr;
     QCheckBox* cbUseProxy = nullptr;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/Named.h"
+#include "core/update/QDUpdate.h"
+#include "work/Job.h"
 
 namespace dialogs {
 
@@ -41,5 +43,17 @@ QProgressBar* progressBarIn(QLabel* panel, const char* name);
 // Sets the maximum the update client reports and the position; a maximum of
 // 0 shows an empty bar rather than Qt's busy animation.
 void setProgress(QProgressBar* bar, int position, int maximum);
+
+// For the run of one job: the update client's notices go to onMessage on
+// the window's thread, its progress through the job. Set again at the start
+// of every job that uses the client, as the handlers hold that run's context.
+template <class OnMessage>
+void reportThrough(qd::TQDUpdate& update, const TJob::Context& context, OnMessage onMessage)
+{
+    update.OnMessage = [&context, onMessage](qd::TQDUpdate&, qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+        context.Notice([onMessage, notice, args] { onMessage(notice, args); });
+    };
+    update.OnProgress = [&context](qd::TQDUpdate&, int position, int maximum) { context.Progress(position, maximum); };
+}
 
 } // namespace dialogs

@@ -19,9 +19,8 @@
 #include "common/InstalledDatabases.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
-#include "core/ScopeExit.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
@@ -56,7 +55,13 @@ TUpdateForm::TUpdateForm(QWidget* parent)
     createControls();
 }
 
-TUpdateForm::~TUpdateForm() = default;
+// Going away during a run: it is cancelled, and what it had written goes
+// with it.
+TUpdateForm::~TUpdateForm()
+{
+    job_.CancelAndWait();
+    leftovers_.reset();
+}
 
 QIcon TUpdateForm::NoAddressImage()
 {
@@ -86,7 +91,8 @@ void TUpdateForm::createControls()
     tsLogError = named(new QWidget(pcLog), "tsLogError");
     lbLog = named(new TLogListBox(tsLogGesamt), "lbLog");
     lbLogError = named(new TLogListBox(tsLogError), "lbLogError");
-    for (auto [tab, log] : {std::pair{tsLogGesamt, lbLog}, std::pair{tsLogError, lbLogError}}) {
+    for (const auto& [tab, boundLog] : {std::pair{tsLogGesamt, lbLog}, std::pair{tsLogError, lbLogError}}) {
+        TLogListBox* log = boundLog; // clang before 16 cannot capture a structured binding
         auto* layout = new QVBoxLayout(tab);
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(log);
@@ -109,6 +115,8 @@ void TUpdateForm::createControls()
     btnSearchForUpdates->setEnabled(false);
     btnClearLog = named(new QPushButton(utf8("Lösche Protokoll"), this), "btnClearLog");
     btnClearLog->setEnabled(false);
+    btnCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "btnCancel");
+    btnCancel->setEnabled(false);
     btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
 
     sbarStatus = named(new QStatusBar(this), "sbarStatus");
@@ -130,6 +138,7 @@ void TUpdateForm::createControls()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSearchForUpdates);
     buttons->addWidget(btnClearLog);
+    buttons->addWidget(btnCancel);
     buttons->addStretch(1);
     buttons->addWidget(btnClose);
     auto* content = new QVBoxLayout;
@@ -144,6 +153,8 @@ void TUpdateForm::createControls()
 
     connect(btnSearchForUpdates, &QPushButton::clicked, this, &TUpdateForm::btnSearchForUpdatesClick);
     connect(btnClearLog, &QPushButton::clicked, this, &TUpdateForm::btnClearLogClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TUpdateForm::btnCancelClick);
+    connect(&job_, &TJob::progressed, this, &TUpdateForm::UpdateProgress);
     connect(btnClose, &QPushButton::clicked, this, &TUpdateForm::reject);
     connect(clbDBs, &QListWidget::itemClicked, this, &TUpdateForm::clbDBsClick);
     connect(clbDBs, &QListWidget::itemChanged, this, &TUpdateForm::clbDBsClickCheck);
@@ -154,10 +165,10 @@ void TUpdateForm::createControls()
 // ---------------------------------------------------------------------------
 // Execute
 
-bool TUpdateForm::Execute(bool automatic)
+bool TUpdateForm::Execute()
 {
-    fill(automatic, nullptr);
-    return showAndSave(automatic);
+    fill(false, nullptr);
+    return showAndSave(false);
 }
 
 bool TUpdateForm::ExecuteAutomatic(const std::set<std::string>& withUpdates)
@@ -175,8 +186,6 @@ void TUpdateForm::fill(bool automatic, const std::set<std::string>* withUpdates)
     CheckedCount = 0;
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
-    std::vector<QListWidgetItem*> toCheck;
-    std::vector<std::string> toCheckURLs;
     for (const std::string& name : names) {
         auto* item = new QListWidgetItem(toQt(name), clbDBs);
         item->setData(kNameRole, QByteArray::fromStdString(name));
@@ -190,41 +199,9 @@ void TUpdateForm::fill(bool automatic, const std::set<std::string>* withUpdates)
             item->setIcon(NoAddressImage());
         } else if (!automatic || (withUpdates && withUpdates->count(name))) {
             setRowChecked(item, true);
-        } else if (!withUpdates) {
-            toCheck.push_back(item);
-            toCheckURLs.push_back(header.Info.UpdateURL);
         }
-    }
-    if (!toCheck.empty()) {
-        std::vector<std::string> checkNames;
-        for (const QListWidgetItem* item : toCheck) checkNames.push_back(nameOf(item));
-        const std::set<std::string> found = checkForUpdates(checkNames, toCheckURLs);
-        for (QListWidgetItem* item : toCheck)
-            if (found.count(nameOf(item))) setRowChecked(item, true);
     }
     btnSearchForUpdates->setEnabled(CheckedCount > 0);
-}
-
-std::set<std::string> TUpdateForm::checkForUpdates(const std::vector<std::string>& names,
-                                                   const std::vector<std::string>& urls)
-{
-    std::vector<std::unique_ptr<qd::TQDUpdate>> clients;
-    for (size_t i = 0; i < names.size(); ++i) {
-        clients.push_back(std::make_unique<qd::TQDUpdate>(names[i], qd::HttpSettingsFromOptions(qd::Optionen())));
-        clients.back()->UpdateURL = urls[i];
-    }
-    std::vector<char> hasUpdate(names.size(), 0);
-    run_.run([&] {
-        for (size_t i = 0; i < clients.size(); ++i) {
-            qd::TDateTime date = 0;
-            std::string digest;
-            hasUpdate[i] = clients[i]->CheckForUpdates(date, digest);
-        }
-    });
-    std::set<std::string> found;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (hasUpdate[i]) found.insert(names[i]);
-    return found;
 }
 
 bool TUpdateForm::showAndSave(bool automatic)
@@ -252,21 +229,46 @@ bool TUpdateForm::RowHasNoAddress(int row) const
 
 void TUpdateForm::btnSearchForUpdatesClick()
 {
-    btnSearchForUpdates->setEnabled(false);
-    btnClose->setEnabled(false);
-    // However the run ends: the buttons come back and the time of this
-    // update is noted (saved when Execute ends).
-    const qd::ScopeExit runEnd([this] {
-        btnClose->setEnabled(true);
-        btnSearchForUpdates->setEnabled(true);
-        qd::Optionen().SetLastUpdate(qd::nowDateTime());
-    });
-    UpdateMessage(qd::umProxyInfo, {});
+    if (running_) return;
+    rowsToUpdate_.clear();
     for (int row = 0; row < clbDBs->count(); ++row)
-        if (clbDBs->item(row)->checkState() == Qt::Checked) updateDatabase(row);
+        if (clbDBs->item(row)->checkState() == Qt::Checked) rowsToUpdate_.push_back(row);
+    if (rowsToUpdate_.empty()) return;
+    cancelled_ = false;
+    setRunning(true);
+    UpdateMessage(qd::umProxyInfo, {});
+    nextDatabase();
 }
 
-void TUpdateForm::updateDatabase(int row)
+// While a run is under way nothing can start a second one or change what
+// it works on; only "Abbrechen" is left.
+void TUpdateForm::setRunning(bool running)
+{
+    running_ = running;
+    clbDBs->setEnabled(!running);
+    cbLoadArticlesDirectly->setEnabled(!running);
+    btnSearchForUpdates->setEnabled(!running && CheckedCount > 0);
+    btnClose->setEnabled(!running);
+    btnCancel->setEnabled(running);
+}
+
+void TUpdateForm::nextDatabase()
+{
+    while (!rowsToUpdate_.empty() && !cancelled_) {
+        const int row = rowsToUpdate_.front();
+        rowsToUpdate_.pop_front();
+        startCheck(row);
+        if (job_.Running()) return;
+    }
+    // However the run ended, the time of this update is noted (saved when
+    // Execute ends).
+    rowsToUpdate_.clear();
+    setRunning(false);
+    qd::Optionen().SetLastUpdate(qd::nowDateTime());
+    if (closeAfterRun_) TToolDialog::reject();
+}
+
+void TUpdateForm::startCheck(int row)
 {
     const std::string name = nameOf(clbDBs->item(row));
     CurrentDBName = name;
@@ -279,26 +281,70 @@ void TUpdateForm::updateDatabase(int row)
         if (!answer || answer->isEmpty()) return;
         typedURL = fromQt(*answer);
     }
-    qd::TQDUpdate update(name, qd::HttpSettingsFromOptions(qd::Optionen()));
     const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
     if (!header.CheckDatabase(name)) return;
-    update.UpdateURL = typedURL.empty() ? header.Info.UpdateURL : typedURL;
-    run_.attach(
-        update, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); },
-        [this](int position, int maximum) { UpdateProgress(position, maximum); });
+    update_ = std::make_unique<qd::TQDUpdate>(name, qd::HttpSettingsFromOptions(qd::Optionen()));
+    update_->UpdateURL = typedURL.empty() ? header.Info.UpdateURL : typedURL;
+    update_->HTTP().SetCancel(&job_.CancelFlag());
+    // A run that fails or is cancelled leaves the database's directory as it was.
+    leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
+    added_ = 0;
+    job_.Start([this](TJob::Context& context) {
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
+        hasUpdate_ = update_->CheckForUpdates(newDate_, digest_);
+    });
+    connect(&job_, &TJob::finished, this, &TUpdateForm::checkFinished, Qt::SingleShotConnection);
+}
 
-    // A run that fails leaves the database's directory as it was.
-    const qd::TProgramDirSnapshot before;
-    const qd::ScopeExit tidy([&before, &name] { before.RemoveLeftovers(name); });
-
-    qd::TDateTime newDate = 0;
-    std::string digest;
-    if (!run_.run([&] { return update.CheckForUpdates(newDate, digest); })) return;
-    if (!prompt().yesNo(QuilldexApplication::title(), confirmUpdateText(name, newDate))) return;
+void TUpdateForm::checkFinished()
+{
+    if (job_.Error() || !hasUpdate_ || cancelled_ ||
+        !prompt().yesNo(QuilldexApplication::title(), confirmUpdateText(CurrentDBName, newDate_))) {
+        endDatabase();
+        return;
+    }
     const bool loadArticles = cbLoadArticlesDirectly->isChecked();
-    const int added = run_.run([&] { return update.DownloadHeader(digest) ? update.ApplyUpdate(loadArticles) : 0; });
-    if (added > 0) ArticlesAdded = true;
+    job_.Start([this, loadArticles](TJob::Context& context) {
+        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
+            UpdateMessage(notice, args);
+        });
+        added_ = update_->DownloadHeader(digest_) ? update_->ApplyUpdate(loadArticles) : 0;
+    });
+    connect(&job_, &TJob::finished, this, &TUpdateForm::applyFinished, Qt::SingleShotConnection);
+}
+
+void TUpdateForm::applyFinished()
+{
+    if (added_ > 0) ArticlesAdded = true;
+    endDatabase();
+}
+
+void TUpdateForm::endDatabase()
+{
+    const bool cancelled = cancelled_;
+    leftovers_.reset();
+    if (cancelled && added_ == 0)
+        lbLog->AddRow(utf8("[%1] Aktualisierung abgebrochen. Die installierte Datenbank bleibt unverändert.")
+                          .arg(toQt(CurrentDBName)),
+                      qd::lcWarning);
+    update_.reset();
     pbarUpdateStatus->setValue(0);
+    const std::exception_ptr error = job_.Error();
+    if (error && !cancelled) {
+        rowsToUpdate_.clear();
+        nextDatabase();
+        std::rethrow_exception(error);
+    }
+    nextDatabase();
+}
+
+void TUpdateForm::btnCancelClick()
+{
+    if (!running_) return;
+    cancelled_ = true;
+    job_.Cancel();
 }
 
 // ---------------------------------------------------------------------------
@@ -359,7 +405,7 @@ void TUpdateForm::clbDBsClickCheck(QListWidgetItem* item)
         item->setData(kCheckedRole, checked);
     }
     CheckedCount += checked ? 1 : -1;
-    btnSearchForUpdates->setEnabled(CheckedCount > 0);
+    btnSearchForUpdates->setEnabled(!running_ && CheckedCount > 0);
 }
 
 void TUpdateForm::btnClearLogClick()
@@ -397,20 +443,27 @@ void TUpdateForm::miCopyEntryToClipboardClick()
 }
 
 // ---------------------------------------------------------------------------
-// Closing: not while a run is under way (its buttons are disabled, and
-// Escape or the window's close button must not end it either).
-
-bool TUpdateForm::mayClose() const { return btnClose->isEnabled() && !run_.running(); }
+// Closing during a run (Escape, the window's close button) cancels it; the
+// dialog closes once the run has ended and left the files old or new.
 
 void TUpdateForm::reject()
 {
-    if (mayClose()) TToolDialog::reject();
+    if (!running_) {
+        TToolDialog::reject();
+        return;
+    }
+    closeAfterRun_ = true;
+    btnCancelClick();
 }
 
 void TUpdateForm::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose()) event->ignore();
-    else TToolDialog::closeEvent(event);
+    if (running_) {
+        event->ignore();
+        reject();
+    } else {
+        TToolDialog::closeEvent(event);
+    }
 }
 
 // The meta-object code stays with its class.

@@ -6,9 +6,13 @@
 #include <set>
 #include <string>
 
+#include <deque>
+#include <memory>
+
+#include "core/update/DatabaseFile.h"
 #include "core/update/QDUpdate.h"
-#include "dialogs/BackgroundRun.h"
 #include "dialogs/ToolDialog.h"
+#include "work/Job.h"
 
 class QCheckBox;
 class QLabel;
@@ -28,10 +32,10 @@ public:
     explicit TUpdateForm(QWidget* parent);
     ~TUpdateForm() override;
 
-    // Fills the list and shows the dialog (in automatic mode only when a
-    // database has an update; the checks run without blocking the window).
-    // Saves the settings; returns whether any update added articles.
-    bool Execute(bool automatic);
+    // Fills the list and shows the dialog with every database that has an
+    // address checked. Saves the settings; returns whether any update added
+    // articles.
+    bool Execute();
     // Automatic mode for databases already found to have an update: those
     // rows are checked and the dialog is shown when there is one.
     bool ExecuteAutomatic(const std::set<std::string>& withUpdates);
@@ -45,8 +49,10 @@ public:
     // The red cross of that flag (16 x 16).
     static QIcon NoAddressImage();
 
-    // Closes the dialog unless a run is under way.
+    // During a run: cancels it, and the dialog closes once it has ended.
     void reject() override;
+    // Whether a run is under way (its controls are disabled meanwhile).
+    bool Running() const { return running_; }
 
     std::string CurrentDBName;
     int CheckedCount = 0;
@@ -56,9 +62,14 @@ public:
 private:
     void createControls();
     void fill(bool automatic, const std::set<std::string>* withUpdates);
-    std::set<std::string> checkForUpdates(const std::vector<std::string>& names, const std::vector<std::string>& urls);
     bool showAndSave(bool automatic);
-    void updateDatabase(int row);
+    void setRunning(bool running);
+    void nextDatabase();
+    void startCheck(int row);
+    void checkFinished();
+    void applyFinished();
+    void endDatabase();
+    void btnCancelClick();
     void addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& args);
     void setRowChecked(QListWidgetItem* item, bool checked);
     TLogListBox* logOf(QObject* sender) const;
@@ -71,7 +82,6 @@ private:
     void miCopyToClipBoardClick();
     void miCopyEntryToClipboardClick();
 
-    bool mayClose() const;
     void closeEvent(QCloseEvent* event) override;
 
     QLabel* Label1 = nullptr;
@@ -85,6 +95,7 @@ private:
     TLogListBox* lbLogError = nullptr;
     QPushButton* btnSearchForUpdates = nullptr;
     QPushButton* btnClearLog = nullptr;
+    QPushButton* btnCancel = nullptr;
     QPushButton* btnClose = nullptr;
     QStatusBar* sbarStatus = nullptr;
     QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
@@ -94,5 +105,18 @@ private:
     QAction* miCopyEntryToClipboard = nullptr;
 
     TLogListBox* popupLog_ = nullptr; // the log the context menu was opened on
-    TBackgroundRun run_;
+
+    // The run: the rows still to update, and the database under way.
+    bool running_ = false;
+    bool closeAfterRun_ = false;
+    bool cancelled_ = false;
+    std::deque<int> rowsToUpdate_;
+    std::unique_ptr<qd::TQDUpdate> update_;
+    std::unique_ptr<qd::TUpdateLeftovers> leftovers_;
+    bool hasUpdate_ = false;
+    qd::TDateTime newDate_ = 0;
+    std::string digest_;
+    int added_ = 0;
+    // Last: destroyed first, so its work never outlives what it uses.
+    TJob job_;
 };

@@ -4,10 +4,10 @@
 #include <QMenu>
 
 #include "common/QtText.h"
-#include "core/db/Favorites.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
-#include "core/db/Records.h"
+#include "core/db/store/Favorites.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
+#include "core/db/format/Records.h"
 #include "core/settings/Options.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <string>
 
-#include "core/db/ArticleHistoryList.h"
+#include "core/db/store/ArticleHistoryList.h"
 
 class QAction;
 class QMenu;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -24,10 +25,11 @@
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
+#include "core/update/QDUpdate.h"
 #include "dialogs/FindDialog.h"
 #include "favorites/FavoritesMenu.h"
 #include "history/NavigationHistory.h"
@@ -38,6 +40,7 @@
 #include "panes/NodeTreeView.h"
 #include "panes/NoticeTab.h"
 #include "panes/SearchTab.h"
+#include "work/Job.h"
 
 namespace {
 
@@ -69,6 +72,10 @@ TMainForm::TMainForm(QWidget* parent)
     createToolBar();
     createPanes();
     createStatusBar();
+    fetchJob_ = new TJob(this);
+    connect(fetchJob_, &TJob::finished, this, &TMainForm::FetchFinished);
+    connect(fetchJob_, &TJob::progressed, pbarUpdateStatus, &QProgressBar::setValue);
+    connect(btnCancelFetch, &QPushButton::clicked, fetchJob_, &TJob::Cancel);
     connectPanes();
     connectDialogs();
     FormCreate();
@@ -76,6 +83,8 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    // A fetch under way ends before the trees it fills go.
+    fetchJob_->CancelAndWait();
     // The views outlive this destructor (Qt deletes children later): detach
     // them first, then drop the borrowing trees before the owning one.
     for (NodeTreeView* view : {tsSearch->Results(), tsKeyWords->Tree(), tsTree->Tree()}) view->DetachTree();
@@ -168,6 +177,10 @@ void TMainForm::createStatusBar()
     pbarUpdateStatus->setValue(0);
     pbarUpdateStatus->setTextVisible(false);
     holder->addWidget(pbarUpdateStatus);
+    // Stops "Alle Ja"; shown only while articles are fetched.
+    btnCancelFetch = named(new QPushButton(QStringLiteral("Abbrechen"), sbarMain), "btnCancelFetch");
+    btnCancelFetch->setVisible(false);
+    sbarMain->addPermanentWidget(btnCancelFetch);
 }
 
 // What the panes ask for, and who answers.
@@ -356,6 +369,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (options.RatioLeftRight() && width() > 0) options.SetLeftRatio(pcLeft->width() * 100 / width());
     if (options.LoadLastDB()) options.SetStartDB(currentDB_);
     options.Save(); // closing goes on whether or not the settings could be written
+    // A fetch under way stops; its batch puts the copy in place or leaves the old file.
+    fetchJob_->CancelAndWait();
     event->accept();
 }
 

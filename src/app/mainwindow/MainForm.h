@@ -15,11 +15,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/OpenDialogSettings.h"
 #include "common/ViewerState.h"
-#include "core/db/ArticleHistoryList.h"
-#include "core/db/VirtualTree.h"
+#include "core/db/store/ArticleHistoryList.h"
+#include "core/db/tree/VirtualTree.h"
 #include "core/search/Search.h"
 
 class ArticleTab;
@@ -34,12 +36,18 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class SearchTab;
 class TAutomaticUpdateCheck;
+class TDatabaseFileUpdate;
+class TJob;
+namespace qd {
+class TQDUpdate;
+}
 class TFindDialog;
 
 class TMainForm : public QMainWindow, private ViewerState {
@@ -53,7 +61,8 @@ public:
     // The window's state, read only.
     const std::string& CurrentDB() const override { return currentDB_; }
     int32_t CurrentArticleID() const override { return currentArticleID_; }
-    bool Busy() const override { return busy_; }
+    // Busy while articles are fetched or a database file is copied in place.
+    bool Busy() const override;
     const qd::TSearchOptions& LastSearchOptions() const { return lastSearchOptions_; }
     const qd::TQDArticleHistoryList& History() const;
     // The trees of the open database (the article tree owns the payloads
@@ -113,6 +122,12 @@ private:
     void PlaceWindow();
     void RunAutomaticUpdateCheck();
     void AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates);
+    // The commands that open, replace or update a database refuse while
+    // something runs, and say so in the status bar.
+    bool RefusedWhileBusy();
+    // After a dialog changed the open database's file: the trees, the
+    // caption and the article shown come from the new file.
+    void ReopenCurrentDatabase();
     void FormResize();
 
     // Databases (MainForm.cpp, MainFormMenus.cpp).
@@ -126,7 +141,11 @@ private:
 
     // The road of one click (MainFormArticle.cpp).
     void TreeClick(NodeTreeView* sender);
-    bool FetchMissingArticles(qd::TNodeObj& obj, bool all);
+    // Fetches the clicked article and, for "Alle Ja", every other missing
+    // one, beside the window; the article is shown once that has ended.
+    // False when no fetch could start (the caller shows the article itself).
+    bool FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight);
+    void FetchFinished();
     void TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node);
     std::string NodeDatabase(NodeTreeView* view, const qd::TVirtualNode* node) const;
     void RepaintTrees();
@@ -157,6 +176,15 @@ private:
     TFindDialog* FindDialog1 = nullptr;
     // The start-up check for updates while it runs (a child of the window).
     TAutomaticUpdateCheck* automaticUpdateCheck_ = nullptr;
+    // "Datenbankdatei aktualisieren..." once used (a child of the window).
+    TDatabaseFileUpdate* fileUpdate_ = nullptr;
+    // The fetch of missing articles: the job (a child of the window, waited
+    // for in the destructor), its client, and the tree payloads it fills.
+    TJob* fetchJob_ = nullptr;
+    std::unique_ptr<qd::TQDUpdate> fetchUpdate_;
+    std::vector<std::pair<int32_t, qd::TNodeObj*>> fetchNodes_;
+    bool fetchHighlight_ = false;
+    QPushButton* btnCancelFetch = nullptr;
 
     // Actions.
     QObject* ActionList1 = nullptr;

@@ -2,9 +2,10 @@
 // from the publisher, showing an article in the right-hand panes, and every
 // other way to an article (links, references, history, favourites, results).
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <memory>
 
@@ -13,9 +14,9 @@
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/HttpSettingsFromOptions.h"
 #include "core/settings/Options.h"
 #include "core/update/QDUpdate.h"
@@ -28,6 +29,7 @@
 #include "panes/NodeTreeView.h"
 #include "panes/NoticeTab.h"
 #include "panes/SearchTab.h"
+#include "work/Job.h"
 
 namespace {
 
@@ -90,47 +92,68 @@ void TMainForm::TreeClick(NodeTreeView* sender)
         const IPrompt::Answer answer =
             prompt().yesNoAll(QuilldexApplication::title(), QString::fromUtf8(kFetchQuestion));
         if (answer == IPrompt::Answer::No) return;
-        FetchMissingArticles(obj, answer == IPrompt::Answer::YesToAll);
+        if (FetchMissingArticles(obj, answer == IPrompt::Answer::YesToAll, sender == tsSearch->Results())) return;
     }
     ShowArticle(currentDB_, currentArticleID_, lastSearchOptions_, sender == tsSearch->Results(), true);
 }
 
-// Fetches the clicked article and, for "Alle Ja", every other missing one.
-// Returns whether anything was attempted.
-bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all)
+bool TMainForm::FetchMissingArticles(qd::TNodeObj& obj, bool all, bool highlight)
 {
-    qd::TQDUpdate update(currentDB_, qd::HttpSettingsFromOptions(qd::Optionen()));
     qd::TQDHeaderPart header(qd::ArticlesFile(currentDB_), false);
     if (!header.CheckDatabase(currentDB_)) return false;
-    {
-        BusyGuard busy(busy_);
-        HourglassGuard hourglass;
-        struct Repaint {
-            TMainForm* form;
-            ~Repaint() { form->RepaintTrees(); }
-        } repaint{this};
-        update.UpdateURL = header.Info.UpdateURL;
-        obj.SetLoaded(update.UpdateArticle(obj.ID));
-        if (all) {
-            const size_t total = articleTree_->TotalCount();
-            pbarUpdateStatus->setMaximum(static_cast<int>(total / 8));
-            struct ResetProgress {
-                QProgressBar* bar;
-                ~ResetProgress() { bar->setValue(0); }
-            } resetProgress{pbarUpdateStatus};
-            ArticleBatch batch(update);
-            size_t visited = 0;
-            for (qd::TVirtualNode* n = articleTree_->GetFirst(); n; n = articleTree_->GetNext(n)) {
-                if (++visited % 8 == 0) {
-                    pbarUpdateStatus->setValue(pbarUpdateStatus->value() + 1);
-                    QCoreApplication::processEvents();
-                }
-                qd::TNodeObj* data = n->Data();
-                if (data && data->Kind == qd::nkArticle && !data->Loaded) data->SetLoaded(update.UpdateArticle(data->ID));
-            }
+    fetchUpdate_ = std::make_unique<qd::TQDUpdate>(currentDB_, qd::HttpSettingsFromOptions(qd::Optionen()));
+    fetchUpdate_->UpdateURL = header.Info.UpdateURL;
+    fetchUpdate_->HTTP().SetCancel(&fetchJob_->CancelFlag());
+    // The payloads stay where they are: nothing replaces the trees while busy.
+    fetchNodes_ = {{obj.ID, &obj}};
+    const size_t total = articleTree_->TotalCount();
+    if (all)
+        for (qd::TVirtualNode* n = articleTree_->GetFirst(); n; n = articleTree_->GetNext(n)) {
+            qd::TNodeObj* data = n->Data();
+            if (data && data != &obj && data->Kind == qd::nkArticle && !data->Loaded)
+                fetchNodes_.emplace_back(data->ID, data);
         }
+    fetchHighlight_ = highlight;
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (all) {
+        pbarUpdateStatus->setMaximum(static_cast<int>(total / 8));
+        btnCancelFetch->setVisible(true);
     }
+    std::vector<int32_t> ids;
+    for (const auto& [id, node] : fetchNodes_) ids.push_back(id);
+    const int steps = static_cast<int>(total / 8);
+    fetchJob_->Start([this, ids = std::move(ids), steps](TJob::Context& context) {
+        qd::TQDUpdate& update = *fetchUpdate_;
+        const auto fetch = [this, &update, &context, &ids](size_t i) {
+            const bool loaded = update.UpdateArticle(ids[i]);
+            context.Notice([this, i, loaded] { fetchNodes_[i].second->SetLoaded(loaded); });
+        };
+        fetch(0);
+        if (ids.size() == 1) return;
+        // The others go into one working copy, put in place once at the end:
+        // after a cancel with what was fetched until then.
+        ArticleBatch batch(update);
+        for (size_t i = 1; i < ids.size() && !context.Cancelled(); ++i) {
+            fetch(i);
+            context.Progress(static_cast<int>(static_cast<int64_t>(steps) * static_cast<int64_t>(i) /
+                                              static_cast<int64_t>(ids.size() - 1)),
+                             steps);
+        }
+    });
     return true;
+}
+
+void TMainForm::FetchFinished()
+{
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+    btnCancelFetch->setVisible(false);
+    pbarUpdateStatus->setValue(0);
+    fetchUpdate_.reset();
+    RepaintTrees();
+    fetchJob_->RethrowError();
+    ShowArticle(currentDB_, currentArticleID_, lastSearchOptions_, fetchHighlight_, true);
 }
 
 void TMainForm::TreeFocusChanging(NodeTreeView* view, qd::TVirtualNode* node)

@@ -3,10 +3,16 @@
 // refreshes after them, and the check for updates at start-up.
 #include <QAction>
 #include <QApplication>
+#include <QStatusBar>
 #include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "common/HourglassGuard.h"
 #include "core/ScopeExit.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/Options.h"
 #include "dialogs/AboutForm.h"
 #include "dialogs/AutomaticUpdateCheck.h"
@@ -18,7 +24,27 @@
 #include "dialogs/OptionsForm.h"
 #include "dialogs/UpdateForm.h"
 #include "mainwindow/MainForm.h"
+#include "panes/ArticleTreeTab.h"
 #include "panes/NodeTreeView.h"
+#include "panes/SearchTab.h"
+
+namespace {
+
+// What tells one edition of a database file from the next: an update puts
+// a newly written file in its place.
+using FileStamp = std::optional<std::pair<std::uintmax_t, std::filesystem::file_time_type>>;
+
+FileStamp fileStamp(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return std::make_pair(size, changed);
+}
+
+} // namespace
 
 void TMainForm::connectDialogs()
 {
@@ -70,23 +96,27 @@ void TMainForm::miInfoClick()
 
 void TMainForm::acWebUpdateExecute()
 {
+    if (RefusedWhileBusy()) return;
     // The user has the dialog in front of him now; a start-up check still
     // waiting for an answer has nothing to add.
     delete automaticUpdateCheck_;
     automaticUpdateCheck_ = nullptr;
-    bool added = false;
+    const FileStamp before = fileStamp(qd::ArticlesFile(currentDB_));
     {
         TUpdateForm dialog(this);
-        added = dialog.Execute(false);
+        dialog.Execute();
     }
-    if (added && !currentDB_.empty()) OpenDatabase(currentDB_);
+    if (fileStamp(qd::ArticlesFile(currentDB_)) != before) ReopenCurrentDatabase();
 }
 
 void TMainForm::acDBUpdateExecute()
 {
-    if (currentDB_.empty()) return;
-    TDatabaseFileUpdate command;
-    if (command.Execute(currentDB_, AgOpenDialog1)) OpenDatabase(currentDB_);
+    if (currentDB_.empty() || RefusedWhileBusy()) return;
+    if (!fileUpdate_) {
+        fileUpdate_ = new TDatabaseFileUpdate(this);
+        connect(fileUpdate_, &TDatabaseFileUpdate::replaced, this, &TMainForm::ReopenCurrentDatabase);
+    }
+    fileUpdate_->Start(currentDB_, AgOpenDialog1);
 }
 
 void TMainForm::acSendFeedbackExecute()
@@ -100,6 +130,7 @@ void TMainForm::acSendFeedbackExecute()
 
 void TMainForm::NeueDatenbankinstallieren1Click()
 {
+    if (RefusedWhileBusy()) return;
     std::string name;
     {
         TInstallDBForm dialog(this);
@@ -128,8 +159,9 @@ void TMainForm::RunAutomaticUpdateCheck()
 void TMainForm::AutomaticUpdateCheckFinished(const std::set<std::string>& withUpdates)
 {
     // The dialog waits for a moment when it interrupts nothing: no fetch of
-    // articles under way, no other dialog or menu open.
-    if (busy_ || QApplication::activeModalWidget() || QApplication::activePopupWidget() || !isVisible()) {
+    // articles, copy or search under way, no other dialog or menu open.
+    if (Busy() || tsSearch->Searching() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        !isVisible()) {
         QTimer::singleShot(250, automaticUpdateCheck_,
                            [this, withUpdates] { AutomaticUpdateCheckFinished(withUpdates); });
         return;
@@ -141,6 +173,30 @@ void TMainForm::AutomaticUpdateCheckFinished(const std::set<std::string>& withUp
         qd::Optionen().Save();
     });
     if (withUpdates.empty()) return; // the dialog would not show itself
-    TUpdateForm dialog(this);
-    dialog.ExecuteAutomatic(withUpdates);
+    const FileStamp before = fileStamp(qd::ArticlesFile(currentDB_));
+    {
+        TUpdateForm dialog(this);
+        dialog.ExecuteAutomatic(withUpdates);
+    }
+    if (fileStamp(qd::ArticlesFile(currentDB_)) != before) ReopenCurrentDatabase();
+}
+
+bool TMainForm::Busy() const { return busy_ || (fileUpdate_ && fileUpdate_->Running()); }
+
+bool TMainForm::RefusedWhileBusy()
+{
+    if (!Busy() && !tsSearch->Searching()) return false;
+    statusBar()->showMessage(QString::fromUtf8("Bitte warten: Ein laufender Vorgang ist noch nicht beendet."), 5000);
+    return true;
+}
+
+void TMainForm::ReopenCurrentDatabase()
+{
+    if (currentDB_.empty()) return;
+    const int32_t shown = currentArticleID_;
+    OpenDatabase(currentDB_);
+    // The article shown before, if the new edition still has it.
+    if (shown == 0 || !tsTree->FindArticle(shown)) return;
+    ShowInArticleTree(shown);
+    ShowArticle(currentDB_, shown, lastSearchOptions_, false, false);
 }

@@ -259,6 +259,11 @@ QAction* TMainForm::DatabaseMenuEntry(const std::string& name) const
 
 void TMainForm::DatabaseMenuItemClick(QAction* item)
 {
+    if (RefusedWhileBusy()) {
+        // The check mark stays with the open database.
+        if (QAction* open = DatabaseMenuEntry(currentDB_)) open->setChecked(true);
+        return;
+    }
     item->setChecked(true);
     OpenDatabase(item->data().toByteArray().toStdString());
     ShowEditorial();

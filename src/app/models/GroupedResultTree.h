@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 #include "core/search/MultiSearch.h"
 
 class GroupedResultTree {

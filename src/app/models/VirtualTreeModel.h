@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 
 class VirtualTreeModel : public QAbstractItemModel, public qd::TreeObserver {
     Q_OBJECT

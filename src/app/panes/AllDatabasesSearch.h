@@ -1,27 +1,26 @@
 #pragma once
-// One search over every installed database, run on a thread of its own so
-// that the window goes on painting and answering while it runs. The core's
+// One search over every installed database, run as a job beside the window
+// so that it goes on painting and answering while it runs. The core's
 // multi-search does the work; this class hands it the groups it is given,
-// reports the run's progress and its end to the user interface thread
-// through queued calls, hands the groups back, and lets the user stop it.
-// The groups belong to the worker while a run goes on.
+// reports the run's progress and its end to the user interface thread,
+// hands the groups back, and lets the user stop it. The groups belong to
+// the job while a run goes on.
 #include <QObject>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "core/search/MultiSearch.h"
+#include "work/Job.h"
 
 class AllDatabasesSearch : public QObject {
     Q_OBJECT
 public:
     explicit AllDatabasesSearch(QObject* parent = nullptr);
-    // Stops a run and waits for its thread.
+    // Stops a run and waits for it.
     ~AllDatabasesSearch() override;
     AllDatabasesSearch(const AllDatabasesSearch&) = delete;
     AllDatabasesSearch& operator=(const AllDatabasesSearch&) = delete;
 
-    bool Running() const { return running_; }
+    bool Running() const { return job_.Running(); }
 
     // Starts a run over groups in the mode of a single search: Replace
     // searches them afresh (give it qd::DiscoverDatabases()), Append adds
@@ -41,12 +40,10 @@ signals:
     void finished(bool stopped);
 
 private:
-    void join();
+    void runFinished();
 
-    qd::TDatabaseResultsList groups_;
+    qd::TDatabaseResultsList groups_; // the job's while it runs
+    bool stopped_ = false;            // written by the job
     std::unique_ptr<qd::TQDMultiSearch> search_;
-    std::thread worker_;
-    bool running_ = false;
-    // A stop asked for before the run began: the run would forget it.
-    std::atomic<bool> stopWanted_{false};
+    TJob job_; // last: destroyed first, so the run never outlives what it uses
 };

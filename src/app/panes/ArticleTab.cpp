@@ -6,9 +6,9 @@
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/ByteStream.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/install/Paths.h"
 #include "core/page/ArticlePage.h"
 #include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
@@ -58,7 +58,12 @@ ArticleTab::ArticleTab(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     wbArticle = named(new TBrowserView(this), "wbArticle");
-    wbArticle->beforeNavigate = [this](const QString& url, bool& cancel) { wbArticleBeforeNavigate2(url, cancel); };
+    // The browser host calls back from the event loop, not from inside the
+    // browser's navigation, so the article can be shown from here.
+    wbArticle->qdLinkClicked = [this](const QString& url) {
+        emit linkFollowed();
+        emit articleLinkClicked(qdLinkId(url));
+    };
     layout->addWidget(wbArticle);
 }
 
@@ -80,16 +85,6 @@ void ArticleTab::ShowComposedPage(const std::string& content)
 void ArticleTab::Print()
 {
     PrintBrowser(wbArticle);
-}
-
-void ArticleTab::wbArticleBeforeNavigate2(const QString& url, bool& cancel)
-{
-    if (url.contains(QStringLiteral("://"))) emit linkFollowed();
-    if (!url.contains(QStringLiteral("qd://"))) return;
-    // The browser host calls back for qd:// links from the event loop, not
-    // from inside the browser's navigation, so the article can be shown here.
-    cancel = true;
-    emit articleLinkClicked(qdLinkId(url));
 }
 
 // The meta-object code stays with its class (see browser/ChatBrowser.cpp).

@@ -1,6 +1,7 @@
 #pragma once
 // The tab "Artikel" (tsArticle): the embedded browser wbArticle with the
-// article page, the built-in pages and whatever a link led to.
+// article page and the built-in pages. Links to other addresses open on the
+// desktop; the page stays.
 #include <QWidget>
 #include <string>
 
@@ -26,13 +27,11 @@ public:
     void Print();
 
 signals:
-    // A link to another address is followed: the page is no article any more.
+    // A qd:// link was clicked: what it shows is no longer the article chosen.
     void linkFollowed();
     // A qd:// link to the article id was clicked (it navigates nowhere).
     void articleLinkClicked(int32_t id);
 
 private:
-    void wbArticleBeforeNavigate2(const QString& url, bool& cancel);
-
     TBrowserView* wbArticle;
 };

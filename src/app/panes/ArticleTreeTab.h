@@ -3,7 +3,7 @@
 // open database in the article tree vstArticles.
 #include <QWidget>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 
 class NodeTreeView;
 

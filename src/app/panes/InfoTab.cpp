@@ -9,7 +9,7 @@
 #include "common/ImageList.h"
 #include "common/Named.h"
 #include "common/QtText.h"
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/settings/Options.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // edSearchKeyWord that jumps to the first keyword containing its text.
 #include <QWidget>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 
 class NodeTreeView;
 class QLineEdit;

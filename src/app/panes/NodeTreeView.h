@@ -6,7 +6,7 @@
 // the clicks and arrow keys that select a node.
 #include <QTreeView>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 
 class VirtualTreeModel;
 

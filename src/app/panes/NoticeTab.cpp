@@ -11,7 +11,7 @@
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "common/ViewerState.h"
-#include "core/db/ArticleNotice.h"
+#include "core/db/store/ArticleNotice.h"
 
 namespace {
 

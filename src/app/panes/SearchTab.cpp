@@ -19,7 +19,7 @@
 #include "common/ViewerState.h"
 #include "common/WrappingCheckBox.h"
 #include "core/ScopeExit.h"
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/search/SearchDriver.h"
 #include "core/settings/Options.h"
 #include "panes/AllDatabasesSearch.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 #include "core/search/Search.h"
 #include "core/search/SearchDriver.h"
 #include "models/GroupedResultTree.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/ArticlePart.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/search/Search.h"
 #include "core/text/DateTime.h"
 

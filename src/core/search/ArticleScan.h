@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/db/ArticleBodies.h"
-#include "core/db/NodeObj.h"
+#include "core/db/read/ArticleBodies.h"
+#include "core/db/tree/NodeObj.h"
 #include "core/search/Search.h"
 
 namespace qd {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "core/Exceptions.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/install/Paths.h"
 
 namespace qd {
 namespace {

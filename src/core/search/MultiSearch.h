@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/VirtualTree.h"
+#include "core/db/tree/VirtualTree.h"
 #include "core/search/SearchDriver.h"
 
 namespace qd {

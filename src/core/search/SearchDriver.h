@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/db/ArticlePart.h"
-#include "core/db/ArticleBodies.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/VirtualTree.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/read/ArticleBodies.h"
+#include "core/db/read/HeaderPart.h"
+#include "core/db/tree/VirtualTree.h"
 #include "core/search/ArticleScan.h"
 #include "core/search/Search.h"
 #include "core/search/StripHTMLTags.h"

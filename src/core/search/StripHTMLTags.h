@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/ScratchBuffer.h"
+#include "core/db/read/ScratchBuffer.h"
 
 namespace qd {
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "core/db/ByteStream.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/db/format/ByteStream.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
 #include "core/settings/IniFile.h"
 #include "core/text/Cp1252.h"
 
@@ -65,6 +65,7 @@ void TQDOptionen::Load()
     }
     JumpToArticle_ = ini.ReadBool(kArtikel, "JumpToArticle", true);
     OpenNewWindow_ = ini.ReadBool(kArtikel, "OpenNewWindow", false);
+    ExterneInhalteLaden_ = ini.ReadBool(kArtikel, "ExterneInhalteLaden", false);
 
     UseProxy_ = ini.ReadBool(kUpdate, "UseProxy", false);
     ProxyServer_ = ini.ReadString(kUpdate, "ProxyServer", "");
@@ -101,6 +102,7 @@ bool TQDOptionen::Save()
         ini.WriteBool(kArtikel, "UseCSSInDBDir", UseCSSInDBDir_);
         ini.WriteBool(kArtikel, "JumpToArticle", JumpToArticle_);
         ini.WriteBool(kArtikel, "OpenNewWindow", OpenNewWindow_);
+        ini.WriteBool(kArtikel, "ExterneInhalteLaden", ExterneInhalteLaden_);
 
         ini.WriteBool(kUpdate, "UseProxy", UseProxy_);
         ini.WriteString(kUpdate, "ProxyServer", ProxyServer_);

@@ -43,6 +43,10 @@ public:
     // The search tab searches every installed database (key
     // "InAllenDatenbankenSuchen" in "Datenbanken"; off by default).
     bool InAllenDatenbankenSuchen() const { return InAllenDatenbankenSuchen_; }
+    // Article pages may load images and style sheets from other hosts (key
+    // "ExterneInhalteLaden" in "Artikel"; off by default: such requests tell
+    // the host who reads which article when).
+    bool ExterneInhalteLaden() const { return ExterneInhalteLaden_; }
     int32_t MaxHistoryCount() const { return MaxHistoryCount_; }
     int32_t Left() const { return Left_; }
     int32_t Top() const { return Top_; }
@@ -73,6 +77,7 @@ public:
     void SetUseCSSInDBDir(bool value) { UseCSSInDBDir_ = value; }
     void SetHighlightNewArticles(bool value) { HighlightNewArticles_ = value; }
     void SetInAllenDatenbankenSuchen(bool value) { InAllenDatenbankenSuchen_ = value; }
+    void SetExterneInhalteLaden(bool value) { ExterneInhalteLaden_ = value; }
     void SetMaxHistoryCount(int32_t value) { MaxHistoryCount_ = value; }
     void SetLeft(int32_t value) { Left_ = value; }
     void SetTop(int32_t value) { Top_ = value; }
@@ -104,6 +109,7 @@ private:
     bool UseCSSInDBDir_ = false;
     bool HighlightNewArticles_ = false;
     bool InAllenDatenbankenSuchen_ = false;
+    bool ExterneInhalteLaden_ = false;
     int32_t MaxHistoryCount_ = 0;
     int32_t Left_ = 0;
     int32_t Top_ = 0;

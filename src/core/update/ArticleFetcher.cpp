@@ -15,16 +15,17 @@ TArticleFetcher::TArticleFetcher(size_t count, int connections, THttpClient& fir
     std::vector<THttpClient*> clients{&first};
     for (size_t i = 1; i < threads; ++i) {
         clients_.push_back(std::make_unique<THttpClient>(settings));
+        clients_.back()->SetCancel(first.CancelFlag()); // the caller's cancel reaches every connection
         clients.push_back(clients_.back().get());
     }
-    for (THttpClient* client : clients) client->SetCancel(&stop_);
+    for (THttpClient* client : clients) client->SetStop(&stop_);
     try {
         for (THttpClient* client : clients) threads_.emplace_back([this, client] { work(*client); });
     } catch (...) {
         stop_ = true;
         changed_.notify_all();
         for (std::thread& t : threads_) t.join();
-        first.SetCancel(nullptr);
+        first.SetStop(nullptr);
         throw;
     }
 }
@@ -37,7 +38,7 @@ TArticleFetcher::~TArticleFetcher()
     }
     changed_.notify_all();
     for (std::thread& t : threads_) t.join();
-    first_.SetCancel(nullptr); // the flag goes with this object
+    first_.SetStop(nullptr); // the flag goes with this object
 }
 
 void TArticleFetcher::work(THttpClient& client)

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
-#include "core/db/Paths.h"
-#include "core/db/QDStream.h"
+#include "core/SystemError.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/format/QDStream.h"
+#include "core/db/install/Paths.h"
+#include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
+#include "core/update/DataRegion.h"
 #include "core/update/QDUpdate.h"
 
 namespace qd {
@@ -42,22 +44,6 @@ std::unique_ptr<TQDHeaderPart> readHeader(const std::string& fileName)
     } catch (const EReadError&) {
         return nullptr;
     }
-}
-
-// Length of the data block at start: the three lists and the body.
-std::optional<int64_t> dataBlockLength(TQDStream& stream, int64_t start, int64_t fileSize, int32_t bodyLength)
-{
-    int64_t length = 0;
-    const int64_t recordSizes[] = {4, TAutorInfo::kSize, TVerlaufInfo::kSize};
-    for (const int64_t recordSize : recordSizes) {
-        if (start + length + 4 > fileSize) return std::nullopt;
-        stream.SetPosition(start + length);
-        const int32_t count = stream.ReadInteger();
-        if (count < 0) return std::nullopt;
-        length += 4 + count * recordSize;
-    }
-    if (bodyLength < 0) return std::nullopt;
-    return length + bodyLength;
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -119,7 +105,7 @@ std::string InstallDatabaseFile(const std::string& path)
 
     const std::string directory = ProgramDir() + name;
     if (::mkdir(directory.c_str(), 0755) != 0)
-        throw EQDDatabaseException(fileNotReplacedMessage(target, path, std::strerror(errno)));
+        throw EQDDatabaseException(fileNotReplacedMessage(target, path, systemErrorText(errno)));
     const std::string reason = copyFileAtomically(path, target, false);
     if (!reason.empty()) {
         ::rmdir(directory.c_str()); // created just now and empty again
@@ -153,7 +139,8 @@ void ReplaceDatabaseFile(const std::string& dbName, const std::string& path)
     // Renaming a copy over the file itself would succeed without changing
     // anything, and a user who picked the installed file by mistake should
     // hear that nothing was updated.
-    if (sameFile(path, target)) throw EQDDatabaseException(fileNotReplacedMessage(target, path, std::strerror(EBUSY)));
+    if (sameFile(path, target))
+        throw EQDDatabaseException(fileNotReplacedMessage(target, path, systemErrorText(EBUSY)));
     const std::string reason = copyFileAtomically(path, target, true);
     if (!reason.empty()) throw EQDDatabaseException(fileNotReplacedMessage(target, path, reason));
 }
@@ -181,6 +168,14 @@ void TProgramDirSnapshot::RemoveLeftovers(const std::string& dbName) const
     }
     for (const std::string& name : entriesOf(directory))
         if (name != kArticlesFileName && (isNew || !before->second.count(name))) fs::remove_all(directory / name, ec);
+}
+
+TUpdateLeftovers::~TUpdateLeftovers()
+{
+    try {
+        before_.RemoveLeftovers(update_.DatabaseName());
+    } catch (...) {
+    }
 }
 
 } // namespace qd

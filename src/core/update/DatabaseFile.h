@@ -11,6 +11,8 @@
 
 namespace qd {
 
+class TQDUpdate;
+
 // Whether the file is a database whose frame, index, category tree and every
 // data block the index marks as loaded lie inside the file; false for a
 // missing, truncated or unreadable file. The format version is not judged.
@@ -56,6 +58,25 @@ public:
 
 private:
     std::map<std::string, std::set<std::string>> directories_;
+};
+
+// Whatever an install or update run does not end with an installed database
+// leaves the program directory as it was: made before the run, this removes
+// on its way out what the run left in the directory of the update's database
+// (a header, a half-built file, a new directory holding no database). The
+// viewer's dialogs and the tool both clean up through it.
+class TUpdateLeftovers {
+public:
+    explicit TUpdateLeftovers(const TQDUpdate& update) : update_(update) {}
+    // Failures (even running out of memory) are ignored: the run's own
+    // outcome is what the caller reports.
+    ~TUpdateLeftovers();
+    TUpdateLeftovers(const TUpdateLeftovers&) = delete;
+    TUpdateLeftovers& operator=(const TUpdateLeftovers&) = delete;
+
+private:
+    const TQDUpdate& update_;
+    const TProgramDirSnapshot before_;
 };
 
 } // namespace qd

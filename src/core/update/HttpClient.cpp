@@ -1,5 +1,6 @@
 #include "core/update/HttpClient.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <exception>
 #include <mutex>
@@ -22,6 +23,24 @@ void freeCurl(void* handle) { curl_easy_cleanup(static_cast<CURL*>(handle)); }
 void freeHeaders(void* list) { curl_slist_free_all(static_cast<curl_slist*>(list)); }
 
 CURL* handleOf(const std::unique_ptr<void, void (*)(void*)>& p) { return static_cast<CURL*>(p.get()); }
+
+// Appends a piece of an answer held in memory. A string doubles its capacity
+// when it grows, so an answer just over half the limit would hold nearly
+// twice the limit: here the capacity grows by half and stops at the limit
+// (the transfer never delivers more).
+void appendAnswer(std::string& body, const char* data, size_t size, int64_t limit)
+{
+    const size_t need = body.size() + size;
+    if (need > body.capacity()) {
+        const size_t most = static_cast<size_t>(std::max<int64_t>(limit, 0));
+        const size_t capacity = std::max(need, std::min(body.capacity() + body.capacity() / 2, most));
+        std::string grown;
+        grown.reserve(capacity);
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, size);
+}
 
 std::string statusLineOf(const std::string& line)
 {
@@ -47,11 +66,20 @@ struct THttpClient::Transfer {
     int64_t received = 0;
     bool tooLarge = false;
     bool idle = false;
+    bool slow = false;
     bool cancelled = false;
     const std::atomic<bool>* cancel = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUploaded = 0;
     std::chrono::milliseconds idleTimeout{0};
+    // Bytes moved either way (headers included) and the current window of
+    // the low-speed limit.
+    int64_t moved = 0;
+    int64_t lowSpeedBytes = 0;
+    std::chrono::milliseconds lowSpeedTime{0};
+    Clock::time_point windowStart = Clock::now();
+    int64_t movedAtWindowStart = 0;
     std::string statusLine;
     std::exception_ptr sinkError;
 
@@ -60,6 +88,7 @@ struct THttpClient::Transfer {
         auto& t = *static_cast<Transfer*>(self);
         const size_t bytes = size * count;
         t.lastActivity = Clock::now();
+        t.moved += static_cast<int64_t>(bytes);
         if (t.received + static_cast<int64_t>(bytes) > t.maxBytes) {
             t.tooLarge = true;
             return 0;
@@ -79,6 +108,7 @@ struct THttpClient::Transfer {
         auto& t = *static_cast<Transfer*>(self);
         const size_t bytes = size * count;
         t.lastActivity = Clock::now();
+        t.moved += static_cast<int64_t>(bytes);
         const std::string line(data, bytes);
         if (line.rfind("HTTP/", 0) == 0) t.statusLine = statusLineOf(line);
         return bytes;
@@ -88,12 +118,13 @@ struct THttpClient::Transfer {
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         auto& t = *static_cast<Transfer*>(self);
-        if (t.cancel && *t.cancel) {
+        if ((t.cancel && *t.cancel) || (t.stop && *t.stop)) {
             t.cancelled = true;
             return 1;
         }
         const auto now = Clock::now();
         if (uploaded != t.lastUploaded) {
+            t.moved += uploaded - t.lastUploaded;
             t.lastUploaded = uploaded;
             t.lastActivity = now;
         }
@@ -101,7 +132,22 @@ struct THttpClient::Transfer {
             t.idle = true;
             return 1;
         }
+        if (t.tooSlow(now)) {
+            t.slow = true;
+            return 1;
+        }
         return 0;
+    }
+
+    // Whether a whole window has passed with less than the least rate.
+    bool tooSlow(Clock::time_point now)
+    {
+        if (lowSpeedBytes <= 0 || now - windowStart < lowSpeedTime) return false;
+        const int64_t least = lowSpeedBytes * lowSpeedTime.count() / 1000;
+        if (moved - movedAtWindowStart < least) return true;
+        windowStart = now;
+        movedAtWindowStart = moved;
+        return false;
     }
 };
 
@@ -156,7 +202,11 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     transfer.idleTimeout = settings_.IdleTimeout;
     transfer.cancel = cancel_;
+    transfer.stop = stop_;
     transfer.lastActivity = Clock::now();
+    transfer.lowSpeedBytes = settings_.LowSpeedBytes;
+    transfer.lowSpeedTime = settings_.LowSpeedTime;
+    transfer.windowStart = transfer.lastActivity;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -176,6 +226,10 @@ void THttpClient::perform(const std::string& url, Transfer& transfer)
         throw ESocketError(ansi("Zeitüberschreitung: Der Server hat ") +
                            std::to_string(settings_.IdleTimeout.count() / 1000) +
                            ansi(" Sekunden lang keine Daten gesendet."));
+    if (transfer.slow)
+        throw ESocketError(ansi("Die Übertragung ist zu langsam: Der Server hat ") +
+                           std::to_string(settings_.LowSpeedTime.count() / 1000) + ansi(" Sekunden lang weniger als ") +
+                           std::to_string(settings_.LowSpeedBytes) + ansi(" Bytes je Sekunde gesendet."));
     switch (code) {
     case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT:
@@ -213,10 +267,13 @@ void THttpClient::Get(const std::string& url, const BodySink& sink, int64_t maxB
     perform(url, transfer);
 }
 
-std::string THttpClient::Get(const std::string& url)
+std::string THttpClient::Get(const std::string& url) { return Get(url, settings_.MaxTextBytes); }
+
+std::string THttpClient::Get(const std::string& url, int64_t maxBytes)
 {
     std::string body;
-    Get(url, [&body](const char* data, size_t size) { body.append(data, size); }, settings_.MaxTextBytes);
+    Get(
+        url, [&body, maxBytes](const char* data, size_t size) { appendAnswer(body, data, size, maxBytes); }, maxBytes);
     return body;
 }
 
@@ -231,7 +288,10 @@ void THttpClient::Post(const std::string& url, const std::string& body, const st
     const std::unique_ptr<curl_slist, void (*)(curl_slist*)> postHeaders(list, curl_slist_free_all);
 
     response.clear();
-    const BodySink sink = [&response](const char* data, size_t size) { response.append(data, size); };
+    const int64_t maxBytes = settings_.MaxTextBytes;
+    const BodySink sink = [&response, maxBytes](const char* data, size_t size) {
+        appendAnswer(response, data, size, maxBytes);
+    };
     Transfer transfer;
     transfer.sink = &sink;
     transfer.maxBytes = settings_.MaxTextBytes;

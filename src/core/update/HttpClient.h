@@ -28,6 +28,11 @@ struct HttpSettings {
     // byte for IdleTimeout, fails at the socket level.
     std::chrono::milliseconds ConnectTimeout{30000};
     std::chrono::milliseconds IdleTimeout{60000};
+    // A transfer that moves fewer than LowSpeedBytes per second on average
+    // over LowSpeedTime (a server dripping its answer) fails at the socket
+    // level; 0 bytes: no such limit.
+    int64_t LowSpeedBytes = 1024;
+    std::chrono::milliseconds LowSpeedTime{30000};
     // Upper bounds of an answer; a larger one fails at the socket level.
     int64_t MaxTextBytes = int64_t{64} << 20; // answers kept in memory
     int64_t MaxFileBytes = int64_t{1} << 30;  // answers written to a file
@@ -72,9 +77,15 @@ public:
     // While *cancel is true, a request under way ends soon (within about a
     // second) with ESocketError; null: requests are never cancelled.
     void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+    const std::atomic<bool>* CancelFlag() const { return cancel_; }
+    // A second flag with the same effect, for a helper that stops its own
+    // requests while the caller's cancel stays in force.
+    void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
-    // GET; the whole body as bytes (at most MaxTextBytes).
+    // GET; the whole body as bytes (at most MaxTextBytes, or maxBytes). The
+    // memory grows with what arrives, never beyond the limit.
     std::string Get(const std::string& url);
+    std::string Get(const std::string& url, int64_t maxBytes);
     // GET into a sink; at most maxBytes of body. The one request every GET
     // goes through; a subclass may answer it without a network.
     virtual void Get(const std::string& url, const BodySink& sink, int64_t maxBytes);
@@ -93,6 +104,7 @@ private:
 
     HttpSettings settings_;
     const std::atomic<bool>* cancel_ = nullptr;
+    const std::atomic<bool>* stop_ = nullptr;
     std::unique_ptr<void, void (*)(void*)> curl_;
     std::unique_ptr<void, void (*)(void*)> headers_;
 };

@@ -9,23 +9,22 @@
 #include <zlib.h>
 
 #include "core/ScopeExit.h"
-#include "core/db/DatabaseWriter.h"
-#include "core/db/FileOps.h"
-#include "core/db/Paths.h"
+#include "core/SystemError.h"
+#include "core/UniqueFd.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/install/Paths.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/text/Cp1252.h"
 #include "core/update/ArticleFetcher.h"
+#include "core/update/DataRegion.h"
 #include "core/update/Routines.h"
+#include "core/update/UpdateAnswer.h"
 
 namespace qd {
 namespace {
 
 constexpr const char* kUnit = "Quilldex/uQDUpdate";
 constexpr TDateTime kNoNameDate = 35065.0; // 1996-01-01 00:00
-// A database file addresses its content with 32-bit positions.
-constexpr int64_t kMaxDatabaseBytes = INT32_MAX;
-
-// Signals an answer that contradicts itself or the header.
-struct InconsistentAnswer {};
 
 void removeFile(const std::string& fileName) { std::remove(fileName.c_str()); }
 
@@ -33,100 +32,18 @@ std::string copyFile(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? ec.message() : std::string();
+    return ec ? systemErrorText(ec.value()) : std::string();
 }
 
-// Inflates a downloaded header into another file and returns the digest of
-// the inflated bytes. The header is a database file without data blocks, so
-// it ends where its head says the data begin: inflating stops as soon as it
-// passes that point, and a header that ends before it is inconsistent too
-// (InconsistentAnswer), for the new database would grow to the claimed data
-// start, whatever few bytes came. A stream cut short is corrupt.
-std::string inflateHeader(const std::string& from, const std::string& to)
+// What the answers of one update may hold in memory at once, over all its
+// connections: each fetching thread holds an answer and the block made of
+// it, and a few blocks wait for their turn (TArticleFetcher).
+constexpr int64_t kAnswerMemory = int64_t{240} << 20;
+
+int64_t answerLimitFor(int64_t maxTextBytes, size_t threads)
 {
-    TQDStream compressed(from, false, omReadShared);
-    MD5Accumulator digest;
-    std::string head;
-    int64_t inflated = 0;
-    TInflateOptions options;
-    options.RequireStreamEnd = true;
-    options.Inspect = [&](std::string_view piece) {
-        digest.Add(piece);
-        if (head.size() < TFileHead::kSize) head.append(piece.substr(0, TFileHead::kSize - head.size()));
-        inflated += static_cast<int64_t>(piece.size());
-        const int64_t end = head.size() < TFileHead::kSize ? kMaxDatabaseBytes : decodeFileHead(head).DataStart;
-        if (inflated > std::max<int64_t>(end, TFileHead::kSize)) throw InconsistentAnswer{};
-    };
-    compressed.DecompressTo(to, options);
-    if (head.size() < TFileHead::kSize || inflated != decodeFileHead(head).DataStart) throw InconsistentAnswer{};
-    return digest.Hex();
-}
-
-// The parsed lists of an article-data answer.
-struct ArticleLists {
-    std::vector<int32_t> refs;
-    std::vector<TAutorInfo> authors;
-    std::vector<TVerlaufInfo> history;
-};
-
-// The lines of an answer, taken one after the other: an article's answer
-// is mostly its body, whose lines are counted but never used as lines.
-class LineCursor {
-public:
-    explicit LineCursor(std::string_view text) : lines_(text) {}
-
-    size_t lineCount() const { return lines_.Count(); }
-    std::string_view next()
-    {
-        if (lines_.AtEnd()) throw InconsistentAnswer{};
-        return lines_.Next();
-    }
-    int32_t integer()
-    {
-        const std::string_view line = next();
-        const auto value = ParseInteger(line);
-        if (!value) throw Exception(notAnIntegerMessage(line));
-        return *value;
-    }
-    // A count of records of linesEach lines that must all follow.
-    int32_t count(size_t linesEach)
-    {
-        const int32_t n = integer();
-        if (n < 0 || static_cast<uint64_t>(n) * linesEach > lines_.Count() - lines_.Taken()) throw InconsistentAnswer{};
-        return n;
-    }
-
-    // Lines read so far.
-    size_t consumed() const { return lines_.Taken(); }
-
-private:
-    TLineReader lines_;
-};
-
-ArticleLists parseLists(LineCursor& cursor)
-{
-    ArticleLists lists;
-    const int32_t refs = cursor.count(1);
-    lists.refs.reserve(static_cast<size_t>(refs));
-    for (int32_t i = 0; i < refs; ++i) lists.refs.push_back(cursor.integer());
-    const int32_t authors = cursor.count(3);
-    lists.authors.reserve(static_cast<size_t>(authors));
-    for (int32_t i = 0; i < authors; ++i) {
-        TAutorInfo a;
-        a.Name = std::string(cursor.next());
-        a.Mail = std::string(cursor.next());
-        a.Homepage = std::string(cursor.next());
-        lists.authors.push_back(std::move(a));
-    }
-    const int32_t history = cursor.count(2);
-    lists.history.reserve(static_cast<size_t>(history));
-    for (int32_t i = 0; i < history; ++i) {
-        TVerlaufInfo v;
-        v.Date = UnixSecondsToDate(cursor.integer());
-        v.Kommentar = std::string(cursor.next());
-        lists.history.push_back(std::move(v));
-    }
-    return lists;
+    const int64_t held = threads > 1 ? 6 * static_cast<int64_t>(threads) : 2;
+    return std::min(maxTextBytes, kAnswerMemory / held);
 }
 
 // Collects the data blocks copied into the new file: consecutive blocks go to
@@ -138,12 +55,6 @@ public:
         : target_(target), syncFd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC))
     {
     }
-    ~BlockWriter()
-    {
-        if (syncFd_ >= 0) ::close(syncFd_);
-    }
-    BlockWriter(const BlockWriter&) = delete;
-    BlockWriter& operator=(const BlockWriter&) = delete;
 
     void write(int64_t position, std::string_view bytes)
     {
@@ -159,8 +70,8 @@ public:
         target_.WriteBytes(pending_);
         unsynced_ += pending_.size();
         pending_.clear();
-        if (unsynced_ >= kSyncEvery && syncFd_ >= 0) {
-            ::sync_file_range(syncFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (unsynced_ >= kSyncEvery && syncFd_.get() >= 0) {
+            ::sync_file_range(syncFd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
             unsynced_ = 0;
         }
     }
@@ -169,7 +80,7 @@ private:
     static constexpr size_t kChunk = 1 << 20;
     static constexpr size_t kSyncEvery = 16 << 20;
     TQDStream& target_;
-    int syncFd_;
+    UniqueFd syncFd_;
     std::string pending_;
     int64_t start_ = 0;
     size_t unsynced_ = 0;
@@ -180,86 +91,20 @@ private:
 std::optional<int64_t> installedBlockLength(TQDStream& installedData, int64_t fileSize, const TFileHead& oldHead,
                                             const TArticleHeader& oldRecord)
 {
+    if (oldRecord.DataOffset < 0) return std::nullopt;
     const int64_t start = static_cast<int64_t>(oldHead.DataStart) + oldRecord.DataOffset;
-    if (oldRecord.DataOffset < 0 || oldRecord.BodyLength < 0) return std::nullopt;
-    int64_t length = 0;
-    const int64_t recordSizes[] = {4, TAutorInfo::kSize, TVerlaufInfo::kSize};
-    for (const int64_t recordSize : recordSizes) {
-        if (start + length + 4 > fileSize) return std::nullopt;
-        installedData.SetPosition(start + length);
-        const int32_t count = installedData.ReadInteger();
-        if (count < 0) return std::nullopt;
-        length += 4 + count * recordSize;
-    }
-    length += oldRecord.BodyLength;
-    if (start + length > fileSize) return std::nullopt;
+    const auto length = dataBlockLength(installedData, start, fileSize, oldRecord.BodyLength);
+    if (!length || start + *length > fileSize) return std::nullopt;
     return length;
-}
-
-// The most bytes the references, authors and history of one fetched
-// article may take: far beyond any real article, and a bound on the room a
-// header may leave behind a block.
-constexpr int64_t kMaxListBytes = int64_t{1} << 20;
-constexpr int64_t kCountsBytes = 12;
-
-// Whether the data blocks a header places (the records whose data it says
-// are present, and every block copied, even for a record the header says is
-// without data) fit the sizes it and the copied blocks imply: in the order
-// of their offsets, the first lies near the data start, each block has the
-// room it needs before the next one, no more room than its content can fill,
-// and the last one ends within a database file's 32-bit positions.
-// copied[i] is the length of the block copied for records[i], when it is
-// copied.
-bool dataRegionFits(const std::vector<TArticleHeader>& records, const std::vector<std::optional<int64_t>>& copied,
-                    int64_t dataStart, int64_t maxBodyBytes)
-{
-    struct Block {
-        int64_t offset, least, most;
-    };
-    std::vector<Block> blocks;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const TArticleHeader& r = records[i];
-        if (r.Loaded == 0 && !copied[i]) continue; // no block in this header
-        if (r.Loaded != 0 && (r.DataOffset < 0 || r.BodyLength < 0 || r.BodyLength > maxBodyBytes)) return false;
-        if (copied[i]) blocks.push_back({r.DataOffset, *copied[i], *copied[i]});
-        else blocks.push_back({r.DataOffset, kCountsBytes + r.BodyLength, kCountsBytes + r.BodyLength + kMaxListBytes});
-    }
-    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.offset < b.offset; });
-    // Nothing is written before the first block: no more room there than behind one.
-    if (!blocks.empty() && blocks.front().offset > kMaxListBytes) return false;
-    for (size_t i = 0; i + 1 < blocks.size(); ++i) {
-        const int64_t room = blocks[i + 1].offset - blocks[i].offset;
-        if (room < blocks[i].least || room > blocks[i].most) return false;
-    }
-    return blocks.empty() || dataStart + blocks.back().offset + blocks.back().least <= kMaxDatabaseBytes;
-}
-
-// Whether nothing written into the new file can overlap anything else
-// written into it: every data block has a place of its own (no two articles
-// share an offset) behind every header record. Then fetched blocks may go to
-// their places in any order and the file still comes out byte for byte the
-// same.
-bool writesNeverOverlap(const std::vector<TArticleHeader>& records, const TFileHead& head, const TQDIndexList& index)
-{
-    std::vector<int32_t> offsets;
-    offsets.reserve(records.size());
-    for (const TArticleHeader& r : records)
-        if (r.DataOffset >= 0) offsets.push_back(r.DataOffset); // a negative one is never written
-    std::sort(offsets.begin(), offsets.end());
-    if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end()) return false;
-    for (const TIndexListEntry& entry : index.entries())
-        if (static_cast<int64_t>(entry.Position) + static_cast<int64_t>(TArticleHeader::kSize) > head.DataStart)
-            return false;
-    return true;
 }
 
 // A GET whose answer is text. An error status or a failed transfer becomes
 // the notice umTransmissionError (in the outcome) and false; other failures
 // propagate.
-bool getText(THttpClient& http, const std::string& url, std::string& text, TFetchedArticle& outcome)
+bool getText(THttpClient& http, const std::string& url, int64_t maxBytes, std::string& text, TFetchedArticle& outcome)
 {
     try {
-        text = http.Get(url);
+        text = http.Get(url, maxBytes);
         return true;
     } catch (const EHTTPProtocolError& e) {
         outcome.Notices.push_back({umTransmissionError, {std::to_string(e.Code())}});
@@ -275,30 +120,6 @@ std::string fileNotReplacedMessage(const std::string& file, const std::string& b
 {
     return ansi("Die Datei '") + file + "' konnte nicht mit der Datei '" + by +
            ansi("' überschrieben werden.\r\n\r\nFehlercode: ") + reason;
-}
-
-// ---- TDataRegionLayout ---------------------------------------------------------
-
-TDataRegionLayout::TDataRegionLayout(std::vector<int32_t> offsets) : offsets_(std::move(offsets))
-{
-    std::sort(offsets_.begin(), offsets_.end());
-    offsets_.erase(std::unique(offsets_.begin(), offsets_.end()), offsets_.end());
-}
-
-TDataRegionLayout TDataRegionLayout::FromIndex(TQDStream& stream)
-{
-    std::vector<int32_t> offsets;
-    offsets.reserve(static_cast<size_t>(stream.IndexList->Count()));
-    for (const TIndexListEntry& entry : stream.IndexList->entries())
-        if (const auto h = stream.ReadArticleByID(entry.ID, false)) offsets.push_back(h->DataOffset);
-    return TDataRegionLayout(std::move(offsets));
-}
-
-std::optional<int64_t> TDataRegionLayout::SpaceAt(int32_t offset) const
-{
-    const auto next = std::upper_bound(offsets_.begin(), offsets_.end(), offset);
-    if (next == offsets_.end()) return std::nullopt;
-    return static_cast<int64_t>(*next) - offset;
 }
 
 // ---- TQDUpdate ---------------------------------------------------------------
@@ -402,7 +223,9 @@ bool TQDUpdate::requestDatabaseName()
         notify(umAlreadyInstalled, {name});
         return false;
     }
-    ::mkdir((ProgramDir() + name).c_str(), 0755); // an existing directory is no error
+    // An existing directory is no error; one made here goes again when
+    // the header is refused.
+    createdDirectory_ = ::mkdir((ProgramDir() + name).c_str(), 0755) == 0;
     return true;
 }
 
@@ -412,6 +235,17 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
     if (DatabaseName_.empty() && !requestDatabaseName()) return false;
 
     const std::string headerFile = HeaderFile(DatabaseName_);
+    const std::string scratch = headerFile + ".inflate";
+    // Whatever ends without a verified header (a refusal, a failed transfer,
+    // a full disk) takes along what this call created.
+    bool verified = false;
+    const ScopeExit tidy([&] {
+        if (verified) return;
+        removeFile(scratch);
+        removeFile(headerFile);
+        if (createdDirectory_) ::rmdir((ProgramDir() + DatabaseName_).c_str()); // only while it is empty
+        createdDirectory_ = false;
+    });
     try {
         {
             FileByteStream out(headerFile, omCreate);
@@ -426,23 +260,19 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
                 http_->Settings().MaxFileBytes);
             notify(umHeaderLoaded, {received});
         }
-        const std::string scratch = headerFile + ".inflate";
         std::string computed;
         try {
-            computed = inflateHeader(headerFile, scratch);
+            computed = inflateHeader(headerFile, scratch, http_->Settings().MaxTextBytes);
         } catch (const EZDecompressionError& e) {
-            removeFile(scratch);
             notify(umDecompressionFailed, {std::string(e.what())});
             return false;
         } catch (const InconsistentAnswer&) {
-            removeFile(scratch);
             notify(umInconsistentData, {DatabaseName_});
             return false;
         }
         std::filesystem::rename(scratch, headerFile);
-        const bool valid = verifyHeader(digest, computed);
-        if (!valid) removeFile(headerFile);
-        return valid;
+        verified = verifyHeader(digest, computed);
+        return verified;
     } catch (const EHTTPProtocolError& e) {
         transmissionError(e);
     } catch (const ESocketError& e) {
@@ -450,7 +280,8 @@ bool TQDUpdate::DownloadHeader(const std::string& digest)
     } catch (const Exception& e) {
         notify(umError, {std::string(e.what())});
     } catch (const std::filesystem::filesystem_error& e) {
-        notify(umError, {std::string(e.what())});
+        notify(umError, {ansi("Die Datei '") + e.path1().string() +
+                         "' konnte nicht verschoben werden: " + systemErrorText(e.code().value())});
     }
     return false;
 }
@@ -523,6 +354,12 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             return 0;
         }
 
+        // A new file that cannot be built whole is of no use for a retry: it
+        // goes, the verified header stays.
+        bool tmpWhole = false;
+        const ScopeExit tidy([&] {
+            if (!tmpWhole) removeFile(headerTmpFile);
+        });
         if (const std::string reason = copyFile(headerFile, headerTmpFile); !reason.empty()) {
             failed = true;
             notify(umError, {fileNotReplacedMessage(headerFile, headerTmpFile, reason)});
@@ -541,7 +378,10 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                     if (!copied[i]) toFetch.push_back(i);
             std::optional<TArticleFetcher> fetcher;
             const int connections = http_->Settings().Connections;
-            if (connections > 1 && toFetch.size() > 1)
+            fetchThreads_ =
+                connections > 1 && toFetch.size() > 1 ? std::min(static_cast<size_t>(connections), toFetch.size()) : 1;
+            const ScopeExit oneThreadAgain([this] { fetchThreads_ = 1; });
+            if (fetchThreads_ > 1)
                 fetcher.emplace(toFetch.size(), connections, *http_, http_->Settings(),
                                 [&](THttpClient& client, size_t k) {
                                     return fetchArticleData(client, newHead, records[toFetch[k]], layout);
@@ -581,6 +421,7 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                 target.WriteArticleByID(record.ID, record, false);
             }
             blocks.flush();
+            tmpWhole = true;
         }
     }
     if (failed) return 0;
@@ -602,7 +443,8 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
 {
     TFetchedArticle outcome;
     std::string answer;
-    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID), answer, outcome))
+    if (!getText(http, UpdateURL + "?kat=update&getartikelinfos=" + std::to_string(record.ID),
+                 answerLimitFor(http.Settings().MaxTextBytes, fetchThreads_), answer, outcome))
         return outcome;
     try {
         LineCursor cursor(answer);

@@ -18,7 +18,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/db/QDStream.h"
+#include "core/db/format/QDStream.h"
+#include "core/update/DataRegion.h"
 #include "core/update/HttpClient.h"
 
 namespace qd {
@@ -47,21 +48,6 @@ enum TUpdateMessage : int {
 // One argument of a notice: an integer or a (Windows-1252) text.
 using UpdateArg = std::variant<int64_t, std::string>;
 using UpdateArgs = std::vector<UpdateArg>;
-
-// Where each article's data block may lie: the header gives every article a
-// DataOffset, and a block must end before the next one begins.
-class TDataRegionLayout {
-public:
-    TDataRegionLayout() = default;
-    explicit TDataRegionLayout(std::vector<int32_t> offsets);
-    // Reads the DataOffset of every article of a stream with its index.
-    static TDataRegionLayout FromIndex(TQDStream& stream);
-    // Bytes from offset to the next block's offset; nullopt for the last one.
-    std::optional<int64_t> SpaceAt(int32_t offset) const;
-
-private:
-    std::vector<int32_t> offsets_; // ascending, unique
-};
 
 class TQDUpdate {
 public:
@@ -144,6 +130,10 @@ private:
     TDateTime DatabaseDate_ = 0;
     bool batch_ = false;
     std::unique_ptr<SingleFetch> single_;
+    // The directory DownloadHeader made for a new database.
+    bool createdDirectory_ = false;
+    // Connections ApplyUpdate fetches over; they share the memory answers may take.
+    size_t fetchThreads_ = 1;
 };
 
 // "Die Datei '%s' konnte nicht mit der Datei '%s' überschrieben werden.\r\n\r\nFehlercode: %s"

@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 
 #include "core/Exceptions.h"
-#include "core/db/ByteStream.h"
+#include "core/db/format/ByteStream.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {

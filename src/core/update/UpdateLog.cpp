@@ -37,6 +37,21 @@ private:
 
 } // namespace
 
+std::string UpdateNoticeLine(TUpdateMessage notice, const UpdateArgs& args)
+{
+    switch (notice) {
+    case umHeaderLoaded: return "Neuen Header geladen (" + intArg(args, 0) + " Bytes)";
+    case umArticleLoaded: return "Artikel geladen: " + textArg(args, 0);
+    case umUpdateFinished: return intArg(args, 0) + ansi(" neue Artikel hinzugefügt oder aktualisiert.");
+    case umHashInvalid:
+        return ansi("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: ") +
+               textArg(args, 0);
+    case umHashValid: return "Hash-Wert korrekt: " + textArg(args, 0);
+    case umAlreadyInstalled: return "Die Datenbank '" + textArg(args, 0) + "' ist bereits installiert.";
+    default: return {};
+    }
+}
+
 std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const UpdateArgs& args,
                                              const std::string& currentDBName, TDateTime now,
                                              const LocaleFormats& formats, const HttpSettings& proxy)
@@ -47,9 +62,8 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
     RowList error(lcError, true);
     switch (notice) {
     case umHeaderLoaded:
-        return normal.add(prefix + "Neuen Header geladen (" + intArg(args, 0) + " Bytes)").take();
     case umArticleLoaded:
-        return normal.add(prefix + "Artikel geladen: " + textArg(args, 0)).take();
+    case umHashValid: return normal.add(prefix + UpdateNoticeLine(notice, args)).take();
     case umTransmissionError:
         return error.add(prefix + ansi("Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:"))
             .add(prefix + textArg(args, 0))
@@ -73,17 +87,11 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
             .take();
     case umUpdateFinished:
         return normal.add(separator)
-            .add(prefix + intArg(args, 0) + ansi(" neue Artikel hinzugefügt oder aktualisiert."))
+            .add(prefix + UpdateNoticeLine(notice, args))
             .add(prefix + "Ende der Aktualisierung: " + formats.formatDateTime(now))
             .add(separator)
             .take();
-    case umHashInvalid:
-        return error
-            .add(prefix + ansi("Fehlerhafte Aktualisierung. Der Hash-Wert der neuen Header-Datei ist ungültig: ") +
-                 textArg(args, 0))
-            .take();
-    case umHashValid:
-        return normal.add(prefix + "Hash-Wert korrekt: " + textArg(args, 0)).take();
+    case umHashInvalid: return error.add(prefix + UpdateNoticeLine(notice, args)).take();
     case umNoUpdates:
         return normal.add(prefix + "Keine Aktualisierungen gefunden").take();
     case umAlreadyInstalled:

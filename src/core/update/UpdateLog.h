@@ -23,6 +23,12 @@ struct TUpdateLogRow {
     bool ErrorLog = false; // also goes to the error log
 };
 
+// The one line a notice of progress or outcome says, without the database's
+// name in front (header loaded, article loaded, articles added, hash
+// valid or invalid, database already installed); "" for every other notice. The log
+// rows and the install dialog's status line share these texts.
+std::string UpdateNoticeLine(TUpdateMessage notice, const UpdateArgs& args);
+
 // The rows of one notice, in order. currentDBName fills the "[%s] " prefix,
 // now and formats the start and end times, proxy the proxy notice (12).
 std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const UpdateArgs& args,

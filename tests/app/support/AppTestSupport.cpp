@@ -5,7 +5,10 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWidget>
 #include <memory>
+
+#include "common/OpenLink.h"
 
 namespace apptest {
 
@@ -17,6 +20,8 @@ void initEnvironment()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
     registerQdScheme();
+    // No test starts a browser, mail program or anything else of the desktop.
+    setDesktopOpener([](const QUrl& url) { qInfo("Nicht geöffnet: %s", qPrintable(url.toString())); });
 }
 
 bool waitForPage(TBrowserView* view, int timeoutMs)
@@ -109,3 +114,11 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs)
 }
 
 } // namespace apptest
+
+void apptest::saveShot(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUILLDEX_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QTest::qWait(50); // paints what the test just changed
+    widget.window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}

@@ -42,6 +42,10 @@ bool clickUntil(TBrowserView* view, const QString& elementId, const std::functio
 // Processes events until the predicate holds (QEventLoop based, 10 ms steps).
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000);
 
+// With QUILLDEX_SHOT_DIR set: saves what widget's window shows as NAME.png
+// there (screenshots of dialogs in a given state); otherwise nothing.
+void saveShot(QWidget& widget, const QString& name);
+
 // The control, action, menu or dialog named name below root, of type T: the
 // way tests reach what a window keeps private. A missing one fails the
 // running test at the caller's line (and the caller gets nullptr).

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,15 +102,9 @@ void verifyNothingClipped(QWidget* widget, const QString& what)
     }
 }
 
-UrlRecorder::UrlRecorder(const QStringList& schemes) : schemes_(schemes)
-{
-    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
-}
+UrlRecorder::UrlRecorder() : previous_(setDesktopOpener([this](const QUrl& url) { opened << url; })) {}
 
-UrlRecorder::~UrlRecorder()
-{
-    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
-}
+UrlRecorder::~UrlRecorder() { setDesktopOpener(std::move(previous_)); }
 
 } // namespace apptest
 

@@ -3,11 +3,12 @@
 // waits in exec(), catching the addresses handed to the desktop, and
 // checking that a dialog's layout gives every control its room.
 #include <QList>
-#include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
+
+#include "common/OpenLink.h"
 
 class QDialog;
 class QWidget;
@@ -25,25 +26,19 @@ std::shared_ptr<bool> whenModal(std::function<void(QDialog*)> action, int timeou
 // lies inside widget. what names the case in the message.
 void verifyNothingClipped(QWidget* widget, const QString& what);
 
-// Takes the desktop's part for the given schemes: every address handed to
-// QDesktopServices::openUrl with one of them is recorded instead of opened.
-class UrlRecorder : public QObject {
-    Q_OBJECT
+// Takes the desktop's part: every address handed to the desktop (through
+// OpenLink's opener) while it lives is recorded instead of opened.
+class UrlRecorder {
 public:
-    explicit UrlRecorder(const QStringList& schemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                                       QStringLiteral("mailto"), QStringLiteral("file"),
-                                                       QStringLiteral("ftp"), QStringLiteral("javascript")});
-    ~UrlRecorder() override;
+    UrlRecorder();
+    ~UrlRecorder();
     UrlRecorder(const UrlRecorder&) = delete;
     UrlRecorder& operator=(const UrlRecorder&) = delete;
 
     QList<QUrl> opened;
 
-public slots:
-    void open(const QUrl& url) { opened << url; }
-
 private:
-    QStringList schemes_;
+    DesktopOpener previous_;
 };
 
 } // namespace apptest

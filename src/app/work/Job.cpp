@@ -1,0 +1,97 @@
+#include "Job.h"
+
+void TJob::Context::Notice(std::function<void()> call) const { job_.post(std::move(call)); }
+
+void TJob::Context::Progress(int position, int maximum) const
+{
+    job_.position_ = position;
+    job_.maximum_ = maximum;
+    if (!job_.progressPending_.exchange(true)) job_.post([&job = job_] { job.deliverProgress(); });
+}
+
+TJob::TJob(QObject* parent) : QObject(parent)
+{
+    // One thread: a job's work never runs beside another of the same owner.
+    pool_.setMaxThreadCount(1);
+}
+
+TJob::~TJob() { CancelAndWait(); }
+
+bool TJob::Start(Work work)
+{
+    if (running_) return false;
+    running_ = true;
+    cancel_ = false;
+    error_ = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = std::move(work);
+    }
+    pool_.start([this] { run(); });
+    return true;
+}
+
+void TJob::run()
+{
+    Work work;
+    {
+        const std::lock_guard lock(mutex_);
+        work = std::move(pending_);
+    }
+    std::exception_ptr error;
+    try {
+        Context context(*this);
+        work(context);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Queued behind every notice; dropped with the job if it is gone by then.
+    post([this, error] {
+        error_ = error;
+        running_ = false;
+        emit finished();
+    });
+}
+
+void TJob::CancelAndWait()
+{
+    cancel_ = true;
+    pool_.waitForDone();
+    const std::lock_guard lock(mutex_); // whatever the work wrote is seen from here on
+}
+
+void TJob::RethrowError() const
+{
+    if (error_) std::rethrow_exception(error_);
+}
+
+// One queued event per call, each taking the oldest call: the order stays.
+void TJob::post(std::function<void()> call)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, &TJob::deliverNext, Qt::QueuedConnection);
+}
+
+void TJob::deliverNext()
+{
+    std::function<void()> call;
+    {
+        const std::lock_guard lock(mutex_);
+        if (calls_.empty()) return;
+        call = std::move(calls_.front());
+        calls_.pop_front();
+    }
+    call();
+}
+
+void TJob::deliverProgress()
+{
+    progressPending_ = false;
+    emit progressed(position_, maximum_);
+}
+
+// The meta-object code stays with its class.
+#include "moc_Job.cpp"
