@@ -33,9 +33,9 @@
 #include <regex>
 
 #include "ChildProcess.h"
-#include "core/db/ArticlePart.h"
-#include "core/db/FileOps.h"
-#include "core/db/HeaderPart.h"
+#include "core/db/read/ArticlePart.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/read/HeaderPart.h"
 
 namespace {
 

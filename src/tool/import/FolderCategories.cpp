@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "core/db/Records.h"
+#include "core/db/format/Records.h"
 #include "core/text/Cp1252.h"
 #include "import/PageText.h"
 

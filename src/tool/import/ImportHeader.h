@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/Records.h"
+#include "core/db/format/Records.h"
 #include "import/FolderCategories.h"
 
 namespace qdtool::import {

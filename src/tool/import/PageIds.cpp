@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/Exceptions.h"
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 

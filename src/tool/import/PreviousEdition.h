@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/db/QDStream.h"
+#include "core/db/format/QDStream.h"
 
 namespace qdtool::import {
 

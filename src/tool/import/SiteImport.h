@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/Records.h"
+#include "core/db/format/Records.h"
 
 namespace qdtool::import {
 

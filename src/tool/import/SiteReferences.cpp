@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 
 namespace qdtool::import {
 namespace {

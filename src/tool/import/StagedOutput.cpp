@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "core/Exceptions.h"
-#include "core/db/FileOps.h"
+#include "core/db/format/FileOps.h"
 #include "core/text/Cp1252.h"
 
 namespace qdtool::import {
@@ -42,11 +42,6 @@ int makeTemporary(std::string& name)
 std::string blocksPattern(const std::string& besideFile) { return besideFile + ".blocks.XXXXXX"; }
 
 } // namespace
-
-Descriptor::~Descriptor()
-{
-    if (fd_ >= 0) ::close(fd_);
-}
 
 BlockStore::BlockStore(const std::string& besideFile) : name_(blocksPattern(besideFile)), file_(makeTemporary(name_))
 {

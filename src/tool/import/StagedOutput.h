@@ -9,20 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/UniqueFd.h"
+
 namespace qdtool::import {
-
-// An open descriptor, closed with the object.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor();
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct BlockLocation {
     int64_t offset = 0;
@@ -38,7 +27,7 @@ public:
 
 private:
     std::string name_;
-    Descriptor file_;
+    qd::UniqueFd file_;
     int64_t size_ = 0;
 };
 
@@ -61,7 +50,7 @@ private:
 
     std::string target_;
     std::string temporary_;
-    Descriptor file_;
+    qd::UniqueFd file_;
     std::string buffer_;
     bool committed_ = false;
 };
