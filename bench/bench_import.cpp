@@ -33,8 +33,8 @@
 #include <regex>
 
 #include "ChildProcess.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/db/format/FileOps.h"
+#include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
 
 namespace {

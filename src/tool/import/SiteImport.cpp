@@ -12,9 +12,9 @@
 
 #include "OutputFolder.h"
 #include "core/Exceptions.h"
-#include "core/db/write/DatabaseWriter.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/format/Records.h"
+#include "core/db/write/DatabaseWriter.h"
 #include "core/text/Cp1252.h"
 #include "core/update/Routines.h"
 #include "import/FolderCategories.h"
