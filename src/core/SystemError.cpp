@@ -25,7 +25,8 @@ std::string libraryText(int error)
 std::string localeTextToCp1252(const std::string& text, const char* codeset)
 {
     const iconv_t opened = ::iconv_open("WINDOWS-1252//TRANSLIT", codeset);
-    if (opened != reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open reports failure as (iconv_t)-1.
+    if (opened != reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         const std::unique_ptr<void, int (*)(iconv_t)> converter(opened, ::iconv_close);
         std::string out(text.size() * 4 + 16, '\0');
         char* in = const_cast<char*>(text.data());

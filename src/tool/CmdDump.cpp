@@ -23,6 +23,7 @@ constexpr int kMaxDumpDepth = 1000;
 int treeDepth(const qd::TVirtualTree& tree)
 {
     std::vector<std::pair<const qd::TVirtualNode*, int>> pending;
+    pending.reserve(static_cast<size_t>(tree.RootCount()));
     for (int i = 0; i < tree.RootCount(); ++i) pending.emplace_back(tree.Root(i), 1);
     int deepest = 0;
     while (!pending.empty()) {

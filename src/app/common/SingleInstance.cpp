@@ -51,7 +51,7 @@ void TSingleInstance::acceptConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 16 * 1024) socket->abort(); // no path is that long
+                if (socket->bytesAvailable() > qint64{16} * 1024) socket->abort(); // no path is that long
                 return;
             }
             const QByteArray line = socket->readLine().chopped(1);

@@ -346,8 +346,6 @@ HtmlPage::HtmlPage(std::string_view html, ParseArena& arena) : source_(html)
 }
 
 // The tree's memory belongs to the arena; nothing to give back one by one.
-HtmlPage::~HtmlPage() = default;
-
 PageMeta HtmlPage::meta() const
 {
     MetaCollector collector;

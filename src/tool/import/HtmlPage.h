@@ -54,7 +54,7 @@ class HtmlPage {
 public:
     // The page lives in arena, which must not serve another page meanwhile.
     HtmlPage(std::string_view html, ParseArena& arena);
-    ~HtmlPage();
+    ~HtmlPage() = default;
     HtmlPage(const HtmlPage&) = delete;
     HtmlPage& operator=(const HtmlPage&) = delete;
 

@@ -21,7 +21,7 @@ struct ReferenceCounts {
     long imagesDropped = 0; // missing, of an unknown type, or too large
 };
 
-constexpr int64_t kMaxInlineImage = 256 * 1024;
+constexpr int64_t kMaxInlineImage = int64_t{256} * 1024;
 
 class SiteReferences : public PageReferences {
 public:

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/db/read/FileMapping.h"
 
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <mutex>
 
@@ -31,6 +31,7 @@ void onBusError(int signal, siginfo_t* info, void* context)
         const char* start = slot.start.load(std::memory_order_acquire);
         if (!start || address < start || address >= start + slot.length.load(std::memory_order_relaxed)) continue;
         // A page of zeros over the missing one; the reader sees the mark.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the page start of a faulting address
         void* at = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(pageSize - 1));
         if (::mmap(at, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) break;
         slot.damaged.store(true, std::memory_order_release);

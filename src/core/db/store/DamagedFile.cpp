@@ -27,14 +27,18 @@ std::string KeepDamagedFile(const std::string& fileName)
 {
     const std::string base = fileName + ansi(".beschädigt-") + today();
     for (int n = 1; n < 1000; ++n) {
-        const std::string kept = n == 1 ? base : base + "-" + std::to_string(n);
+        std::string kept = n == 1 ? base : base + "-" + std::to_string(n);
         if (fileExists(kept)) continue;
         // Without replacing: a copy made at the same moment by another
         // viewer is never overwritten either.
         const std::string reason = copyFileAtomically(fileName, kept, false);
         if (reason.empty()) return kept;
-        throw Exception("Die Datei '" + fileName + ansi("' ist beschädigt und konnte nicht als '") + kept +
-                        ansi("' aufbewahrt werden; sie bleibt unverändert.\r\n\r\n") + reason);
+        std::string message = "Die Datei '" + fileName;
+        message += ansi("' ist beschädigt und konnte nicht als '");
+        message += kept;
+        message += ansi("' aufbewahrt werden; sie bleibt unverändert.\r\n\r\n");
+        message += reason;
+        throw Exception(message);
     }
     throw Exception("Die Datei '" + fileName +
                     ansi("' ist beschädigt; für eine Kopie ist kein freier Name mehr da. Sie bleibt unverändert."));
