@@ -391,11 +391,13 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             if (fetchArticles)
                 for (size_t i = 0; i < records.size(); ++i)
                     if (!copied[i]) toFetch.push_back(i);
-            std::optional<TArticleFetcher> fetcher;
             const int connections = http_->Settings().Connections;
             fetchThreads_ =
                 connections > 1 && toFetch.size() > 1 ? std::min(static_cast<size_t>(connections), toFetch.size()) : 1;
+            // Declared before the fetcher, so its threads, which read the
+            // count, have ended before it is reset.
             const ScopeExit oneThreadAgain([this] { fetchThreads_ = 1; });
+            std::optional<TArticleFetcher> fetcher;
             if (fetchThreads_ > 1)
                 fetcher.emplace(toFetch.size(), connections, *http_, http_->Settings(),
                                 [&](THttpClient& client, size_t k) {
