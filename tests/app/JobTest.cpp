@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one way long work runs beside the window: a second start is refused,
 // cancelling ends the work, the owner can go away mid-run, and what the work
-// reports arrives in order before finished().
+// reports arrives in order before finished(); the jobs share one thread,
+// parked so that waking it never preempts the window's thread.
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -113,6 +116,33 @@ private slots:
         const int before = delivered;
         QTest::qWait(20);
         QCOMPARE(delivered, before);
+    }
+
+    // Every job of an owner runs on one thread that stays. Between jobs it
+    // is parked as a batch thread, which waking never makes preempt the
+    // window's thread; the work runs as a normal thread.
+    void jobsShareOneThreadParkedAsBatch()
+    {
+        TJob job;
+        std::vector<pthread_t> threads;
+        std::vector<int> working, parked;
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(job.Start([&threads, &working](TJob::Context&) {
+                threads.push_back(pthread_self());
+                working.push_back(sched_getscheduler(0));
+            }));
+            QTRY_VERIFY(!job.Running());
+            int policy = -1;
+            sched_param param{};
+            QCOMPARE(pthread_getschedparam(threads.back(), &policy, &param), 0);
+            parked.push_back(policy);
+        }
+        QCOMPARE(threads.size(), size_t(3));
+        QVERIFY(!pthread_equal(threads[0], pthread_self()));
+        QVERIFY(pthread_equal(threads[1], threads[0]) && pthread_equal(threads[2], threads[0]));
+        QCOMPARE(working, std::vector<int>(3, SCHED_OTHER));
+        QCOMPARE(parked, std::vector<int>(3, SCHED_BATCH));
+        QCOMPARE(sched_getscheduler(0), SCHED_OTHER); // the window's thread keeps its class
     }
 
     void whatTheWorkThrowsIsKept()

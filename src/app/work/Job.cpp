@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Job.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "common/SlotGuard.h"
 
 void TJob::Context::Notice(std::function<void()> call) const { job_.post(std::move(call)); }
@@ -16,6 +19,10 @@ TJob::TJob(QObject* parent) : QObject(parent)
 {
     // One thread: a job's work never runs beside another of the same owner.
     pool_.setMaxThreadCount(1);
+    // The thread is made now and stays, parked between jobs: a start only
+    // wakes it.
+    pool_.setExpiryTimeout(-1);
+    pool_.start(&TJob::park);
 }
 
 TJob::~TJob() { CancelAndWait(); }
@@ -36,6 +43,7 @@ bool TJob::Start(Work work)
 
 void TJob::run()
 {
+    setSchedulingClass(SCHED_OTHER);
     Work work;
     {
         const std::lock_guard lock(mutex_);
@@ -48,12 +56,28 @@ void TJob::run()
     } catch (...) {
         error = std::current_exception();
     }
+    park();
     // Queued behind every notice; dropped with the job if it is gone by then.
     post([this, error] {
         error_ = error;
         running_ = false;
         emit finished();
     });
+}
+
+// A parked thread is a batch thread, which the kernel never lets preempt
+// the running thread when it is woken: the start that wakes it returns at
+// once, and the window's thread goes on with its events. On one processor a
+// normal thread woken there would take the processor in the middle of the
+// start (QThreadPool's lock still held) and keep it for its whole time
+// slice. The work itself runs as a normal thread, with the share and the
+// wake-ups of any other (the search's helper threads inherit its class).
+void TJob::park() { setSchedulingClass(SCHED_BATCH); }
+
+void TJob::setSchedulingClass(int policy)
+{
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), policy, &none);
 }
 
 void TJob::CancelAndWait()

@@ -65,6 +65,8 @@ private:
     void deliverNext();
     void deliverProgress();
     void run();
+    static void park();
+    static void setSchedulingClass(int policy);
 
     QThreadPool pool_;
     // The work handed to the pool thread and the calls queued for the
