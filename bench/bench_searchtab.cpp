@@ -16,7 +16,9 @@
 // "Suchen". It reports the stop latency (Esc until the results found so far
 // are listed and "Suchen" is back; goal: within 100 ms), the longest pause of
 // the window's event loop while the search ran (a 5 ms timer's largest gap:
-// the window keeps repainting), the results listed at the stop, and the time
+// the window keeps repainting; gap_busy_ms and gap_queued_ms split it into
+// the window thread's own work and its wait for a processor), the results
+// listed at the stop, and the time
 // of one run that is not stopped. BM_OpenDatabaseStop/S does the same for the
 // search of one of those databases, opened.
 #include <benchmark/benchmark.h>

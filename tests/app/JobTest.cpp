@@ -50,6 +50,27 @@ private slots:
         QVERIFY(!job.Error());
     }
 
+    // A burst of notices that take the window's thread long in all is
+    // delivered in slices: an event that comes meanwhile gets its turn
+    // before the last notice.
+    void aBurstOfNoticesLetsOtherEventsIn()
+    {
+        TJob job;
+        int delivered = 0;
+        int deliveredWhenTimerRan = -1;
+        QVERIFY(job.Start([&](TJob::Context& context) {
+            for (int i = 0; i < 200; ++i)
+                context.Notice([&] {
+                    if (delivered++ == 0) QTimer::singleShot(0, this, [&] { deliveredWhenTimerRan = delivered; });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
+        }));
+        QTRY_VERIFY(!job.Running());
+        QCOMPARE(delivered, 200);
+        QVERIFY(deliveredWhenTimerRan > 0);
+        QVERIFY(deliveredWhenTimerRan < 200);
+    }
+
     void progressShowsTheLatestPosition()
     {
         TJob job;

@@ -4,6 +4,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <QElapsedTimer>
+#include <QPointer>
+
 #include "common/SlotGuard.h"
 
 void TJob::Context::Notice(std::function<void()> call) const { job_.post(std::move(call)); }
@@ -92,26 +95,45 @@ void TJob::RethrowError() const
     if (error_) std::rethrow_exception(error_);
 }
 
-// One queued event per call, each taking the oldest call: the order stays.
+// One queued event at a time delivers the calls, oldest first, so the order
+// stays. It hands the window back to its other events after a slice of
+// time: a burst of notices (an update logs thousands) would otherwise be
+// delivered in one go while timers and painting wait.
 void TJob::post(std::function<void()> call)
 {
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
         calls_.push_back(std::move(call));
+        wake = !deliveryPosted_;
+        deliveryPosted_ = true;
     }
-    QMetaObject::invokeMethod(this, &TJob::deliverNext, Qt::QueuedConnection);
+    if (wake) QMetaObject::invokeMethod(this, &TJob::deliverQueued, Qt::QueuedConnection);
 }
 
-void TJob::deliverNext()
+void TJob::deliverQueued()
 {
-    std::function<void()> call;
-    {
-        const std::lock_guard lock(mutex_);
-        if (calls_.empty()) return;
-        call = std::move(calls_.front());
-        calls_.pop_front();
+    QElapsedTimer spent;
+    spent.start();
+    const QPointer<TJob> alive(this); // a call (finished()) may end the job's owner
+    while (alive) {
+        std::function<void()> call;
+        {
+            const std::lock_guard lock(mutex_);
+            if (calls_.empty()) {
+                deliveryPosted_ = false;
+                return;
+            }
+            if (spent.elapsed() >= kDeliverySliceMs) {
+                // Behind the events that came meanwhile: the next pass of the loop.
+                QMetaObject::invokeMethod(this, &TJob::deliverQueued, Qt::QueuedConnection);
+                return;
+            }
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        guarded(std::move(call))();
     }
-    guarded(std::move(call))();
 }
 
 void TJob::deliverProgress()
