@@ -58,13 +58,17 @@ private slots:
         TJob job;
         int delivered = 0;
         int deliveredWhenTimerRan = -1;
+        std::atomic<bool> allPosted{false};
         QVERIFY(job.Start([&](TJob::Context& context) {
             for (int i = 0; i < 200; ++i)
                 context.Notice([&] {
                     if (delivered++ == 0) QTimer::singleShot(0, this, [&] { deliveredWhenTimerRan = delivered; });
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 });
+            allPosted = true;
         }));
+        // The whole burst is queued before the window's thread looks at it.
+        while (!allPosted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QTRY_VERIFY(!job.Running());
         QCOMPARE(delivered, 200);
         QVERIFY(deliveredWhenTimerRan > 0);
