@@ -16,7 +16,9 @@
 // "Suchen". It reports the stop latency (Esc until the results found so far
 // are listed and "Suchen" is back; goal: within 100 ms), the longest pause of
 // the window's event loop while the search ran (a 5 ms timer's largest gap:
-// the window keeps repainting), the results listed at the stop, and the time
+// the window keeps repainting; gap_busy_ms and gap_queued_ms split it into
+// the window thread's own work and its wait for a processor), the results
+// listed at the stop, and the time
 // of one run that is not stopped. BM_OpenDatabaseStop/S does the same for the
 // search of one of those databases, opened.
 #include <benchmark/benchmark.h>
@@ -40,6 +42,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchWindow.h"
+#include "StallMeter.h"
 #include "browser/ChatBrowser.h"
 #include "common/Application.h"
 #include "core/db/install/Paths.h"
@@ -146,15 +149,16 @@ bool prepareWindow(TMainForm& form, const std::string& name, const Query& query)
     return control<QPushButton>(&form, "btnSearch")->isEnabled();
 }
 
-// Presses "Suchen" (the button's click, as the user's) and lets the view
-// lay out and repaint the new rows, as it does when events are next processed.
-// Presses "Suchen" and waits until the search (a job beside the window) has
-// listed its results.
+// Presses "Suchen" (the button's click, as the user's), waits until the
+// search (a job beside the window) has listed its results and lets the view
+// lay out and repaint the new rows. The window's thread sleeps until its
+// next event meanwhile, as in the program's event loop: polling would make
+// it compete with the search for the processor.
 void pressSearch(QPushButton* button, QTreeView* results)
 {
     const auto* tab = results->window()->findChild<SearchTab*>(QStringLiteral("tsSearch"));
     button->click();
-    while (tab->Searching()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (tab->Searching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(results->model()->rowCount());
 }
@@ -249,6 +253,8 @@ void installAllDatabases()
 struct AllDatabasesRun {
     double stopMs = 0;   // Esc until the run's results are listed
     double maxGapMs = 0; // longest gap between two ticks of the event loop's 5 ms timer
+    double gapBusyMs = 0;   // the window's thread's own work within that gap
+    double gapQueuedMs = 0; // its wait for a processor within that gap
     double totalMs = 0;  // "Suchen" until the results are listed
     int listed = 0;      // "Treffer: N" afterwards
 };
@@ -261,28 +267,28 @@ AllDatabasesRun runAllDatabases(TMainForm& form, int stopAfterMs)
     auto* status = control<QLabel>(&form, "sbarSearch");
     auto* query = control<QLineEdit>(&form, "edSearch");
     AllDatabasesRun run;
-    QElapsedTimer clock, tick;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        run.maxGapMs = std::max(run.maxGapMs, tick.nsecsElapsed() / 1e6);
-        tick.restart();
-    });
+    QElapsedTimer clock;
     clock.start();
-    tick.start();
-    timer.start();
-    button->click();
+    const StallMeter meter(5);
     qint64 escAt = -1;
-    while (stop->isVisible() || !status->text().startsWith(QStringLiteral("Treffer"))) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (stopAfterMs >= 0 && escAt < 0 && clock.elapsed() >= stopAfterMs) {
-            escAt = clock.nsecsElapsed();
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(query, &esc);
-        }
-    }
+    QTimer escape;
+    escape.setSingleShot(true);
+    escape.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        escAt = clock.nsecsElapsed();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(query, &esc);
+    });
+    button->click();
+    if (stopAfterMs >= 0) escape.start(std::max(0, stopAfterMs - static_cast<int>(clock.elapsed())));
+    // Sleeping until the next event, as the program's event loop does.
+    while (stop->isVisible() || !status->text().startsWith(QStringLiteral("Treffer")))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    escape.stop();
     const qint64 end = clock.nsecsElapsed();
-    timer.stop();
+    run.maxGapMs = meter.worstGapMs();
+    run.gapBusyMs = meter.worstBusyMs();
+    run.gapQueuedMs = meter.worstQueuedMs();
     run.totalMs = end / 1e6;
     if (escAt >= 0) run.stopMs = (end - escAt) / 1e6;
     run.listed = status->text().section(QLatin1Char(' '), 1, 1).toInt();
@@ -312,18 +318,20 @@ void measureStops(benchmark::State& state, bool allDatabases)
     }
     const AllDatabasesRun full = runAllDatabases(form, -1);
     std::vector<double> stops;
-    double maxGap = full.maxGapMs;
+    AllDatabasesRun worst = full; // the run with the longest gap
     int listed = 0;
     for (auto _ : state) {
         const AllDatabasesRun r = runAllDatabases(form, static_cast<int>(state.range(0)));
         stops.push_back(r.stopMs);
-        maxGap = std::max(maxGap, r.maxGapMs);
+        if (r.maxGapMs > worst.maxGapMs) worst = r;
         listed = r.listed;
     }
     std::sort(stops.begin(), stops.end());
     state.counters["stop_ms_median"] = stops[stops.size() / 2];
     state.counters["stop_ms_max"] = stops.back();
-    state.counters["max_gap_ms"] = maxGap;
+    state.counters["max_gap_ms"] = worst.maxGapMs;
+    state.counters["gap_busy_ms"] = worst.gapBusyMs;
+    state.counters["gap_queued_ms"] = worst.gapQueuedMs;
     state.counters["listed_at_stop"] = listed;
     state.counters["full_run_ms"] = full.totalMs;
     state.counters["found_full"] = full.listed;

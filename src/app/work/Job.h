@@ -62,9 +62,11 @@ signals:
 
 private:
     void post(std::function<void()> call);
-    void deliverNext();
+    void deliverQueued();
     void deliverProgress();
     void run();
+    static void park();
+    static void setSchedulingClass(int policy);
 
     QThreadPool pool_;
     // The work handed to the pool thread and the calls queued for the
@@ -73,6 +75,9 @@ private:
     std::mutex mutex_;
     Work pending_;
     std::deque<std::function<void()>> calls_;
+    bool deliveryPosted_ = false; // an event to deliver calls_ is on its way
+    // How long one event delivers calls before the window's other events get a turn.
+    static constexpr int kDeliverySliceMs = 10;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> progressPending_{false};
     std::atomic<int> position_{0};
