@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/Application.h"
+#include "common/Named.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
@@ -20,9 +22,11 @@
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
-#include "widgets/UpdateDialogParts.h"
+#include "widgets/DialogParts.h"
+#include "widgets/StatusPanels.h"
 
-using dialogs::named;
+using dialogs::buttonRow;
+using dialogs::layOutAboveStatusBar;
 using dialogs::utf8;
 
 namespace {
@@ -98,29 +102,17 @@ void TInstallDBForm::createControls()
     btnCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "btnCancel");
     btnCancel->setEnabled(false);
     btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnDone);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnClose);
+    QHBoxLayout* buttons = buttonRow({btnDone, btnCancel, btnClose});
 
-    sbarMain = named(new QStatusBar(this), "sbarMain");
+    sbarMain = new StatusPanels("sbarMain", {80, 50}, 0, this);
     sbarMain->setSizeGripEnabled(false);
-    const std::vector<QLabel*> panels = dialogs::addStatusPanels(sbarMain, {80, 50});
-    statusPanels_[0] = panels[0];
-    statusPanels_[1] = panels[1];
-    pbarUpdateStatus = dialogs::progressBarIn(statusPanels_[0], "pbarUpdateStatus");
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(8, 8, 8, 6);
     content->addWidget(GroupBox1);
     content->addStretch(1);
     content->addLayout(buttons);
-    auto* whole = new QVBoxLayout(this);
-    whole->setContentsMargins(0, 0, 0, 0);
-    whole->setSpacing(0);
-    whole->addLayout(content, 1);
-    whole->addWidget(sbarMain);
+    layOutAboveStatusBar(this, content, sbarMain);
 
     connect(rbtnFilename, &QRadioButton::toggled, this, guarded(this, &TInstallDBForm::rbtnFilenameClick));
     connect(rbtnInternet, &QRadioButton::toggled, this, guarded(this, &TInstallDBForm::rbtnFilenameClick));
@@ -281,7 +273,7 @@ void TInstallDBForm::articlesFinished()
 void TInstallDBForm::endInstall(bool done)
 {
     leftovers_.reset();
-    if (cancelled_ && InstalledName.empty()) statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
+    if (cancelled_ && InstalledName.empty()) sbarMain->SetText(1, QStringLiteral("Installation abgebrochen."));
     update_.reset();
     setRunning(false);
     job_.RethrowError();
@@ -293,12 +285,11 @@ void TInstallDBForm::endInstall(bool done)
 
 void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args)
 {
-    QLabel* status = statusPanels_[1];
     switch (notice) {
     case qd::umHeaderLoaded:
     case qd::umArticleLoaded:
     case qd::umUpdateFinished:
-    case qd::umHashInvalid: status->setText(toQt(qd::UpdateNoticeLine(notice, args))); break;
+    case qd::umHashInvalid: sbarMain->SetText(1, toQt(qd::UpdateNoticeLine(notice, args))); break;
     case qd::umInconsistentData:
     case qd::umError:
     case qd::umDecompressionFailed: noService_ = true; break;
@@ -312,10 +303,7 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
     }
 }
 
-void TInstallDBForm::UpdateProgress(int position, int maximum)
-{
-    dialogs::setProgress(pbarUpdateStatus, position, maximum);
-}
+void TInstallDBForm::UpdateProgress(int position, int maximum) { sbarMain->SetProgress(position, maximum); }
 
 // ---------------------------------------------------------------------------
 // Closing: not while an installation is under way; Escape or the window's

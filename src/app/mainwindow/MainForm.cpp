@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -42,6 +41,7 @@
 #include "panes/NodeTreeView.h"
 #include "panes/NoticeTab.h"
 #include "panes/SearchTab.h"
+#include "widgets/StatusPanels.h"
 #include "work/Job.h"
 
 namespace {
@@ -73,7 +73,7 @@ TMainForm::TMainForm(QWidget* parent)
     createStatusBar();
     fetchJob_ = new TJob(this);
     connect(fetchJob_, &TJob::finished, this, guarded(this, &TMainForm::FetchFinished));
-    connect(fetchJob_, &TJob::progressed, pbarUpdateStatus, &QProgressBar::setValue);
+    connect(fetchJob_, &TJob::progressed, sbarMain->Progress(), &QProgressBar::setValue);
     connect(btnCancelFetch, &QPushButton::clicked, fetchJob_, &TJob::Cancel);
     connectPanes();
     connectDialogs();
@@ -152,28 +152,12 @@ void TMainForm::createPanes()
 
 void TMainForm::createStatusBar()
 {
-    sbarMain = named(new QStatusBar(this), "sbarMain");
+    // The progress bar of the article fetch sits in the second panel.
+    sbarMain = new StatusPanels("sbarMain", {70, 100, 300}, 1, this);
     sbarMain->setSizeGripEnabled(true);
     setStatusBar(sbarMain);
-    const int widths[3] = {70, 100, 300};
-    const char* texts[3] = {"ID: 0", "", "Beschreibung:"};
-    for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(QString::fromLatin1(texts[i]), sbarMain);
-        panel->setObjectName(QStringLiteral("sbarMainPanel%1").arg(i));
-        panel->setMinimumWidth(widths[i]);
-        if (i < 2) panel->setFixedWidth(widths[i]);
-        panel->setFrameShape(QFrame::StyledPanel);
-        statusPanels_[i] = panel;
-        sbarMain->addWidget(panel, i == 2 ? 1 : 0);
-    }
-    // The progress bar of the article fetch sits in the second panel.
-    auto* holder = new QHBoxLayout(statusPanels_[1]);
-    holder->setContentsMargins(1, 1, 1, 1);
-    pbarUpdateStatus = named(new QProgressBar(statusPanels_[1]), "pbarUpdateStatus");
-    pbarUpdateStatus->setRange(0, 100);
-    pbarUpdateStatus->setValue(0);
-    pbarUpdateStatus->setTextVisible(false);
-    holder->addWidget(pbarUpdateStatus);
+    sbarMain->SetText(0, QStringLiteral("ID: 0"));
+    sbarMain->SetText(2, QStringLiteral("Beschreibung:"));
     // Stops "Alle Ja" and the update from a file; shown only while they run.
     btnCancelFetch = named(new QPushButton(QStringLiteral("Abbrechen"), sbarMain), "btnCancelFetch");
     btnCancelFetch->setVisible(false);
