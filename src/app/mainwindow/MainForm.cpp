@@ -7,8 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,7 +16,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <tuple>
+#include <initializer_list>
 
 #include "common/Application.h"
 #include "common/ImageList.h"
@@ -34,6 +32,7 @@
 #include "dialogs/FindDialog.h"
 #include "favorites/FavoritesMenu.h"
 #include "history/NavigationHistory.h"
+#include "mainwindow/MenuLayout.h"
 #include "panes/ArticleTab.h"
 #include "panes/ArticleTreeTab.h"
 #include "panes/InfoTab.h"
@@ -56,6 +55,22 @@ constexpr int kMaximizeGraceMs = 400;
 QString noDatabaseCaption()
 {
     return QuilldexApplication::defaultTitle() + QStringLiteral(" - (keine Datenbank geladen)");
+}
+
+struct TabPage {
+    QWidget* page;
+    const char* caption;
+    int image;
+};
+
+// Adds the pages in this order and shows the first.
+void addTabs(QTabWidget* pages, std::initializer_list<TabPage> tabs)
+{
+    for (const TabPage& tab : tabs) {
+        pages->addTab(tab.page, QString::fromUtf8(tab.caption));
+        SetTabImage(tab.page, tab.image);
+    }
+    pages->setCurrentWidget(tabs.begin()->page);
 }
 
 } // namespace
@@ -115,16 +130,11 @@ void TMainForm::createPanes()
     tsTree = new ArticleTreeTab(*articleTree_, pcLeft);
     tsSearch = new SearchTab(*this, *articleTree_, *searchResultTree_, pcLeft);
     tsKeyWords = new KeyWordTab(*keyWordTree_, pcLeft);
-    const std::tuple<QWidget*, const char*, int> leftTabs[] = {
-        {tsTree, "Artikelübersicht", ImageIndex::Tree},
-        {tsSearch, "Suchen", ImageIndex::Search},
-        {tsKeyWords, "Schlüsselwörter", ImageIndex::KeyWords},
-    };
-    for (const auto& [tab, caption, image] : leftTabs) {
-        pcLeft->addTab(tab, QString::fromUtf8(caption));
-        SetTabImage(tab, image);
-    }
-    pcLeft->setCurrentWidget(tsTree);
+    addTabs(pcLeft, {
+                        {tsTree, "Artikelübersicht", ImageIndex::Tree},
+                        {tsSearch, "Suchen", ImageIndex::Search},
+                        {tsKeyWords, "Schlüsselwörter", ImageIndex::KeyWords},
+                    });
 
     pcRight = named(new QTabWidget(Splitter3), "pcRight");
     pcRight->setMinimumWidth(kMinPaneSize);
@@ -132,16 +142,11 @@ void TMainForm::createPanes()
     tsArticle = new ArticleTab(pcRight);
     tsInfos = new InfoTab(pcRight);
     tsArticleNotice = new NoticeTab(*this, pcRight);
-    const std::tuple<QWidget*, const char*, int> rightTabs[] = {
-        {tsArticle, "Artikel", ImageIndex::Article},
-        {tsInfos, "Informationen", ImageIndex::InfosEmpty},
-        {tsArticleNotice, "Anmerkungen", ImageIndex::NoteEmpty},
-    };
-    for (const auto& [tab, caption, image] : rightTabs) {
-        pcRight->addTab(tab, QString::fromUtf8(caption));
-        SetTabImage(tab, image);
-    }
-    pcRight->setCurrentWidget(tsArticle);
+    addTabs(pcRight, {
+                         {tsArticle, "Artikel", ImageIndex::Article},
+                         {tsInfos, "Informationen", ImageIndex::InfosEmpty},
+                         {tsArticleNotice, "Anmerkungen", ImageIndex::NoteEmpty},
+                     });
 
     Splitter3->setStretchFactor(0, 0);
     Splitter3->setStretchFactor(1, 1);
@@ -192,7 +197,7 @@ void TMainForm::connectPanes()
     connect(history_, &NavigationHistory::entryWanted, this, guarded(this, &TMainForm::ShowHistoryEntry));
     // The favourites menu keeps its manager and add entries, the separator
     // and the placeholder.
-    favorites_ = new FavoritesMenu(miFavorites, 4, miFavDummy, this);
+    favorites_ = new FavoritesMenu(miFavorites, menus::kFirstFavoriteEntry, miFavDummy, this);
     connect(favorites_, &FavoritesMenu::favoriteChosen, this, guarded(this, &TMainForm::ShowFavorite));
 
     FindDialog1 = new TFindDialog(this);

@@ -35,7 +35,6 @@ class NavigationHistory;
 class NodeTreeView;
 class NoticeTab;
 class QAction;
-class QLabel;
 class QMenu;
 class QPushButton;
 class QSplitter;

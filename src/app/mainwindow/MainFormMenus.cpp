@@ -18,6 +18,7 @@
 #include "core/text/Cp1252.h"
 #include "favorites/FavoritesMenu.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MenuLayout.h"
 
 namespace {
 
@@ -258,21 +259,11 @@ void TMainForm::createToolBar()
 // ---------------------------------------------------------------------------
 // The database menu
 
-namespace {
-
-// The database menu starts with the install entry, a separator and the
-// placeholder shown when no database is installed; the databases follow.
-constexpr int kFirstDatabaseEntry = 3;
-// Ctrl+1 to Ctrl+9 open the first nine databases.
-constexpr size_t kDatabaseShortcuts = 9;
-
-} // namespace
-
 void TMainForm::FillDatabaseMenu()
 {
     const std::vector<std::string> names = InstalledDatabases();
     const QList<QAction*> entries = miDatenbanken->actions();
-    for (int i = kFirstDatabaseEntry; i < entries.size(); ++i) {
+    for (int i = menus::kFirstDatabaseEntry; i < entries.size(); ++i) {
         miDatenbanken->removeAction(entries[i]);
         entries[i]->deleteLater();
     }
@@ -290,7 +281,7 @@ void TMainForm::FillDatabaseMenu()
         entry->setData(QByteArray::fromStdString(names[i]));
         entry->setCheckable(true);
         entry->setActionGroup(group);
-        if (i < kDatabaseShortcuts)
+        if (i < menus::kDatabaseShortcuts)
             entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         connect(entry, &QAction::triggered, this, guarded([this, entry] { DatabaseMenuItemClick(entry); }));
         miDatenbanken->addAction(entry);
@@ -300,7 +291,7 @@ void TMainForm::FillDatabaseMenu()
 QAction* TMainForm::DatabaseMenuEntry(const std::string& name) const
 {
     const QList<QAction*> entries = miDatenbanken->actions();
-    for (int i = kFirstDatabaseEntry; i < entries.size(); ++i)
+    for (int i = menus::kFirstDatabaseEntry; i < entries.size(); ++i)
         if (qd::ansiSameText(entries[i]->data().toByteArray().toStdString(), name)) return entries[i];
     return nullptr;
 }
@@ -326,10 +317,9 @@ void TMainForm::Update1Click() { miDBUpdate->setEnabled(!currentDB_.empty()); }
 
 void TMainForm::FillFavoritesMenu()
 {
-    // The databases as the database menu lists them: install entry,
-    // separator, placeholder, then the databases.
+    // The databases as the database menu lists them.
     std::vector<std::string> databases;
-    for (const QAction* database : miDatenbanken->actions().mid(kFirstDatabaseEntry))
+    for (const QAction* database : miDatenbanken->actions().mid(menus::kFirstDatabaseEntry))
         databases.push_back(database->data().toByteArray().toStdString());
     favorites_->FillFavoritesMenu(databases);
 }
