@@ -23,13 +23,8 @@
 #include "work/AutomaticUpdateCheck.h"
 
 using namespace dialogtest;
-using qdtool::RequestKind;
-using qdtool::ServedRequest;
-using qdtool::ServerReply;
 
 namespace {
-
-using apptest::child;
 
 QStringList rowsOf(const TLogListBox* log)
 {
