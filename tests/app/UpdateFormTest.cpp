@@ -26,6 +26,16 @@ using namespace dialogtest;
 
 namespace {
 
+// The articles the window's article tree shows.
+int articlesInTree(TMainForm& form)
+{
+    int articles = 0;
+    form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
+        if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
+    });
+    return articles;
+}
+
 QStringList rowsOf(const TLogListBox* log)
 {
     QStringList rows;
@@ -527,11 +537,7 @@ private slots:
         // The window shows the new edition: caption and tree.
         QVERIFY(apptest::waitUntil(
             [&] { return form.windowTitle() == QString("Quilldex Network - [Netz] - Stand: 01.04.2004"); }));
-        int articles = 0;
-        form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
-            if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
-        });
-        QCOMPARE(articles, 4);
+        QCOMPARE(articlesInTree(form), 4);
     }
 
     void webUpdateCommandReopensTheDatabase()
@@ -553,11 +559,7 @@ private slots:
         dispatch([&] { acWebUpdate->trigger(); });
         QVERIFY(watch->ran());
         QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.04.2004"));
-        int articles = 0;
-        form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
-            if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
-        });
-        QCOMPARE(articles, 4);
+        QCOMPARE(articlesInTree(form), 4);
     }
 };
 
