@@ -24,6 +24,7 @@
 #include "core/update/UpdateLog.h"
 #include "widgets/DialogParts.h"
 #include "widgets/StatusPanels.h"
+#include "work/UpdateReporting.h"
 
 using dialogs::buttonRow;
 using dialogs::layOutAboveStatusBar;
@@ -224,9 +225,8 @@ void TInstallDBForm::installFromInternet(const QString& address)
     // directory as it was: no directory with a lone header in it.
     leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     job_.Start([this](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         found_ = update_->CheckForUpdates(date_, digest_) && update_->DownloadHeader(digest_);
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TInstallDBForm::headerFinished), Qt::SingleShotConnection);
@@ -252,9 +252,8 @@ void TInstallDBForm::headerFinished()
     }
     const bool loadArticles = qd::Optionen().LoadArticlesDirectly();
     job_.Start([this, loadArticles](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         added_ = update_->ApplyUpdate(loadArticles);
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TInstallDBForm::articlesFinished), Qt::SingleShotConnection);

@@ -33,6 +33,7 @@
 #include "widgets/DialogParts.h"
 #include "widgets/LogListBox.h"
 #include "widgets/StatusPanels.h"
+#include "work/UpdateReporting.h"
 
 using dialogs::layOutAboveStatusBar;
 using dialogs::utf8;
@@ -290,9 +291,8 @@ void TUpdateForm::startCheck(int row)
     leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     added_ = 0;
     job_.Start([this](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         hasUpdate_ = update_->CheckForUpdates(newDate_, digest_);
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TUpdateForm::checkFinished), Qt::SingleShotConnection);
@@ -307,9 +307,8 @@ void TUpdateForm::checkFinished()
     }
     const bool loadArticles = cbLoadArticlesDirectly->isChecked();
     job_.Start([this, loadArticles](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         added_ = update_->DownloadHeader(digest_) ? update_->ApplyUpdate(loadArticles) : 0;
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TUpdateForm::applyFinished), Qt::SingleShotConnection);

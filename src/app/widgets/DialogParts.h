@@ -2,14 +2,10 @@
 #pragma once
 // Pieces the dialogs share: the program's head with icon and title, bevelled
 // groups, bold captions and data labels, the row of buttons and the frame
-// that puts a status bar under a dialog's content, and the wiring of the
-// update client's notices to a running job.
+// that puts a status bar under a dialog's content.
 #include <QIcon>
 #include <QString>
 #include <initializer_list>
-
-#include "core/update/QDUpdate.h"
-#include "work/Job.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -46,17 +42,5 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
 // Lays out dialog with content (which keeps its own margins) above the
 // status bar, which spans the whole width at the bottom edge.
 void layOutAboveStatusBar(QWidget* dialog, QLayout* content, QStatusBar* bar);
-
-// For the run of one job: the update client's notices go to onMessage on
-// the window's thread, its progress through the job. Set again at the start
-// of every job that uses the client, as the handlers hold that run's context.
-template <class OnMessage>
-void reportThrough(qd::TQDUpdate& update, const TJob::Context& context, OnMessage onMessage)
-{
-    update.OnMessage = [&context, onMessage](qd::TQDUpdate&, qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-        context.Notice([onMessage, notice, args] { onMessage(notice, args); });
-    };
-    update.OnProgress = [&context](qd::TQDUpdate&, int position, int maximum) { context.Progress(position, maximum); };
-}
 
 } // namespace dialogs
