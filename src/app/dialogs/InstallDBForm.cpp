@@ -39,6 +39,14 @@ QString argText(const qd::UpdateArgs& args, size_t i)
     return QString::number(std::get<int64_t>(args[i]));
 }
 
+// An explanation under an option, wrapped to the group's width.
+QLabel* wrappedLabel(const char* name, const char* text, QWidget* parent)
+{
+    auto* label = named(new QLabel(utf8(text), parent), name);
+    label->setWordWrap(true);
+    return label;
+}
+
 } // namespace
 
 TInstallDBForm::TInstallDBForm(QWidget* parent)
@@ -63,20 +71,16 @@ void TInstallDBForm::createControls()
     GroupBox1 = named(new QGroupBox(QStringLiteral("Quelle der neuen Datenbank"), this), "GroupBox1");
     rbtnFilename = named(new QRadioButton(utf8("Lokaler Datenträger"), GroupBox1), "rbtnFilename");
     rbtnFilename->setChecked(true);
-    Label2 = named(new QLabel(utf8("Ist bereits eine Datenbankdatei auf Ihrer Festplatte vorhanden, wählen Sie "
-                                   "diese Option."),
-                              GroupBox1),
-                   "Label2");
-    Label2->setWordWrap(true);
+    Label2 = wrappedLabel("Label2",
+                          "Ist bereits eine Datenbankdatei auf Ihrer Festplatte vorhanden, wählen Sie diese Option.",
+                          GroupBox1);
     edFilename = named(new QLineEdit(GroupBox1), "edFilename");
     sbtnOpenFile = named(new QToolButton(GroupBox1), "sbtnOpenFile");
     sbtnOpenFile->setText(QStringLiteral("..."));
     rbtnInternet = named(new QRadioButton(QStringLiteral("Internet"), GroupBox1), "rbtnInternet");
-    Label1 = named(new QLabel(utf8("Wählen Sie diese Option, falls Sie nur eine Internet-Adresse für die "
-                                   "Aktualisierung kennen."),
-                              GroupBox1),
-                   "Label1");
-    Label1->setWordWrap(true);
+    Label1 = wrappedLabel("Label1",
+                          "Wählen Sie diese Option, falls Sie nur eine Internet-Adresse für die Aktualisierung kennen.",
+                          GroupBox1);
     edURL = named(new QLineEdit(GroupBox1), "edURL");
 
     const int indent = 20;

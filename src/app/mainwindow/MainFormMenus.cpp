@@ -22,6 +22,15 @@
 
 namespace {
 
+// The disabled entry a menu built from the installed databases shows while
+// there are none.
+QAction* emptyListEntry(const char* name, QObject* parent)
+{
+    auto* entry = named(new QAction(QStringLiteral("(keine Datenbanken verfügbar)"), parent), name);
+    entry->setEnabled(false);
+    return entry;
+}
+
 // A menu entry that stands for an action under a name of its own: it shows
 // the action's caption and image, follows its enabled state and runs it, but
 // can be enabled or captioned on its own as well.
@@ -170,16 +179,14 @@ void TMainForm::createMenus()
         "NeueDatenbankinstallieren1");
     miDatenbanken->addAction(NeueDatenbankinstallieren1);
     miDatenbanken->addSeparator();
-    miDBDummy = named(new QAction(QStringLiteral("(keine Datenbanken verfügbar)"), this), "miDBDummy");
-    miDBDummy->setEnabled(false);
+    miDBDummy = emptyListEntry("miDBDummy", this);
     miDatenbanken->addAction(miDBDummy);
 
     miFavorites = named(MainMenu1->addMenu(QStringLiteral("&Favoriten")), "miFavorites");
     miFavorites->addAction(acFavoritesManager);
     miFavorites->addAction(acAddToFavorites);
     miFavorites->addSeparator();
-    miFavDummy = named(new QAction(QStringLiteral("(keine Datenbanken verfügbar)"), this), "miFavDummy");
-    miFavDummy->setEnabled(false);
+    miFavDummy = emptyListEntry("miFavDummy", this);
     miFavorites->addAction(miFavDummy);
 
     Update1 = named(MainMenu1->addMenu(QStringLiteral("&Update")), "Update1");
