@@ -26,12 +26,7 @@ bool noticesFileExists(const Fixture& f) { return std::filesystem::exists(f.dir-
 class MainFormNoticeTest : public QObject {
     Q_OBJECT
 
-    TMainForm& open(Fixture& f)
-    {
-        f.install("Demo", manifest("Demo"));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Demo\r\n");
-        return f.start();
-    }
+    TMainForm& open(Fixture& f) { return f.startOn("Demo", manifest("Demo")); }
 
     // The controls the notes tests use, found by name.
     struct Controls {
