@@ -42,21 +42,16 @@ int addFavorite(const std::string& db, int32_t id)
 
 int runFavorites(const Args& args)
 {
-    ArgReader reader(args);
-    applyProgramDirOption(reader);
-    const Args rest = reader.positional();
-    if (rest.size() < 2) throw UsageError{"DB und Unterbefehl angeben"};
-    const std::string& action = rest[1];
-    if (action == "list") {
-        if (rest.size() != 2) throw UsageError{"list erwartet keine weiteren Argumente"};
-        return listFavorites(installedDatabaseArgument(rest[0]));
-    }
-    if (action == "add") {
-        if (rest.size() != 3) throw UsageError{"add braucht eine Artikel-ID"};
-        const int32_t id = articleIdArgument(rest[2]);
-        return addFavorite(installedDatabaseArgument(rest[0]), id);
-    }
-    throw UsageError{"Unbekannter Unterbefehl " + action};
+    return runDatabaseAction(args,
+                             {
+                                 {"list", 0, "list erwartet keine weiteren Argumente",
+                                  [](const Args& rest) { return listFavorites(installedDatabaseArgument(rest[0])); }},
+                                 {"add", 1, "add braucht eine Artikel-ID",
+                                  [](const Args& rest) {
+                                      const int32_t id = articleIdArgument(rest[2]);
+                                      return addFavorite(installedDatabaseArgument(rest[0]), id);
+                                  }},
+                             });
 }
 
 const ToolCommandRegistration registration({"favorites", "favorites [--dir PROGRAMDIR] DB list | add ID",

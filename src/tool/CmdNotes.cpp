@@ -47,34 +47,35 @@ int exportNotes(const std::string& db)
     return 0;
 }
 
+// notes DB get ID
+int printNote(const Args& rest)
+{
+    const int32_t id = articleIdArgument(rest[2]);
+    qd::TQDArticleNotice notes(installedDatabaseArgument(rest[0]));
+    std::cout << utf8(toLf(notes.GetNotice(id)));
+    return 0;
+}
+
+// notes DB set ID TEXT
+int saveNote(const Args& rest)
+{
+    const int32_t id = articleIdArgument(rest[2]);
+    const std::string text = toCrLf(fromUtf8Argument(rest[3], "Der Text"));
+    qd::TQDArticleNotice notes(installedDatabaseArgument(rest[0]));
+    notes.SaveNotice(id, text);
+    if (!notes.KeptDamagedMessage().empty()) std::cerr << utf8(notes.KeptDamagedMessage()) << "\n";
+    return 0;
+}
+
 int runNotes(const Args& args)
 {
-    ArgReader reader(args);
-    applyProgramDirOption(reader);
-    const Args rest = reader.positional();
-    if (rest.size() < 2) throw UsageError{"DB und Unterbefehl angeben"};
-    const std::string& action = rest[1];
-    if (action == "export") {
-        if (rest.size() != 2) throw UsageError{"export erwartet keine weiteren Argumente"};
-        return exportNotes(installedDatabaseArgument(rest[0]));
-    }
-    if (action == "get") {
-        if (rest.size() != 3) throw UsageError{"get braucht eine Artikel-ID"};
-        const int32_t id = articleIdArgument(rest[2]);
-        qd::TQDArticleNotice notes(installedDatabaseArgument(rest[0]));
-        std::cout << utf8(toLf(notes.GetNotice(id)));
-        return 0;
-    }
-    if (action == "set") {
-        if (rest.size() != 4) throw UsageError{"set braucht eine Artikel-ID und den Text"};
-        const int32_t id = articleIdArgument(rest[2]);
-        const std::string text = toCrLf(fromUtf8Argument(rest[3], "Der Text"));
-        qd::TQDArticleNotice notes(installedDatabaseArgument(rest[0]));
-        notes.SaveNotice(id, text);
-        if (!notes.KeptDamagedMessage().empty()) std::cerr << utf8(notes.KeptDamagedMessage()) << "\n";
-        return 0;
-    }
-    throw UsageError{"Unbekannter Unterbefehl " + action};
+    return runDatabaseAction(args,
+                             {
+                                 {"export", 0, "export erwartet keine weiteren Argumente",
+                                  [](const Args& rest) { return exportNotes(installedDatabaseArgument(rest[0])); }},
+                                 {"get", 1, "get braucht eine Artikel-ID", printNote},
+                                 {"set", 2, "set braucht eine Artikel-ID und den Text", saveNote},
+                             });
 }
 
 const ToolCommandRegistration registration({"notes", "notes [--dir PROGRAMDIR] DB get ID | set ID TEXT | export",

@@ -50,4 +50,18 @@ int32_t articleIdArgument(const std::string& argument)
     return id;
 }
 
+int runDatabaseAction(const Args& args, const std::vector<DatabaseAction>& actions)
+{
+    ArgReader reader(args);
+    applyProgramDirOption(reader);
+    const Args rest = reader.positional();
+    if (rest.size() < 2) throw UsageError{"DB und Unterbefehl angeben"};
+    for (const DatabaseAction& action : actions) {
+        if (action.name != rest[1]) continue;
+        if (rest.size() != 2 + action.arguments) throw UsageError{action.wrongCount};
+        return action.run(rest);
+    }
+    throw UsageError{"Unbekannter Unterbefehl " + rest[1]};
+}
+
 } // namespace qdtool

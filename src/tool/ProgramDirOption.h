@@ -2,8 +2,11 @@
 #pragma once
 // The "--dir PROGRAMDIR" option of the commands that work on installed
 // databases, and the checks of a database name given on the command line.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ToolCommand.h"
 
@@ -26,5 +29,19 @@ std::string databaseFileArgument(const std::string& argument);
 
 // A decimal 32-bit article id; UsageError otherwise.
 int32_t articleIdArgument(const std::string& argument);
+
+// One action of a command "NAME [--dir PROGRAMDIR] DB ACTION ...": its name,
+// how many arguments follow it, the usage message when they are not as many,
+// and what it does with the positional arguments (DB, ACTION, the rest).
+struct DatabaseAction {
+    std::string name;
+    size_t arguments;
+    std::string wrongCount;
+    std::function<int(const Args& positional)> run;
+};
+
+// Applies --dir and runs the action the arguments name; UsageError when DB
+// or the action is missing, the action is unknown or its count is wrong.
+int runDatabaseAction(const Args& args, const std::vector<DatabaseAction>& actions);
 
 } // namespace qdtool

@@ -9,7 +9,6 @@
 #include "mainwindow/MainForm.h"
 
 using namespace dialogtest;
-using apptest::child;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "support/DialogTestSupport.h"
 
 using namespace mainformtest;
+using qdtest::int32;
 
 namespace {
 
@@ -51,12 +52,6 @@ std::vector<int32_t> storedFavorites(const std::string& dbName)
     std::vector<int32_t> ids;
     for (const std::string& item : favorites.Items()) ids.push_back(std::stoi(item));
     return ids;
-}
-
-std::string int32(int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
 }
 
 // Alpha with Router, TCP, Bits and Bytes; Beta with UDP.

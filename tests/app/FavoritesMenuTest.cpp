@@ -74,12 +74,15 @@ QAction* entryNamed(const QList<QAction*>& entries, const QString& caption)
 class FavoritesMenuTest : public QObject {
     Q_OBJECT
 
-    // Alpha with the favourites TCP and Router, Beta with Bytes, Gamma with none.
-    void installThree(Fixture& f)
+    // The main window on Alpha with the favourites TCP and Router, Beta with
+    // Bytes, Gamma with none, and the settings given.
+    static TMainForm& startWithThree(Fixture& f, const char* settings = nullptr)
     {
         for (const char* name : {"Alpha", "Beta", "Gamma"}) f.install(name, favoritesManifest(name));
         addFavorites("Alpha", {9, 7});
         addFavorites("Beta", {15});
+        if (settings) f.writeSettings(settings);
+        return f.start();
     }
 
     // What each database contributes, by name.
@@ -94,8 +97,7 @@ private slots:
     void groupedByDatabase()
     {
         Fixture f;
-        installThree(f);
-        TMainForm& form = f.start();
+        TMainForm& form = startWithThree(f);
         auto* miFavorites = child<QMenu>(&form, "miFavorites");
         auto* acFavoritesManager = child<QAction>(&form, "acFavoritesManager");
         auto* acAddToFavorites = child<QAction>(&form, "acAddToFavorites");
@@ -125,9 +127,7 @@ private slots:
     {
         {
             Fixture f;
-            installThree(f);
-            f.writeSettings("[Allgemein]\r\nSortFavs=0\r\n");
-            TMainForm& form = f.start();
+            TMainForm& form = startWithThree(f, "[Allgemein]\r\nSortFavs=0\r\n");
             QStringList wanted;
             for (const QString& name : databaseOrder(form)) wanted << expected(name);
             const QList<QAction*> entries = favoriteEntries(form);
@@ -147,9 +147,7 @@ private slots:
     void openingFavourites()
     {
         Fixture f;
-        installThree(f);
-        f.writeSettings("[Allgemein]\r\nSortFavs=0\r\n[Datenbanken]\r\nStartDB=Alpha\r\n");
-        TMainForm& form = f.start();
+        TMainForm& form = startWithThree(f, "[Allgemein]\r\nSortFavs=0\r\n[Datenbanken]\r\nStartDB=Alpha\r\n");
         auto* vstArticles = child<QTreeView>(&form, "vstArticles");
         auto* acSendFeedback = child<QAction>(&form, "acSendFeedback");
         QCOMPARE(form.CurrentDB(), std::string("Alpha"));
@@ -157,35 +155,38 @@ private slots:
         QCOMPARE(form.CurrentArticleID(), 12);
         QVERIFY(acSendFeedback->isEnabled());
 
-        // A favourite of another database: its article is shown, the window
-        // stays on the open database.
-        f.trigger(entryNamed(favoriteEntries(form), QStringLiteral("Bytes")));
-        QVERIFY(f.waitForPage());
-        QVERIFY(f.pageText().contains(QStringLiteral("Bytes aus Beta.")));
-        QCOMPARE(form.CurrentDB(), std::string("Alpha"));
-        QVERIFY(form.windowTitle().startsWith(QStringLiteral("Quilldex Network - [Alpha]")));
-        QCOMPARE(form.CurrentArticleID(), 0);
-        QVERIFY(!acSendFeedback->isEnabled());
-        const qd::TArticleHistoryEntry last = form.History().Items(form.History().ItemIndex);
-        QCOMPARE(last.DBName, std::string("Beta"));
-        QCOMPARE(last.ArticleID, 15);
-        QCOMPARE(form.History().Count(), 2);
-
-        // One of the open database: shown, but not made the current article.
-        f.trigger(entryNamed(favoriteEntries(form), QStringLiteral("Router")));
-        QVERIFY(f.waitForPage());
-        QVERIFY(f.pageText().contains(QStringLiteral("Ein Router verbindet Netze.")));
-        QCOMPARE(form.CurrentArticleID(), 0);
-        QCOMPARE(form.History().Items(form.History().ItemIndex).DBName, std::string("Alpha"));
+        // A favourite of another database, then one of the open database:
+        // each article is shown and goes into the history, the window stays on
+        // the open database and neither becomes its current article.
+        struct Favourite {
+            const char* caption;
+            const char* pageText;
+            const char* db;
+            int32_t id;
+        };
+        const Favourite favourites[] = {{"Bytes", "Bytes aus Beta.", "Beta", 15},
+                                        {"Router", "Ein Router verbindet Netze.", "Alpha", 7}};
+        int historyCount = 1;
+        for (const Favourite& favourite : favourites) {
+            f.trigger(entryNamed(favoriteEntries(form), QString::fromUtf8(favourite.caption)));
+            QVERIFY(f.waitForPage());
+            QVERIFY2(f.pageText().contains(QString::fromUtf8(favourite.pageText)), favourite.caption);
+            QCOMPARE(form.CurrentDB(), std::string("Alpha"));
+            QVERIFY(form.windowTitle().startsWith(QStringLiteral("Quilldex Network - [Alpha]")));
+            QCOMPARE(form.CurrentArticleID(), 0);
+            QVERIFY(!acSendFeedback->isEnabled());
+            const qd::TArticleHistoryEntry last = form.History().Items(form.History().ItemIndex);
+            QCOMPARE(last.DBName, std::string(favourite.db));
+            QCOMPARE(last.ArticleID, favourite.id);
+            QCOMPARE(form.History().Count(), ++historyCount);
+        }
         QVERIFY(f.prompt->calls.empty());
     }
 
     void addingFromTheActiveTab()
     {
         Fixture f;
-        installThree(f);
-        f.writeSettings("[Datenbanken]\r\nStartDB=Alpha\r\n");
-        TMainForm& form = f.start();
+        TMainForm& form = startWithThree(f, "[Datenbanken]\r\nStartDB=Alpha\r\n");
         auto* vstArticles = child<QTreeView>(&form, "vstArticles");
         auto* acAddToFavorites = child<QAction>(&form, "acAddToFavorites");
         auto* pcLeft = child<QTabWidget>(&form, "pcLeft");

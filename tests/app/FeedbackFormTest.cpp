@@ -14,15 +14,8 @@
 #include "models/VirtualTreeModel.h"
 
 using namespace dialogtest;
-using qdtool::RequestKind;
-using qdtool::ServedRequest;
-using qdtool::ServerReply;
 
 namespace {
-
-using apptest::child;
-
-std::string netz(const std::string& url) { return databaseManifest("Netz", url, "2004-04-01T00:00:00", 20); }
 
 qd::TNodeObj article17()
 {

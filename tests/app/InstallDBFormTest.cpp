@@ -16,15 +16,8 @@
 #include "mainwindow/MainForm.h"
 
 using namespace dialogtest;
-using qdtool::RequestKind;
-using qdtool::ServedRequest;
-using qdtool::ServerReply;
 
 namespace {
-
-using apptest::child;
-
-std::string netz(const std::string& url) { return databaseManifest("Netz", url, "2004-04-01T00:00:00", 20); }
 
 bool articleLoaded(const std::string& db, int32_t id)
 {
@@ -232,13 +225,6 @@ private slots:
             const auto before = tree(f.dir.path());
             const std::string outside = f.dir.path() + "../Netz";
             TInstallDBForm dialog(&f.owner);
-            QList<int> progress; // every position the bar showed, and its maximum
-            int maximum = 0;
-            auto* bar = dialog.findChild<QProgressBar*>("pbarUpdateStatus");
-            connect(bar, &QProgressBar::valueChanged, [&](int value) {
-                progress << value;
-                maximum = bar->maximum();
-            });
             const auto watch = ModalWatch::of<TInstallDBForm>([&](TInstallDBForm& d) {
                 installFrom(d, server.UpdateURL());
                 QVERIFY2(d.isVisible(), c.name);

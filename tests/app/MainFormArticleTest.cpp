@@ -41,9 +41,7 @@ class MainFormArticleTest : public QObject {
     // A window on the database Demo of articleManifest.
     TMainForm& open(Fixture& f)
     {
-        f.install("Demo", articleManifest("Demo", fromQt(http_->url("/extern.html"))));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Demo\r\n");
-        return f.start();
+        return f.startOn("Demo", articleManifest("Demo", fromQt(http_->url("/extern.html"))));
     }
 
 private slots:

@@ -96,7 +96,15 @@ class MainFormFetchTest : public QObject {
         TMainForm* form = nullptr;
     };
 
-    static void start(Setup& s, int delayMs = 0)
+    // Starts the service and the main window on "Netz"; false when that
+    // failed, with the failure already recorded.
+    static bool start(Setup& s, int delayMs = 0)
+    {
+        launch(s, delayMs);
+        return !QTest::currentTestFailed();
+    }
+
+    static void launch(Setup& s, int delayMs)
     {
         const int port = freePort();
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/update.php";
@@ -114,8 +122,7 @@ private slots:
     void fetchOnDemand()
     {
         Setup s;
-        start(s);
-        if (QTest::currentTestFailed()) return;
+        if (!start(s)) return;
         Fixture& f = s.f;
         TMainForm& form = *s.form;
         auto* vstArticles = child<QTreeView>(&form, "vstArticles");
@@ -182,8 +189,7 @@ private slots:
     void databaseCommandsRefuseWhileFetchingAndAbbrechenStops()
     {
         Setup s;
-        start(s, 400);
-        if (QTest::currentTestFailed()) return;
+        if (!start(s, 400)) return;
         Fixture& f = s.f;
         TMainForm& form = *s.form;
         auto* tree = child<QTreeView>(&form, "vstArticles");
@@ -249,8 +255,7 @@ private slots:
     void fetchFailure()
     {
         Setup s;
-        start(s);
-        if (QTest::currentTestFailed()) return;
+        if (!start(s)) return;
         Fixture& f = s.f;
         TMainForm& form = *s.form;
         auto* vstArticles = child<QTreeView>(&form, "vstArticles");

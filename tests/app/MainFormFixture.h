@@ -59,6 +59,14 @@ public:
     void install(const std::string& name, const std::string& json) { qdtest::installDatabase(dir->path(), name, json); }
     void writeSettings(const std::string& ini) { qdtest::writeFile(dir->path() + "Optionen.ini", ini); }
 
+    // Installs the database name from json and opens the window on it.
+    TMainForm& startOn(const std::string& name, const std::string& json)
+    {
+        install(name, json);
+        writeSettings("[Datenbanken]\r\nStartDB=" + name + "\r\n");
+        return start();
+    }
+
     // Creates and shows the window; waits for the first page when one is due.
     TMainForm& start(bool waitForPage = true)
     {

@@ -26,22 +26,35 @@ bool noticesFileExists(const Fixture& f) { return std::filesystem::exists(f.dir-
 class MainFormNoticeTest : public QObject {
     Q_OBJECT
 
-    TMainForm& open(Fixture& f)
-    {
-        f.install("Demo", manifest("Demo"));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Demo\r\n");
-        return f.start();
-    }
+    TMainForm& open(Fixture& f) { return f.startOn("Demo", manifest("Demo")); }
 
-    static void type(TMainForm& form, const QString& text)
+    // The controls the notes tests use, found by name.
+    struct Controls {
+        explicit Controls(TMainForm& form)
+            : vstArticles(child<QTreeView>(&form, "vstArticles")), pcLeft(child<QTabWidget>(&form, "pcLeft")),
+              tsTree(child<QWidget>(&form, "tsTree")), pcRight(child<QTabWidget>(&form, "pcRight")),
+              tsArticleNotice(child<QWidget>(&form, "tsArticleNotice")),
+              memNotice(child<QPlainTextEdit>(&form, "memNotice")),
+              btnNoticeEdit(child<QPushButton>(&form, "btnNoticeEdit")),
+              btnNoticeSave(child<QPushButton>(&form, "btnNoticeSave"))
+        {
+        }
+        QTreeView* vstArticles;
+        QTabWidget* pcLeft;
+        QWidget* tsTree;
+        QTabWidget* pcRight;
+        QWidget* tsArticleNotice;
+        QPlainTextEdit* memNotice;
+        QPushButton* btnNoticeEdit;
+        QPushButton* btnNoticeSave;
+    };
+
+    // Opens the notes tab for editing and types text.
+    static void type(const Controls& c, const QString& text)
     {
-        auto* pcRight = child<QTabWidget>(&form, "pcRight");
-        auto* tsArticleNotice = child<QWidget>(&form, "tsArticleNotice");
-        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
-        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
-        pcRight->setCurrentWidget(tsArticleNotice);
-        QTest::mouseClick(btnNoticeEdit, Qt::LeftButton);
-        QTest::keyClicks(memNotice, text);
+        c.pcRight->setCurrentWidget(c.tsArticleNotice);
+        QTest::mouseClick(c.btnNoticeEdit, Qt::LeftButton);
+        QTest::keyClicks(c.memNotice, text);
     }
 
 private slots:
@@ -49,58 +62,53 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
-        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
-        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
-        auto* btnNoticeSave = child<QPushButton>(&form, "btnNoticeSave");
-        auto* tsArticleNotice = child<QWidget>(&form, "tsArticleNotice");
-        auto* pcRight = child<QTabWidget>(&form, "pcRight");
-        f.showByClick(vstArticles, 7);
-        QVERIFY(memNotice->toPlainText().isEmpty());
-        QVERIFY(memNotice->isReadOnly());
-        QCOMPARE(memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Button));
-        QVERIFY(btnNoticeEdit->isEnabled());
-        QVERIFY(!btnNoticeSave->isEnabled());
-        QCOMPARE(TabImageIndex(tsArticleNotice), 26);
+        const Controls c(form);
+        f.showByClick(c.vstArticles, 7);
+        QVERIFY(c.memNotice->toPlainText().isEmpty());
+        QVERIFY(c.memNotice->isReadOnly());
+        QCOMPARE(c.memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Button));
+        QVERIFY(c.btnNoticeEdit->isEnabled());
+        QVERIFY(!c.btnNoticeSave->isEnabled());
+        QCOMPARE(TabImageIndex(c.tsArticleNotice), 26);
 
-        pcRight->setCurrentWidget(tsArticleNotice);
-        QTest::mouseClick(btnNoticeEdit, Qt::LeftButton);
-        QVERIFY(!btnNoticeEdit->isEnabled());
-        QVERIFY(!memNotice->isReadOnly());
-        QCOMPARE(memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Base));
-        QVERIFY(!btnNoticeSave->isEnabled());
-        QTest::keyClicks(memNotice, utf8("Meine Notiz"));
-        QTest::keyClick(memNotice, Qt::Key_Return);
-        QTest::keyClicks(memNotice, utf8("Zeile zwei mit Ümlaut"));
-        QVERIFY(btnNoticeSave->isEnabled());
-        QTest::mouseClick(btnNoticeSave, Qt::LeftButton);
+        c.pcRight->setCurrentWidget(c.tsArticleNotice);
+        QTest::mouseClick(c.btnNoticeEdit, Qt::LeftButton);
+        QVERIFY(!c.btnNoticeEdit->isEnabled());
+        QVERIFY(!c.memNotice->isReadOnly());
+        QCOMPARE(c.memNotice->palette().color(QPalette::Base), form.palette().color(QPalette::Base));
+        QVERIFY(!c.btnNoticeSave->isEnabled());
+        QTest::keyClicks(c.memNotice, utf8("Meine Notiz"));
+        QTest::keyClick(c.memNotice, Qt::Key_Return);
+        QTest::keyClicks(c.memNotice, utf8("Zeile zwei mit Ümlaut"));
+        QVERIFY(c.btnNoticeSave->isEnabled());
+        QTest::mouseClick(c.btnNoticeSave, Qt::LeftButton);
         QCOMPARE(storedNote(7), qd::ansi("Meine Notiz\r\nZeile zwei mit Ümlaut"));
-        QVERIFY(memNotice->isReadOnly());
-        QVERIFY(btnNoticeEdit->isEnabled());
-        QVERIFY(!btnNoticeSave->isEnabled());
-        QCOMPARE(TabImageIndex(tsArticleNotice), 25);
+        QVERIFY(c.memNotice->isReadOnly());
+        QVERIFY(c.btnNoticeEdit->isEnabled());
+        QVERIFY(!c.btnNoticeSave->isEnabled());
+        QCOMPARE(TabImageIndex(c.tsArticleNotice), 25);
 
         // Another article has its own (empty) note; coming back shows ours.
-        f.showByClick(vstArticles, 9);
-        QVERIFY(memNotice->toPlainText().isEmpty());
-        QCOMPARE(TabImageIndex(tsArticleNotice), 26);
-        f.showByClick(vstArticles, 7);
-        QCOMPARE(memNotice->toPlainText(), utf8("Meine Notiz\nZeile zwei mit Ümlaut"));
-        QCOMPARE(TabImageIndex(tsArticleNotice), 25);
-        QVERIFY(!btnNoticeSave->isEnabled());
+        f.showByClick(c.vstArticles, 9);
+        QVERIFY(c.memNotice->toPlainText().isEmpty());
+        QCOMPARE(TabImageIndex(c.tsArticleNotice), 26);
+        f.showByClick(c.vstArticles, 7);
+        QCOMPARE(c.memNotice->toPlainText(), utf8("Meine Notiz\nZeile zwei mit Ümlaut"));
+        QCOMPARE(TabImageIndex(c.tsArticleNotice), 25);
+        QVERIFY(!c.btnNoticeSave->isEnabled());
 
         // Clearing the whole text and saving.
-        pcRight->setCurrentWidget(tsArticleNotice);
-        QTest::mouseClick(btnNoticeEdit, Qt::LeftButton);
-        memNotice->selectAll();
-        QTest::keyClick(memNotice, Qt::Key_Delete);
-        QTest::mouseClick(btnNoticeSave, Qt::LeftButton);
+        c.pcRight->setCurrentWidget(c.tsArticleNotice);
+        QTest::mouseClick(c.btnNoticeEdit, Qt::LeftButton);
+        c.memNotice->selectAll();
+        QTest::keyClick(c.memNotice, Qt::Key_Delete);
+        QTest::mouseClick(c.btnNoticeSave, Qt::LeftButton);
         QCOMPARE(storedNote(7), std::string());
-        QCOMPARE(TabImageIndex(tsArticleNotice), 26);
+        QCOMPARE(TabImageIndex(c.tsArticleNotice), 26);
 
         // A new window shows the notes stored before.
-        type(form, utf8("Bleibt"));
-        QTest::mouseClick(btnNoticeSave, Qt::LeftButton);
+        type(c, utf8("Bleibt"));
+        QTest::mouseClick(c.btnNoticeSave, Qt::LeftButton);
         f.form.reset();
         TMainForm& again = f.start();
         f.showByClick(child<QTreeView>(&again, "vstArticles"), 7);
@@ -112,36 +120,31 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
-        auto* btnNoticeSave = child<QPushButton>(&form, "btnNoticeSave");
-        auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
-        auto* tsTree = child<QWidget>(&form, "tsTree");
-        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
-        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
-        f.showByClick(vstArticles, 7);
-        type(form, utf8("Entwurf zu Router"));
-        QVERIFY(btnNoticeSave->isEnabled());
+        const Controls c(form);
+        f.showByClick(c.vstArticles, 7);
+        type(c, utf8("Entwurf zu Router"));
+        QVERIFY(c.btnNoticeSave->isEnabled());
 
         // Clicking an article that is not loaded and declining the fetch
         // makes it current while the page and the note stay Router's.
-        pcLeft->setCurrentWidget(tsTree);
+        c.pcLeft->setCurrentWidget(c.tsTree);
         f.prompt->yesNoAllAnswers.push_back(IPrompt::Answer::No);
-        f.click(vstArticles, f.articleIndex(vstArticles, 3));
+        f.click(c.vstArticles, f.articleIndex(c.vstArticles, 3));
         QCOMPARE(form.CurrentArticleID(), 3);
         QCOMPARE(f.prompt->calls.size(), size_t(1));
-        QVERIFY(!btnNoticeEdit->isEnabled());
-        QVERIFY(!btnNoticeSave->isEnabled());
-        QVERIFY(memNotice->isReadOnly());
-        QVERIFY(QMetaObject::invokeMethod(child<QWidget>(&form, "tsArticleNotice"), "btnNoticeSaveClick"));
+        QVERIFY(!c.btnNoticeEdit->isEnabled());
+        QVERIFY(!c.btnNoticeSave->isEnabled());
+        QVERIFY(c.memNotice->isReadOnly());
+        QVERIFY(QMetaObject::invokeMethod(c.tsArticleNotice, "btnNoticeSaveClick"));
         QVERIFY(!noticesFileExists(f));
 
         // Shown through a qd:// link the article is not current: no editing.
-        f.showByClick(vstArticles, 9);
+        f.showByClick(c.vstArticles, 9);
         f.dispatch([&] { f.browser()->qdLinkClicked(QStringLiteral("qd://7/")); });
         QVERIFY(f.waitForPage());
         QCOMPARE(form.CurrentArticleID(), 0);
-        QVERIFY(!btnNoticeEdit->isEnabled());
-        QVERIFY(QMetaObject::invokeMethod(child<QWidget>(&form, "tsArticleNotice"), "btnNoticeSaveClick"));
+        QVERIFY(!c.btnNoticeEdit->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(c.tsArticleNotice, "btnNoticeSaveClick"));
         QVERIFY(!noticesFileExists(f));
     }
 
@@ -149,21 +152,18 @@ private slots:
     {
         Fixture f;
         TMainForm& form = open(f);
-        auto* vstArticles = child<QTreeView>(&form, "vstArticles");
-        auto* btnNoticeSave = child<QPushButton>(&form, "btnNoticeSave");
-        auto* memNotice = child<QPlainTextEdit>(&form, "memNotice");
-        auto* btnNoticeEdit = child<QPushButton>(&form, "btnNoticeEdit");
-        f.showByClick(vstArticles, 7);
-        type(form, utf8("Geht nicht"));
+        const Controls c(form);
+        f.showByClick(c.vstArticles, 7);
+        type(c, utf8("Geht nicht"));
         // A directory where the notes file belongs: the save cannot replace it.
         std::filesystem::create_directories(f.dir->path() + "Demo/Notices.db/blockiert");
-        f.dispatch([&] { QTest::mouseClick(btnNoticeSave, Qt::LeftButton); });
+        f.dispatch([&] { QTest::mouseClick(c.btnNoticeSave, Qt::LeftButton); });
         QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error).size(), 1);
         QCOMPARE(f.prompt->calls[0].caption, utf8("Quilldex Network - [Demo]"));
-        QVERIFY(!memNotice->isReadOnly());
-        QVERIFY(btnNoticeSave->isEnabled());
-        QVERIFY(!btnNoticeEdit->isEnabled());
-        QCOMPARE(memNotice->toPlainText(), utf8("Geht nicht"));
+        QVERIFY(!c.memNotice->isReadOnly());
+        QVERIFY(c.btnNoticeSave->isEnabled());
+        QVERIFY(!c.btnNoticeEdit->isEnabled());
+        QCOMPARE(c.memNotice->toPlainText(), utf8("Geht nicht"));
     }
 };
 

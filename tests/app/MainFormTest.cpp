@@ -449,9 +449,7 @@ private slots:
     void windowCommands()
     {
         Fixture f;
-        f.install("Demo", manifest("Demo"));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Demo\r\n");
-        TMainForm& form = f.start();
+        TMainForm& form = f.startOn("Demo", manifest("Demo"));
         auto* acSymbolleiste = child<QAction>(&form, "acSymbolleiste");
         auto* ToolBar1 = child<QToolBar>(&form, "ToolBar1");
         auto* acShowTree = child<QAction>(&form, "acShowTree");

@@ -464,9 +464,7 @@ private slots:
     void optionsCommandWithAReadOnlySettingsFile()
     {
         Fixture f;
-        f.install("Demo", manifest("Demo"));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Demo\r\n");
-        TMainForm& form = f.start();
+        TMainForm& form = f.startOn("Demo", manifest("Demo"));
         auto* vstArticles = child<QTreeView>(&form, "vstArticles");
         auto* acOptions = child<QAction>(&form, "acOptions");
         f.showByClick(vstArticles, 9);

@@ -125,9 +125,7 @@ class SearchTabTest : public QObject {
     // A window on the database Suche with the search tab in front.
     TMainForm& open(Fixture& f)
     {
-        f.install("Suche", searchManifest());
-        f.writeSettings("[Datenbanken]\r\nStartDB=Suche\r\n");
-        TMainForm& form = f.start();
+        TMainForm& form = f.startOn("Suche", searchManifest());
         auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
         auto* tsSearch = child<QWidget>(&form, "tsSearch");
         pcLeft->setCurrentWidget(tsSearch);
@@ -689,9 +687,7 @@ private slots:
     void theWindowRepaintsDuringASearch()
     {
         Fixture f;
-        f.install("Viele", manyArticles(400));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Viele\r\n");
-        TMainForm& form = f.start();
+        TMainForm& form = f.startOn("Viele", manyArticles(400));
         auto* pcLeft = child<QTabWidget>(&form, "pcLeft");
         auto* tsSearch = child<QWidget>(&form, "tsSearch");
         auto* vstSearchResults = child<QTreeView>(&form, "vstSearchResults");
@@ -727,9 +723,7 @@ private slots:
     void escStopsTheSearchAndNoSecondStarts()
     {
         Fixture f;
-        f.install("Viele", manyArticles(400));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Viele\r\n");
-        TMainForm& form = f.start();
+        TMainForm& form = f.startOn("Viele", manyArticles(400));
         child<QTabWidget>(&form, "pcLeft")->setCurrentWidget(child<QWidget>(&form, "tsSearch"));
         auto* edSearch = child<QLineEdit>(&form, "edSearch");
         auto* btnSearch = child<QPushButton>(&form, "btnSearch");

@@ -27,6 +27,11 @@
 
 namespace dialogtest {
 
+using apptest::child;
+using qdtool::RequestKind;
+using qdtool::ServedRequest;
+using qdtool::ServerReply;
+
 inline QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // A database of `count` articles (ids 1..count), all with data.
@@ -45,6 +50,9 @@ inline std::string databaseManifest(const std::string& name, const std::string& 
     return R"({"info": {"DBName": ")" + name + R"(", "UpdateURL": ")" + url + R"("}, "stand": ")" + stand +
            R"(", "categories": [{"category": {"name": "Alles", "items": [)" + items + "]}}]}";
 }
+
+// The database "Netz" of 20 articles as its publisher serves it from url.
+inline std::string netz(const std::string& url) { return databaseManifest("Netz", url, "2004-04-01T00:00:00", 20); }
 
 // Every file below dir with its digest ("/" for a directory).
 inline std::map<std::string, std::string> tree(const std::string& dir)

@@ -23,13 +23,18 @@
 #include "work/AutomaticUpdateCheck.h"
 
 using namespace dialogtest;
-using qdtool::RequestKind;
-using qdtool::ServedRequest;
-using qdtool::ServerReply;
 
 namespace {
 
-using apptest::child;
+// The articles the window's article tree shows.
+int articlesInTree(TMainForm& form)
+{
+    int articles = 0;
+    form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
+        if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
+    });
+    return articles;
+}
 
 QStringList rowsOf(const TLogListBox* log)
 {
@@ -507,13 +512,30 @@ private slots:
         }
     }
 
-    void startUpCheckOpensTheDialogForAnUpdate()
+    // The update dialog, opened by the start-up check or by the command,
+    // finds the open database's new edition and the window shows it.
+    void updateReopensTheDatabase_data()
     {
+        QTest::addColumn<std::string>("settings");
+        QTest::addColumn<bool>("byCommand");
+        QTest::newRow("start-up check")
+            << std::string("[Update]\r\nUpdateFrequenz=7\r\nLastUpdate=100\r\n[Datenbanken]\r\nStartDB=Netz\r\n"
+                           "[Allgemein]\r\nShowSchnelleinstieg=0\r\n")
+            << false;
+        QTest::newRow("web update command")
+            << std::string("[Datenbanken]\r\nStartDB=Netz\r\n[Allgemein]\r\nShowSchnelleinstieg=0\r\n"
+                           "[Update]\r\nLoadArticlesDirectly=1\r\n")
+            << true;
+    }
+
+    void updateReopensTheDatabase()
+    {
+        QFETCH(std::string, settings);
+        QFETCH(bool, byCommand);
         Fixture f;
         qdtool::UpdateServer& server = f.serve(netzV2);
         f.install("Netz", netzV1(server.UpdateURL()));
-        f.writeSettings("[Update]\r\nUpdateFrequenz=7\r\nLastUpdate=100\r\n[Datenbanken]\r\nStartDB=Netz\r\n"
-                        "[Allgemein]\r\nShowSchnelleinstieg=0\r\n");
+        f.writeSettings(settings);
         f.prompt->yesNoAnswers.push_back(true);
         QStringList checked;
         const auto watch = ModalWatch::of<TUpdateForm>([&](TUpdateForm& d) {
@@ -526,43 +548,18 @@ private slots:
         TMainForm form;
         form.show();
         QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.03.2004"));
-        QVERIFY(apptest::waitUntil([&] { return watch->ran(); }, 30000));
+        if (byCommand) {
+            dispatch([&] { child<QAction>(&form, "acWebUpdate")->trigger(); });
+            QVERIFY(watch->ran());
+        } else {
+            QVERIFY(apptest::waitUntil([&] { return watch->ran(); }, 30000));
+            QVERIFY(apptest::waitUntil([&] { return qd::Optionen().LastUpdate() > 100; }));
+        }
         QCOMPARE(checked, QStringList{"Netz"});
-        QVERIFY(apptest::waitUntil([&] { return qd::Optionen().LastUpdate() > 100; }));
         // The window shows the new edition: caption and tree.
         QVERIFY(apptest::waitUntil(
             [&] { return form.windowTitle() == QString("Quilldex Network - [Netz] - Stand: 01.04.2004"); }));
-        int articles = 0;
-        form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
-            if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
-        });
-        QCOMPARE(articles, 4);
-    }
-
-    void webUpdateCommandReopensTheDatabase()
-    {
-        Fixture f;
-        qdtool::UpdateServer& server = f.serve(netzV2);
-        f.install("Netz", netzV1(server.UpdateURL()));
-        f.writeSettings("[Datenbanken]\r\nStartDB=Netz\r\n[Allgemein]\r\nShowSchnelleinstieg=0\r\n"
-                        "[Update]\r\nLoadArticlesDirectly=1\r\n");
-        f.prompt->yesNoAnswers.push_back(true);
-        TMainForm form;
-        auto* acWebUpdate = child<QAction>(&form, "acWebUpdate");
-        form.show();
-        QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.03.2004"));
-        const auto watch = ModalWatch::of<TUpdateForm>([](TUpdateForm& d) {
-            QTest::mouseClick(child<QPushButton>(d, "btnSearchForUpdates"), Qt::LeftButton);
-            QTRY_VERIFY(!d.Running());
-        });
-        dispatch([&] { acWebUpdate->trigger(); });
-        QVERIFY(watch->ran());
-        QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.04.2004"));
-        int articles = 0;
-        form.ArticleTree().ForEach([&](qd::TVirtualNode* node) {
-            if (node->Data() && node->Data()->Kind == qd::nkArticle) ++articles;
-        });
-        QCOMPARE(articles, 4);
+        QCOMPARE(articlesInTree(form), 4);
     }
 };
 

@@ -14,15 +14,10 @@
 #include "support/TestSupport.h"
 
 using namespace qd;
+using qdtest::int32;
 using qdtest::TempDir;
 
 namespace {
-
-std::string int32(int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
-}
 
 std::string longString(const std::string& s) { return int32(static_cast<int32_t>(s.size())) + s; }
 

@@ -13,9 +13,11 @@
 #include "core/search/ArticleScan.h"
 #include "core/search/StripHTMLTags.h"
 #include "support/GuardCorpus.h"
+#include "support/SearchQuery.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
+using qdtest::searchQuery;
 
 namespace {
 
@@ -31,17 +33,6 @@ protected:
         header.FillTrees();
         for (TVirtualNode* n = tree_.GetFirst(); n; n = tree_.GetNext(n))
             if (n->Data()->Kind == nkArticle) articles_.push_back(n->Data());
-    }
-
-    static TSearchOptions options(const char* text, TSearchLogic logic, bool orderByHits)
-    {
-        TSearchOptions o;
-        o.Range = {srCaption, srDescription, srArticle};
-        o.Logic = logic;
-        o.IgnoreCase = true;
-        o.OrderByHits = orderByHits;
-        o.SearchText = ansi(text);
-        return o;
     }
 
     // One article after the other through the article reader and one engine.
@@ -76,8 +67,8 @@ protected:
 TEST_F(ArticleScanTest, EveryThreadCountAndChunkSizeGivesTheOneByOneOutcomes)
 {
     const TArticleBodies map("Waechter", file_);
-    for (const TSearchOptions& o :
-         {options("hamburg", slNone, true), options("Hafen elbe", slOr, true), options("netz router", slAnd, false)}) {
+    for (const TSearchOptions& o : {searchQuery("hamburg", slNone, true), searchQuery("Hafen elbe", slOr, true),
+                                    searchQuery("netz router", slAnd, false)}) {
         const auto expected = oneByOne(o);
         for (unsigned threads : {1u, 2u, 5u})
             for (size_t chunk : {size_t{1}, size_t{7}, size_t{0}, size_t{1000}}) {
@@ -116,7 +107,7 @@ TEST_F(ArticleScanTest, AnErrorComesInItsPlaceAndStays)
     }
     const TArticleBodies map("Waechter", file_);
     for (unsigned threads : {1u, 4u}) {
-        TArticleScan scan(options("hamburg", slOr, true), &map, articles_, threads, 3);
+        TArticleScan scan(searchQuery("hamburg", slOr, true), &map, articles_, threads, 3);
         for (size_t i = 0; i < failing; ++i) scan.Next();
         EXPECT_THROW(scan.Next(), EReadError) << threads;
         EXPECT_THROW(scan.Next(), EReadError) << "again, " << threads;
@@ -127,7 +118,7 @@ TEST_F(ArticleScanTest, AnErrorComesInItsPlaceAndStays)
 // the damaged-file error, never a crash, and the outcomes before it exact.
 TEST_F(ArticleScanTest, AFileCutShortUnderTheScanIsAReadError)
 {
-    const auto expected = oneByOne(options("hamburg", slOr, true));
+    const auto expected = oneByOne(searchQuery("hamburg", slOr, true));
     size_t lastLoaded = 0;
     for (size_t i = 0; i < articles_.size(); ++i)
         if (articles_[i]->Loaded) lastLoaded = i;
@@ -142,7 +133,7 @@ TEST_F(ArticleScanTest, AFileCutShortUnderTheScanIsAReadError)
         std::filesystem::copy_file(file_, copy);
         const TArticleBodies bodies("Waechter", copy);
         std::filesystem::resize_file(copy, static_cast<uintmax_t>(cut));
-        TArticleScan scan(options("hamburg", slOr, true), &bodies, articles_, threads, 3);
+        TArticleScan scan(searchQuery("hamburg", slOr, true), &bodies, articles_, threads, 3);
         size_t at = 0;
         try {
             for (; at < articles_.size(); ++at) {

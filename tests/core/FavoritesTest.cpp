@@ -8,15 +8,10 @@
 #include "support/TestSupport.h"
 
 using namespace qd;
+using qdtest::int32;
 using qdtest::TempDir;
 
 namespace {
-
-std::string int32(int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
-}
 
 std::string favoritesFile(const std::vector<int32_t>& ids, const std::string& tag = "Demo",
                           std::optional<int32_t> count = std::nullopt)

@@ -9,9 +9,11 @@
 #include "core/db/install/Paths.h"
 #include "core/db/read/HeaderPart.h"
 #include "core/search/MultiSearch.h"
+#include "support/SearchQuery.h"
 #include "support/TestSupport.h"
 
 using namespace qd;
+using qdtest::searchQuery;
 using qdtest::TempDir;
 
 namespace {
@@ -119,17 +121,6 @@ std::vector<std::string> namesOf(const TDatabaseResultsList& groups)
     return names;
 }
 
-TSearchOptions query(const std::string& text, TSearchLogic logic = slNone, bool orderByHits = false)
-{
-    TSearchOptions o;
-    o.Range = {srCaption, srDescription, srArticle};
-    o.Logic = logic;
-    o.IgnoreCase = true;
-    o.OrderByHits = orderByHits;
-    o.SearchText = ansi(text);
-    return o;
-}
-
 class MultiSearchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -163,17 +154,17 @@ protected:
 
 TEST_F(MultiSearchTest, EveryGroupEqualsTheSingleSearchOfItsDatabase)
 {
-    TSearchOptions titleOnly = query("hafen", slOr, true);
+    TSearchOptions titleOnly = searchQuery("hafen", slOr, true);
     titleOnly.Range = {srCaption};
-    TSearchOptions wholeWords = query("hafen elbe", slAnd);
+    TSearchOptions wholeWords = searchQuery("hafen elbe", slAnd);
     wholeWords.WholeWord = true;
     const TSearchOptions cases[] = {
-        query("hafen"),
-        query("Hafen", slNone, true), // ordered by hits, equal counts in tree order
-        query("Elbe hafen", slOr, true),
+        searchQuery("hafen"),
+        searchQuery("Hafen", slNone, true), // ordered by hits, equal counts in tree order
+        searchQuery("Elbe hafen", slOr, true),
         wholeWords,
         titleOnly,
-        query("kommt nicht vor"),
+        searchQuery("kommt nicht vor"),
     };
     for (unsigned threads : {1u, 3u}) {
         for (const TSearchOptions& options : cases) {
@@ -200,7 +191,7 @@ TEST_F(MultiSearchTest, EveryGroupEqualsTheSingleSearchOfItsDatabase)
 TEST_F(MultiSearchTest, ADamagedDatabaseIsReportedAndTheOthersAreComplete)
 {
     cutLastArticle(ArticlesFile("Mitte"));
-    const TSearchOptions options = query("hafen", slNone, true);
+    const TSearchOptions options = searchQuery("hafen", slNone, true);
     const Single damaged = singleSearch("Mitte", options);
     ASSERT_NE(damaged.error, "");
 
@@ -240,7 +231,7 @@ TEST_F(MultiSearchTest, UnreadableDatabasesAreReportedByNameAndSkipped)
     for (const Case& c : cases) qdtest::writeFile(dir_.path() + c.name + "/Articles.db", c.bytes);
 
     TDatabaseResultsList groups = DiscoverDatabases();
-    const TMultiSearchRunResult r = run(groups, query("hafen"));
+    const TMultiSearchRunResult r = run(groups, searchQuery("hafen"));
     EXPECT_EQ(r.Failed, 3u);
     std::vector<std::string> expectedNames;
     for (const std::string& name : GetDatabaseDirectories())
@@ -250,7 +241,7 @@ TEST_F(MultiSearchTest, UnreadableDatabasesAreReportedByNameAndSkipped)
         const auto c =
             std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.name == group->DBName; });
         if (c == std::end(cases)) {
-            EXPECT_EQ(hitsOf(*group), singleSearch(group->DBName, query("hafen")).hits);
+            EXPECT_EQ(hitsOf(*group), singleSearch(group->DBName, searchQuery("hafen")).hits);
             EXPECT_EQ(group->Error, "");
         } else {
             EXPECT_EQ(group->Error, c->error) << c->name;
@@ -262,14 +253,14 @@ TEST_F(MultiSearchTest, UnreadableDatabasesAreReportedByNameAndSkipped)
 TEST_F(MultiSearchTest, AppendAndNarrowWorkWithinEachGroup)
 {
     TDatabaseResultsList groups = DiscoverDatabases();
-    run(groups, query("hafen"));
+    run(groups, searchQuery("hafen"));
     std::vector<Hits> first;
     for (const auto& g : groups) first.push_back(hitsOf(*g));
 
     // Narrowing re-matches each group's results; a new database is not
     // searched by it.
     install(dir_.path(), "Neu", librarySource("Neu", 50, 0));
-    run(groups, query("elbe", slNone, true), TResultMode::Narrow);
+    run(groups, searchQuery("elbe", slNone, true), TResultMode::Narrow);
     ASSERT_EQ(groups.size(), 3u);
     for (size_t i = 0; i < groups.size(); ++i) {
         TVirtualTree articles, keyWords, narrowed;
@@ -281,7 +272,7 @@ TEST_F(MultiSearchTest, AppendAndNarrowWorkWithinEachGroup)
             for (TVirtualNode* n = articles.GetFirst(); n; n = articles.GetNext(n))
                 if (n->Data()->Kind == nkArticle && n->Data()->ID == id) narrowed.AddBorrowedChild(nullptr, n->Data());
         TQDArticlePart reader(groups[i]->DBName);
-        TQDSearchDriver(query("elbe", slNone, true), &reader).Run(articles, narrowed, TResultMode::Narrow);
+        TQDSearchDriver(searchQuery("elbe", slNone, true), &reader).Run(articles, narrowed, TResultMode::Narrow);
         Hits expected;
         for (int k = 0; k < narrowed.RootCount(); ++k)
             expected.emplace_back(narrowed.Root(k)->Data()->ID, narrowed.Root(k)->Data()->Hits);
@@ -294,12 +285,12 @@ TEST_F(MultiSearchTest, AppendAndNarrowWorkWithinEachGroup)
     for (const auto& g : groups) before.emplace_back(g->DBName, hitsOf(*g));
     RediscoverDatabases(groups);
     ASSERT_EQ(namesOf(groups), discovered());
-    run(groups, query("Artikel 7"), TResultMode::Append);
+    run(groups, searchQuery("Artikel 7"), TResultMode::Append);
     for (const auto& group : groups) {
         Hits expected;
         for (const auto& [name, hits] : before)
             if (name == group->DBName) expected = hits;
-        for (const auto& hit : singleSearch(group->DBName, query("Artikel 7")).hits)
+        for (const auto& hit : singleSearch(group->DBName, searchQuery("Artikel 7")).hits)
             expected.emplace_back(hit.first, 0);
         Hits got = hitsOf(*group);
         // The hit count lives in the article object, shared by both listings.
@@ -313,7 +304,7 @@ TEST_F(MultiSearchTest, CancelStopsMidwayAndKeepsWhatWasFound)
 {
     // Large enough that one thread needs many ticks for each database.
     for (const char* name : {"Nord", "Mitte", "Ost"}) install(dir_.path(), name, librarySource(name, 4000, 0, 400));
-    const TSearchOptions options = query("hafen");
+    const TSearchOptions options = searchQuery("hafen");
     TDatabaseResultsList groups = DiscoverDatabases();
     TQDMultiSearch search(options);
     search.SetThreads(1);
@@ -362,7 +353,7 @@ TEST_F(MultiSearchTest, ACancelWhileATreeIsReadLeavesNoHalfTree)
     // Large trees without bodies: reading them is most of the run, so the
     // first tick (1 ms in) falls into reading the first one.
     for (const char* name : {"Nord", "Mitte", "Ost"}) install(dir_.path(), name, librarySource(name, 20000, 0));
-    const TSearchOptions options = query("hafen");
+    const TSearchOptions options = searchQuery("hafen");
     TDatabaseResultsList groups = DiscoverDatabases();
     TQDMultiSearch search(options);
     search.SetThreads(1);
@@ -385,7 +376,7 @@ TEST_F(MultiSearchTest, ProgressEndsAtTheTotalSize)
     TDatabaseResultsList groups = DiscoverDatabases();
     uint64_t total = 0;
     for (const auto& g : groups) total += std::filesystem::file_size(g->FileName);
-    TQDMultiSearch search(query("hafen"));
+    TQDMultiSearch search(searchQuery("hafen"));
     std::vector<TMultiSearchProgress> ticks;
     search.SetProgress([&](const TMultiSearchProgress& p) {
         ticks.push_back(p);

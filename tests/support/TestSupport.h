@@ -2,6 +2,7 @@
 #pragma once
 // Shared test fixtures: temporary directories and databases built from small
 // manifests through the core's writer.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,14 @@ private:
     std::string name_;
     std::optional<std::string> saved_;
 };
+
+// The four bytes of v as the stores and records write an integer (least
+// significant first), for building files by hand.
+inline std::string int32(int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
+}
 
 inline void writeFile(const std::string& fileName, const std::string& bytes)
 {

@@ -6,20 +6,18 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <netinet/in.h>
 #include <random>
 #include <regex>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "ServiceProcesses.h"
 #include "ToolRunner.h"
 #include "UpdateTestSupport.h"
 #include "core/db/read/ArticlePart.h"
@@ -107,21 +105,6 @@ private:
 std::string slurp(const std::string& fileName) { return qdtest::readFile(fileName); }
 
 // A port nobody listens on right now.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 } // namespace
 
@@ -374,22 +357,10 @@ TEST_F(UpdateEndToEnd, ServeAnswersTheFourRequestsAndFeedback)
     qdtest::writeFile(manifest, v1("http://example.org/update.php"));
     const std::string log = dir.file("feedback.log");
 
-    int outPipe[2];
-    ASSERT_EQ(::pipe(outPipe), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(outPipe[1], 1);
-        ::close(outPipe[0]);
-        ::execl(QUILLDEX_TOOL_PATH, QUILLDEX_TOOL_PATH, "serve", manifest.c_str(), "--port", "0", "--feedback-log",
-                log.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ::close(outPipe[1]);
-    std::string firstLine;
-    char c;
-    while (::read(outPipe[0], &c, 1) == 1 && c != '\n') firstLine += c;
-    ::close(outPipe[0]);
+    qdtest::ChildProcess serve;
+    ASSERT_TRUE(serve.start({QUILLDEX_TOOL_PATH, "serve", manifest, "--port", "0", "--feedback-log", log},
+                            dir.file("serve.err")));
+    const std::string firstLine = serve.firstLine();
     const auto port = ParseInteger(firstLine);
     ASSERT_TRUE(port.has_value()) << firstLine;
 
@@ -407,10 +378,7 @@ TEST_F(UpdateEndToEnd, ServeAnswersTheFourRequestsAndFeedback)
     EXPECT_EQ(response, "OK");
 
     client.reset(); // an open connection would hold the server for its keep-alive time
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(serve.stop(), 0);
     EXPECT_EQ(slurp(log), "{\"kat\":\"feedback\",\"id\":\"7\",\"feedback\":\"gut\",\"date\":\"1\"}\n");
 }
 
@@ -425,7 +393,7 @@ TEST(UpdateHttps, CertificatesAreVerified)
                              key + " -out " + cert + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl is not available";
 
-    const int port = freePort();
+    const int port = qdtest::unusedPort();
     ASSERT_GT(port, 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

@@ -6,9 +6,8 @@
 
 #include <chrono>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "ServiceProcesses.h"
 #include "ToolRunner.h"
 #include "UpdateTestSupport.h"
 #include "core/update/Routines.h"
@@ -103,21 +102,10 @@ TEST(UpdateServe, DelayMsAnswersEveryRequestThatMuchLater)
     qdtest::TempDir dir;
     const std::string manifest = dir.file("demo.json");
     qdtest::writeFile(manifest, manyArticles("Demo", 3));
-    int outPipe[2];
-    ASSERT_EQ(::pipe(outPipe), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(outPipe[1], 1);
-        ::close(outPipe[0]);
-        ::execl(QUILLDEX_TOOL_PATH, QUILLDEX_TOOL_PATH, "serve", manifest.c_str(), "--port", "0", "--delay-ms", "150",
-                static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ::close(outPipe[1]);
-    std::string firstLine;
-    for (char c; ::read(outPipe[0], &c, 1) == 1 && c != '\n';) firstLine += c;
-    ::close(outPipe[0]);
+    qdtest::ChildProcess serve;
+    ASSERT_TRUE(serve.start({QUILLDEX_TOOL_PATH, "serve", manifest, "--port", "0", "--delay-ms", "150"},
+                            dir.file("serve.err")));
+    const std::string firstLine = serve.firstLine();
     const auto port = ParseInteger(firstLine);
     ASSERT_TRUE(port.has_value()) << firstLine;
     {
@@ -128,10 +116,7 @@ TEST(UpdateServe, DelayMsAnswersEveryRequestThatMuchLater)
             EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
         }
     }
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(serve.stop(), 0);
 
     for (const char* wrong : {"-1", "bald"}) {
         const qdtest::ToolResult r = qdtest::runTool({"serve", manifest, "--port", "0", "--delay-ms", wrong});

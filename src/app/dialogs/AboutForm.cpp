@@ -26,6 +26,12 @@
 #include "widgets/DialogParts.h"
 #include "widgets/LinkLabel.h"
 
+using dialogs::bevel;
+using dialogs::boldLabel;
+using dialogs::buttonRow;
+using dialogs::programHead;
+using dialogs::programIcon;
+
 // Set by the build: who makes the program (configurable, see src/app/CMakeLists.txt).
 #ifndef QUILLDEX_MAINTAINER
 #define QUILLDEX_MAINTAINER ""
@@ -110,13 +116,10 @@ TAboutForm::TAboutForm(QWidget* owner) : TToolDialog(owner, QStringLiteral("Info
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnClose);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pcAbout, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({btnClose}));
     FormCreate();
 }
 
@@ -124,14 +127,14 @@ QWidget* TAboutForm::createInfoTab()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsInfo"));
-    QFrame* head = ProgramHead("Image1", &Image1);
+    QFrame* head = programHead("Image1", &Image1);
 
     lblVersion = textLabel("lblVersion", QString());
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* program = new QGridLayout;
-    program->addWidget(BoldLabel(QStringLiteral("Programmname:")), 0, 0);
+    program->addWidget(boldLabel(QStringLiteral("Programmname:")), 0, 0);
     program->addWidget(textLabel("lblProgramName", QStringLiteral("Quilldex")), 0, 1);
-    program->addWidget(BoldLabel(QStringLiteral("Programmversion:")), 1, 0);
+    program->addWidget(boldLabel(QStringLiteral("Programmversion:")), 1, 0);
     program->addWidget(lblVersion, 1, 1);
     program->addWidget(textLabel("lblProgrammerCaption", QStringLiteral("Programmierung und Verantwortlicher:")), 2, 0);
     program->addWidget(textLabel("lblProgrammer", QString::fromUtf8(QUILLDEX_MAINTAINER)), 2, 1);
@@ -169,8 +172,8 @@ QWidget* TAboutForm::createInfoTab()
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(head);
-    layout->addWidget(Bevel(program));
-    layout->addWidget(Bevel(contact));
+    layout->addWidget(bevel(program));
+    layout->addWidget(bevel(contact));
     layout->addStretch(1);
     return page;
 }
@@ -189,7 +192,7 @@ QWidget* TAboutForm::createCreditsTab()
     int index = 0;
     for (const Credit& credit : kCredits) {
         auto* row = new QHBoxLayout;
-        QLabel* name = BoldLabel(QString::fromUtf8(credit.name));
+        QLabel* name = boldLabel(QString::fromUtf8(credit.name));
         name->setObjectName(QStringLiteral("lblCredit%1").arg(index));
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
@@ -203,7 +206,7 @@ QWidget* TAboutForm::createCreditsTab()
             connect(mail, &QToolButton::clicked, this, guarded([this, mail] { MailClick(mail); }));
             row->addWidget(mail, 0, Qt::AlignTop);
         }
-        boxes->addWidget(Bevel(row), index / 2, index % 2);
+        boxes->addWidget(bevel(row), index / 2, index % 2);
         ++index;
     }
     boxes->setColumnStretch(0, 1);
@@ -246,7 +249,7 @@ void TAboutForm::FormCreate()
     lblVersion->setText(VersionText(QString::fromStdString(qd::ProgramFileVersion()), QString()));
     lblVersionDetails->setText(VersionText(QString::fromUtf8(qd::ProgramVersionNumber()),
                                            QString::fromUtf8(qd::ProgramCheckoutDescription())));
-    Image1->setPixmap(ProgramIcon().pixmap(QSize(41, 41)));
+    Image1->setPixmap(programIcon().pixmap(QSize(41, 41)));
     LoadChangeLog();
 }
 

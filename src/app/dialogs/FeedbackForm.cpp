@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/Application.h"
+#include "common/Named.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
@@ -25,9 +26,10 @@
 #include "core/text/Cp1252.h"
 #include "core/update/FormPost.h"
 #include "widgets/DialogParts.h"
-#include "widgets/UpdateDialogParts.h"
 
-using dialogs::named;
+using dialogs::boldLabel;
+using dialogs::buttonRow;
+using dialogs::dataLabel;
 using dialogs::utf8;
 
 namespace {
@@ -52,16 +54,16 @@ TFeedbackForm::~TFeedbackForm()
 
 void TFeedbackForm::createControls()
 {
-    Label1 = named(BoldLabel(QStringLiteral("ID:")), "Label1");
-    lblID = DataLabel("lblID");
-    Label5 = named(BoldLabel(QStringLiteral("Datum der letzten Aktualisierung:")), "Label5");
-    lblDate = DataLabel("lblDate");
-    Label7 = named(BoldLabel(utf8("Überschrift:")), "Label7");
-    lblCaption = DataLabel("lblCaption");
-    Label8 = named(BoldLabel(QStringLiteral("Beschreibung:")), "Label8");
-    lblBeschreibung = DataLabel("lblBeschreibung");
+    Label1 = named(boldLabel(QStringLiteral("ID:")), "Label1");
+    lblID = dataLabel("lblID");
+    Label5 = named(boldLabel(QStringLiteral("Datum der letzten Aktualisierung:")), "Label5");
+    lblDate = dataLabel("lblDate");
+    Label7 = named(boldLabel(utf8("Überschrift:")), "Label7");
+    lblCaption = dataLabel("lblCaption");
+    Label8 = named(boldLabel(QStringLiteral("Beschreibung:")), "Label8");
+    lblBeschreibung = dataLabel("lblBeschreibung");
     lblBeschreibung->setWordWrap(true);
-    Label2 = named(BoldLabel(QStringLiteral("Feedback:")), "Label2");
+    Label2 = named(boldLabel(QStringLiteral("Feedback:")), "Label2");
     memFeedback = named(new QPlainTextEdit(this), "memFeedback");
     btnSend = named(new QPushButton(QStringLiteral("Senden"), this), "btnSend");
     btnSend->setEnabled(false);
@@ -79,18 +81,13 @@ void TFeedbackForm::createControls()
         ++row;
     }
     facts->setColumnStretch(1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSend);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addLayout(facts);
     layout->addSpacing(8);
     layout->addWidget(Label2);
     layout->addWidget(memFeedback, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({btnSend, btnCancel, btnClose}));
 
     connect(memFeedback, &QPlainTextEdit::textChanged, this, guarded(this, &TFeedbackForm::memFeedbackChange));
     connect(btnSend, &QPushButton::clicked, this, guarded(this, &TFeedbackForm::btnSendClick));

@@ -16,6 +16,13 @@
 #include "widgets/DialogParts.h"
 #include "widgets/LinkLabel.h"
 
+using dialogs::bevel;
+using dialogs::boldLabel;
+using dialogs::buttonRow;
+using dialogs::dataLabel;
+using dialogs::programHead;
+using dialogs::programIcon;
+
 namespace {
 
 TLinkLabel* linkLabel(const char* name)
@@ -37,23 +44,23 @@ QLabel* captionLabel(const char* name, const char* text)
 TInfoForm::TInfoForm(QWidget* owner) : TToolDialog(owner, QStringLiteral("Datenbank-Informationen"), QSize(434, 375))
 {
     setObjectName(QStringLiteral("InfoForm"));
-    QFrame* head = ProgramHead("Image1", &Image1);
+    QFrame* head = programHead("Image1", &Image1);
     lblTitle = head->findChild<QLabel*>(QStringLiteral("lblTitle"));
 
-    lblDBName = DataLabel("lblDBName");
-    lblDBBeschreibung = DataLabel("lblDBBeschreibung");
+    lblDBName = dataLabel("lblDBName");
+    lblDBBeschreibung = dataLabel("lblDBBeschreibung");
     lblDBBeschreibung->setWordWrap(true);
     lblDBBeschreibung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Room for two lines even while it is empty.
     lblDBBeschreibung->setMinimumHeight(2 * lblDBBeschreibung->fontMetrics().lineSpacing());
     auto* database = new QGridLayout;
-    database->addWidget(BoldLabel(QStringLiteral("Datenbank:")), 0, 0);
+    database->addWidget(boldLabel(QStringLiteral("Datenbank:")), 0, 0);
     database->addWidget(lblDBName, 0, 1);
-    database->addWidget(BoldLabel(QStringLiteral("Beschreibung:")), 1, 0, Qt::AlignTop);
+    database->addWidget(boldLabel(QStringLiteral("Beschreibung:")), 1, 0, Qt::AlignTop);
     database->addWidget(lblDBBeschreibung, 1, 1);
     database->setColumnStretch(1, 1);
 
-    lblHerausgeber = DataLabel("lblHerausgeber");
+    lblHerausgeber = dataLabel("lblHerausgeber");
     lblMail = linkLabel("lblMail");
     lblHomepage = linkLabel("lblHomepage");
     lblOnline = captionLabel("lblOnline", "Online-Version:");
@@ -72,12 +79,12 @@ TInfoForm::TInfoForm(QWidget* owner) : TToolDialog(owner, QStringLiteral("Datenb
     publisherRows->addWidget(lblOnlineVersion, 3, 1, Qt::AlignLeft);
     publisherRows->setColumnStretch(1, 1);
     auto* publisher = new QVBoxLayout;
-    publisher->addWidget(BoldLabel(QString::fromUtf8("Informationen über den Herausgeber der Datenbank")));
+    publisher->addWidget(boldLabel(QString::fromUtf8("Informationen über den Herausgeber der Datenbank")));
     publisher->addLayout(publisherRows);
     publisher->addWidget(remark);
 
-    lblDate = DataLabel("lblDate");
-    lblCountArticles = DataLabel("lblCountArticles");
+    lblDate = dataLabel("lblDate");
+    lblCountArticles = dataLabel("lblCountArticles");
     auto* statisticRows = new QGridLayout;
     statisticRows->addWidget(captionLabel("lblDateCaption", "Stand der Datenbank:"), 0, 0);
     statisticRows->addWidget(lblDate, 0, 1);
@@ -85,23 +92,20 @@ TInfoForm::TInfoForm(QWidget* owner) : TToolDialog(owner, QStringLiteral("Datenb
     statisticRows->addWidget(lblCountArticles, 1, 1);
     statisticRows->setColumnStretch(1, 1);
     auto* statistic = new QVBoxLayout;
-    statistic->addWidget(BoldLabel(QStringLiteral("Statistik")));
+    statistic->addWidget(boldLabel(QStringLiteral("Statistik")));
     statistic->addLayout(statisticRows);
 
     Button1 = new QPushButton(QString::fromUtf8("Schließen"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(head);
-    layout->addWidget(Bevel(database));
-    layout->addWidget(Bevel(publisher));
-    layout->addWidget(Bevel(statistic));
+    layout->addWidget(bevel(database));
+    layout->addWidget(bevel(publisher));
+    layout->addWidget(bevel(statistic));
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({Button1}));
 
     connect(lblMail, &TLinkLabel::clicked, this, guarded(this, &TInfoForm::lblMailClick));
     connect(lblHomepage, &TLinkLabel::clicked, this, guarded([this] { lblHomepageClick(lblHomepage); }));
@@ -113,7 +117,7 @@ TInfoForm::TInfoForm(QWidget* owner) : TToolDialog(owner, QStringLiteral("Datenb
 int TInfoForm::Execute(const std::string& dbName)
 {
     Fill(dbName);
-    Image1->setPixmap(ProgramIcon().pixmap(QSize(41, 41)));
+    Image1->setPixmap(programIcon().pixmap(QSize(41, 41)));
     return exec();
 }
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/Application.h"
+#include "common/Named.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
@@ -20,9 +22,12 @@
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
-#include "widgets/UpdateDialogParts.h"
+#include "widgets/DialogParts.h"
+#include "widgets/StatusPanels.h"
+#include "work/UpdateReporting.h"
 
-using dialogs::named;
+using dialogs::buttonRow;
+using dialogs::layOutAboveStatusBar;
 using dialogs::utf8;
 
 namespace {
@@ -32,6 +37,14 @@ QString argText(const qd::UpdateArgs& args, size_t i)
     if (i >= args.size()) return {};
     if (const auto* text = std::get_if<std::string>(&args[i])) return toQt(*text);
     return QString::number(std::get<int64_t>(args[i]));
+}
+
+// An explanation under an option, wrapped to the group's width.
+QLabel* wrappedLabel(const char* name, const char* text, QWidget* parent)
+{
+    auto* label = named(new QLabel(utf8(text), parent), name);
+    label->setWordWrap(true);
+    return label;
 }
 
 } // namespace
@@ -58,20 +71,16 @@ void TInstallDBForm::createControls()
     GroupBox1 = named(new QGroupBox(QStringLiteral("Quelle der neuen Datenbank"), this), "GroupBox1");
     rbtnFilename = named(new QRadioButton(utf8("Lokaler Datenträger"), GroupBox1), "rbtnFilename");
     rbtnFilename->setChecked(true);
-    Label2 = named(new QLabel(utf8("Ist bereits eine Datenbankdatei auf Ihrer Festplatte vorhanden, wählen Sie "
-                                   "diese Option."),
-                              GroupBox1),
-                   "Label2");
-    Label2->setWordWrap(true);
+    Label2 = wrappedLabel("Label2",
+                          "Ist bereits eine Datenbankdatei auf Ihrer Festplatte vorhanden, wählen Sie diese Option.",
+                          GroupBox1);
     edFilename = named(new QLineEdit(GroupBox1), "edFilename");
     sbtnOpenFile = named(new QToolButton(GroupBox1), "sbtnOpenFile");
     sbtnOpenFile->setText(QStringLiteral("..."));
     rbtnInternet = named(new QRadioButton(QStringLiteral("Internet"), GroupBox1), "rbtnInternet");
-    Label1 = named(new QLabel(utf8("Wählen Sie diese Option, falls Sie nur eine Internet-Adresse für die "
-                                   "Aktualisierung kennen."),
-                              GroupBox1),
-                   "Label1");
-    Label1->setWordWrap(true);
+    Label1 = wrappedLabel("Label1",
+                          "Wählen Sie diese Option, falls Sie nur eine Internet-Adresse für die Aktualisierung kennen.",
+                          GroupBox1);
     edURL = named(new QLineEdit(GroupBox1), "edURL");
 
     const int indent = 20;
@@ -98,29 +107,17 @@ void TInstallDBForm::createControls()
     btnCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "btnCancel");
     btnCancel->setEnabled(false);
     btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnDone);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnClose);
+    QHBoxLayout* buttons = buttonRow({btnDone, btnCancel, btnClose});
 
-    sbarMain = named(new QStatusBar(this), "sbarMain");
+    sbarMain = new StatusPanels("sbarMain", {80, 50}, 0, this);
     sbarMain->setSizeGripEnabled(false);
-    const std::vector<QLabel*> panels = dialogs::addStatusPanels(sbarMain, {80, 50});
-    statusPanels_[0] = panels[0];
-    statusPanels_[1] = panels[1];
-    pbarUpdateStatus = dialogs::progressBarIn(statusPanels_[0], "pbarUpdateStatus");
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(8, 8, 8, 6);
     content->addWidget(GroupBox1);
     content->addStretch(1);
     content->addLayout(buttons);
-    auto* whole = new QVBoxLayout(this);
-    whole->setContentsMargins(0, 0, 0, 0);
-    whole->setSpacing(0);
-    whole->addLayout(content, 1);
-    whole->addWidget(sbarMain);
+    layOutAboveStatusBar(this, content, sbarMain);
 
     connect(rbtnFilename, &QRadioButton::toggled, this, guarded(this, &TInstallDBForm::rbtnFilenameClick));
     connect(rbtnInternet, &QRadioButton::toggled, this, guarded(this, &TInstallDBForm::rbtnFilenameClick));
@@ -232,9 +229,8 @@ void TInstallDBForm::installFromInternet(const QString& address)
     // directory as it was: no directory with a lone header in it.
     leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     job_.Start([this](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         found_ = update_->CheckForUpdates(date_, digest_) && update_->DownloadHeader(digest_);
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TInstallDBForm::headerFinished), Qt::SingleShotConnection);
@@ -260,9 +256,8 @@ void TInstallDBForm::headerFinished()
     }
     const bool loadArticles = qd::Optionen().LoadArticlesDirectly();
     job_.Start([this, loadArticles](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         added_ = update_->ApplyUpdate(loadArticles);
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TInstallDBForm::articlesFinished), Qt::SingleShotConnection);
@@ -281,7 +276,7 @@ void TInstallDBForm::articlesFinished()
 void TInstallDBForm::endInstall(bool done)
 {
     leftovers_.reset();
-    if (cancelled_ && InstalledName.empty()) statusPanels_[1]->setText(QStringLiteral("Installation abgebrochen."));
+    if (cancelled_ && InstalledName.empty()) sbarMain->SetText(1, QStringLiteral("Installation abgebrochen."));
     update_.reset();
     setRunning(false);
     job_.RethrowError();
@@ -293,12 +288,11 @@ void TInstallDBForm::endInstall(bool done)
 
 void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs& args)
 {
-    QLabel* status = statusPanels_[1];
     switch (notice) {
     case qd::umHeaderLoaded:
     case qd::umArticleLoaded:
     case qd::umUpdateFinished:
-    case qd::umHashInvalid: status->setText(toQt(qd::UpdateNoticeLine(notice, args))); break;
+    case qd::umHashInvalid: sbarMain->SetText(1, toQt(qd::UpdateNoticeLine(notice, args))); break;
     case qd::umInconsistentData:
     case qd::umError:
     case qd::umDecompressionFailed: noService_ = true; break;
@@ -312,10 +306,7 @@ void TInstallDBForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateAr
     }
 }
 
-void TInstallDBForm::UpdateProgress(int position, int maximum)
-{
-    dialogs::setProgress(pbarUpdateStatus, position, maximum);
-}
+void TInstallDBForm::UpdateProgress(int position, int maximum) { sbarMain->SetProgress(position, maximum); }
 
 // ---------------------------------------------------------------------------
 // Closing: not while an installation is under way; Escape or the window's

@@ -15,10 +15,9 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QStatusBar;
+class StatusPanels;
 class QToolButton;
 
 class TInstallDBForm : public TToolDialog {
@@ -77,9 +76,7 @@ private:
     QPushButton* btnDone = nullptr;
     QPushButton* btnCancel = nullptr;
     QPushButton* btnClose = nullptr;
-    QStatusBar* sbarMain = nullptr;
-    QLabel* statusPanels_[2] = {nullptr, nullptr};
-    QProgressBar* pbarUpdateStatus = nullptr;
+    StatusPanels* sbarMain = nullptr;
 
     // The installation under way.
     bool running_ = false;

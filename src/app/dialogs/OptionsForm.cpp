@@ -73,6 +73,18 @@ QSpinBox* spinEdit(const char* name, int minimum, int maximum)
     return spin;
 }
 
+// A spin field inside a sentence: the text before it, the field, and the
+// text after it taking the rest of the row.
+QHBoxLayout* spinRow(const char* beforeName, const char* before, QSpinBox* spin, const char* afterName,
+                     const char* after)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(named(new QLabel(u(before)), beforeName));
+    row->addWidget(spin);
+    row->addWidget(named(new QLabel(u(after)), afterName), 1);
+    return row;
+}
+
 QGroupBox* groupBox(const char* name, const char* caption, QLayout* contents)
 {
     auto* box = named(new QGroupBox(u(caption)), name);
@@ -141,10 +153,8 @@ QWidget* TOptionsForm::createGeneralTab()
     cbFavs = checkBox("cbFavs", "Favoriten nach Datenbank sortieren");
     cbHighlightNewArticles = checkBox("cbHighlightNewArticles", "Neue Artikel hervorheben");
     sedMaxHistory = spinEdit("sedMaxHistory", 0, 30);
-    auto* history = new QHBoxLayout;
-    history->addWidget(named(new QLabel(QStringLiteral("Maximal")), "lblMaxHistory1"));
-    history->addWidget(sedMaxHistory);
-    history->addWidget(named(new QLabel(u("Einträge im History-Menü anzeigen")), "lblMaxHistory2"), 1);
+    auto* history =
+        spinRow("lblMaxHistory1", "Maximal", sedMaxHistory, "lblMaxHistory2", "Einträge im History-Menü anzeigen");
     auto* program = new QVBoxLayout;
     program->addWidget(cbFavs);
     program->addWidget(cbHighlightNewArticles);
@@ -230,10 +240,8 @@ QWidget* TOptionsForm::createInternetTab()
 
     cbLoadArticlesDirectly = checkBox("cbLoadArticlesDirectly", "Neue Artikel sofort laden");
     sedFrequenz = spinEdit("sedFrequenz", 0, 100);
-    auto* frequency = new QHBoxLayout;
-    frequency->addWidget(named(new QLabel(QStringLiteral("Automatisch alle ")), "lblFrequenz1"));
-    frequency->addWidget(sedFrequenz);
-    frequency->addWidget(named(new QLabel(QStringLiteral("Tage nach Updates suchen (0=nie)")), "lblFrequenz2"), 1);
+    auto* frequency =
+        spinRow("lblFrequenz1", "Automatisch alle ", sedFrequenz, "lblFrequenz2", "Tage nach Updates suchen (0=nie)");
     auto* update = new QVBoxLayout;
     update->addWidget(cbLoadArticlesDirectly);
     update->addLayout(frequency);

@@ -6,9 +6,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -18,6 +20,7 @@
 
 #include "common/Application.h"
 #include "common/InstalledDatabases.h"
+#include "common/Named.h"
 #include "common/Prompt.h"
 #include "common/QtText.h"
 #include "common/SlotGuard.h"
@@ -27,10 +30,12 @@
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
 #include "core/update/UpdateLog.h"
+#include "widgets/DialogParts.h"
 #include "widgets/LogListBox.h"
-#include "widgets/UpdateDialogParts.h"
+#include "widgets/StatusPanels.h"
+#include "work/UpdateReporting.h"
 
-using dialogs::named;
+using dialogs::layOutAboveStatusBar;
 using dialogs::utf8;
 
 namespace {
@@ -121,11 +126,8 @@ void TUpdateForm::createControls()
     btnCancel->setEnabled(false);
     btnClose = named(new QPushButton(utf8("Schließen"), this), "btnClose");
 
-    sbarStatus = named(new QStatusBar(this), "sbarStatus");
+    sbarStatus = new StatusPanels("sbarStatus", {80, 200, 200}, 0, this);
     sbarStatus->setSizeGripEnabled(false);
-    const std::vector<QLabel*> panels = dialogs::addStatusPanels(sbarStatus, {80, 200, 200});
-    std::copy(panels.begin(), panels.end(), statusPanels_);
-    pbarUpdateStatus = dialogs::progressBarIn(statusPanels_[0], "pbarUpdateStatus");
 
     auto* left = new QVBoxLayout;
     left->addWidget(Label1);
@@ -147,11 +149,7 @@ void TUpdateForm::createControls()
     content->setContentsMargins(8, 8, 8, 4);
     content->addLayout(lists, 1);
     content->addLayout(buttons);
-    auto* whole = new QVBoxLayout(this);
-    whole->setContentsMargins(0, 0, 0, 0);
-    whole->setSpacing(0);
-    whole->addLayout(content, 1);
-    whole->addWidget(sbarStatus);
+    layOutAboveStatusBar(this, content, sbarStatus);
 
     connect(btnSearchForUpdates, &QPushButton::clicked, this, guarded(this, &TUpdateForm::btnSearchForUpdatesClick));
     connect(btnClearLog, &QPushButton::clicked, this, guarded(this, &TUpdateForm::btnClearLogClick));
@@ -293,9 +291,8 @@ void TUpdateForm::startCheck(int row)
     leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     added_ = 0;
     job_.Start([this](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         hasUpdate_ = update_->CheckForUpdates(newDate_, digest_);
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TUpdateForm::checkFinished), Qt::SingleShotConnection);
@@ -310,9 +307,8 @@ void TUpdateForm::checkFinished()
     }
     const bool loadArticles = cbLoadArticlesDirectly->isChecked();
     job_.Start([this, loadArticles](TJob::Context& context) {
-        dialogs::reportThrough(*update_, context, [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) {
-            UpdateMessage(notice, args);
-        });
+        reportThrough(*update_, context,
+                      [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
         added_ = update_->DownloadHeader(digest_) ? update_->ApplyUpdate(loadArticles) : 0;
     });
     connect(&job_, &TJob::finished, this, guarded(this, &TUpdateForm::applyFinished), Qt::SingleShotConnection);
@@ -333,7 +329,7 @@ void TUpdateForm::endDatabase()
                           .arg(toQt(CurrentDBName)),
                       qd::lcWarning);
     update_.reset();
-    pbarUpdateStatus->setValue(0);
+    sbarStatus->Progress()->setValue(0);
     const std::exception_ptr error = job_.Error();
     if (error && !cancelled) {
         rowsToUpdate_.clear();
@@ -381,10 +377,7 @@ void TUpdateForm::addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& ar
     }
 }
 
-void TUpdateForm::UpdateProgress(int position, int maximum)
-{
-    dialogs::setProgress(pbarUpdateStatus, position, maximum);
-}
+void TUpdateForm::UpdateProgress(int position, int maximum) { sbarStatus->SetProgress(position, maximum); }
 
 // ---------------------------------------------------------------------------
 // List and logs
@@ -392,11 +385,11 @@ void TUpdateForm::UpdateProgress(int position, int maximum)
 void TUpdateForm::clbDBsClick(QListWidgetItem* item)
 {
     const std::string name = nameOf(item);
-    statusPanels_[1]->setText(toQt(name));
+    sbarStatus->SetText(1, toQt(name));
     const qd::TQDHeaderPart header(qd::ArticlesFile(name), false);
     if (header.CheckDatabase(name))
-        statusPanels_[2]->setText(QStringLiteral("Stand der Datenbank: ") +
-                                  toQt(qd::Optionen().Formats().formatDate(header.Statistik.Stand)));
+        sbarStatus->SetText(2, QStringLiteral("Stand der Datenbank: ") +
+                                   toQt(qd::Optionen().Formats().formatDate(header.Statistik.Stand)));
 }
 
 void TUpdateForm::clbDBsClickCheck(QListWidgetItem* item)

@@ -21,10 +21,9 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QAction;
-class QProgressBar;
 class QPushButton;
-class QStatusBar;
 class QTabWidget;
+class StatusPanels;
 class TLogListBox;
 
 class TUpdateForm : public TToolDialog {
@@ -98,9 +97,7 @@ private:
     QPushButton* btnClearLog = nullptr;
     QPushButton* btnCancel = nullptr;
     QPushButton* btnClose = nullptr;
-    QStatusBar* sbarStatus = nullptr;
-    QLabel* statusPanels_[3] = {nullptr, nullptr, nullptr};
-    QProgressBar* pbarUpdateStatus = nullptr;
+    StatusPanels* sbarStatus = nullptr;
     QMenu* pmmLog = nullptr;
     QAction* miCopyToClipBoard = nullptr;
     QAction* miCopyEntryToClipboard = nullptr;

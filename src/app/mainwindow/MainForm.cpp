@@ -7,19 +7,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <tuple>
+#include <initializer_list>
 
 #include "common/Application.h"
 #include "common/ImageList.h"
@@ -35,6 +32,7 @@
 #include "dialogs/FindDialog.h"
 #include "favorites/FavoritesMenu.h"
 #include "history/NavigationHistory.h"
+#include "mainwindow/MenuLayout.h"
 #include "panes/ArticleTab.h"
 #include "panes/ArticleTreeTab.h"
 #include "panes/InfoTab.h"
@@ -42,6 +40,7 @@
 #include "panes/NodeTreeView.h"
 #include "panes/NoticeTab.h"
 #include "panes/SearchTab.h"
+#include "widgets/StatusPanels.h"
 #include "work/Job.h"
 
 namespace {
@@ -56,6 +55,22 @@ constexpr int kMaximizeGraceMs = 400;
 QString noDatabaseCaption()
 {
     return QuilldexApplication::defaultTitle() + QStringLiteral(" - (keine Datenbank geladen)");
+}
+
+struct TabPage {
+    QWidget* page;
+    const char* caption;
+    int image;
+};
+
+// Adds the pages in this order and shows the first.
+void addTabs(QTabWidget* pages, std::initializer_list<TabPage> tabs)
+{
+    for (const TabPage& tab : tabs) {
+        pages->addTab(tab.page, QString::fromUtf8(tab.caption));
+        SetTabImage(tab.page, tab.image);
+    }
+    pages->setCurrentWidget(tabs.begin()->page);
 }
 
 } // namespace
@@ -73,7 +88,7 @@ TMainForm::TMainForm(QWidget* parent)
     createStatusBar();
     fetchJob_ = new TJob(this);
     connect(fetchJob_, &TJob::finished, this, guarded(this, &TMainForm::FetchFinished));
-    connect(fetchJob_, &TJob::progressed, pbarUpdateStatus, &QProgressBar::setValue);
+    connect(fetchJob_, &TJob::progressed, sbarMain->Progress(), &QProgressBar::setValue);
     connect(btnCancelFetch, &QPushButton::clicked, fetchJob_, &TJob::Cancel);
     connectPanes();
     connectDialogs();
@@ -115,16 +130,11 @@ void TMainForm::createPanes()
     tsTree = new ArticleTreeTab(*articleTree_, pcLeft);
     tsSearch = new SearchTab(*this, *articleTree_, *searchResultTree_, pcLeft);
     tsKeyWords = new KeyWordTab(*keyWordTree_, pcLeft);
-    const std::tuple<QWidget*, const char*, int> leftTabs[] = {
-        {tsTree, "Artikelübersicht", ImageIndex::Tree},
-        {tsSearch, "Suchen", ImageIndex::Search},
-        {tsKeyWords, "Schlüsselwörter", ImageIndex::KeyWords},
-    };
-    for (const auto& [tab, caption, image] : leftTabs) {
-        pcLeft->addTab(tab, QString::fromUtf8(caption));
-        SetTabImage(tab, image);
-    }
-    pcLeft->setCurrentWidget(tsTree);
+    addTabs(pcLeft, {
+                        {tsTree, "Artikelübersicht", ImageIndex::Tree},
+                        {tsSearch, "Suchen", ImageIndex::Search},
+                        {tsKeyWords, "Schlüsselwörter", ImageIndex::KeyWords},
+                    });
 
     pcRight = named(new QTabWidget(Splitter3), "pcRight");
     pcRight->setMinimumWidth(kMinPaneSize);
@@ -132,16 +142,11 @@ void TMainForm::createPanes()
     tsArticle = new ArticleTab(pcRight);
     tsInfos = new InfoTab(pcRight);
     tsArticleNotice = new NoticeTab(*this, pcRight);
-    const std::tuple<QWidget*, const char*, int> rightTabs[] = {
-        {tsArticle, "Artikel", ImageIndex::Article},
-        {tsInfos, "Informationen", ImageIndex::InfosEmpty},
-        {tsArticleNotice, "Anmerkungen", ImageIndex::NoteEmpty},
-    };
-    for (const auto& [tab, caption, image] : rightTabs) {
-        pcRight->addTab(tab, QString::fromUtf8(caption));
-        SetTabImage(tab, image);
-    }
-    pcRight->setCurrentWidget(tsArticle);
+    addTabs(pcRight, {
+                         {tsArticle, "Artikel", ImageIndex::Article},
+                         {tsInfos, "Informationen", ImageIndex::InfosEmpty},
+                         {tsArticleNotice, "Anmerkungen", ImageIndex::NoteEmpty},
+                     });
 
     Splitter3->setStretchFactor(0, 0);
     Splitter3->setStretchFactor(1, 1);
@@ -152,28 +157,12 @@ void TMainForm::createPanes()
 
 void TMainForm::createStatusBar()
 {
-    sbarMain = named(new QStatusBar(this), "sbarMain");
+    // The progress bar of the article fetch sits in the second panel.
+    sbarMain = new StatusPanels("sbarMain", {70, 100, 300}, 1, this);
     sbarMain->setSizeGripEnabled(true);
     setStatusBar(sbarMain);
-    const int widths[3] = {70, 100, 300};
-    const char* texts[3] = {"ID: 0", "", "Beschreibung:"};
-    for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(QString::fromLatin1(texts[i]), sbarMain);
-        panel->setObjectName(QStringLiteral("sbarMainPanel%1").arg(i));
-        panel->setMinimumWidth(widths[i]);
-        if (i < 2) panel->setFixedWidth(widths[i]);
-        panel->setFrameShape(QFrame::StyledPanel);
-        statusPanels_[i] = panel;
-        sbarMain->addWidget(panel, i == 2 ? 1 : 0);
-    }
-    // The progress bar of the article fetch sits in the second panel.
-    auto* holder = new QHBoxLayout(statusPanels_[1]);
-    holder->setContentsMargins(1, 1, 1, 1);
-    pbarUpdateStatus = named(new QProgressBar(statusPanels_[1]), "pbarUpdateStatus");
-    pbarUpdateStatus->setRange(0, 100);
-    pbarUpdateStatus->setValue(0);
-    pbarUpdateStatus->setTextVisible(false);
-    holder->addWidget(pbarUpdateStatus);
+    sbarMain->SetText(0, QStringLiteral("ID: 0"));
+    sbarMain->SetText(2, QStringLiteral("Beschreibung:"));
     // Stops "Alle Ja" and the update from a file; shown only while they run.
     btnCancelFetch = named(new QPushButton(QStringLiteral("Abbrechen"), sbarMain), "btnCancelFetch");
     btnCancelFetch->setVisible(false);
@@ -208,7 +197,7 @@ void TMainForm::connectPanes()
     connect(history_, &NavigationHistory::entryWanted, this, guarded(this, &TMainForm::ShowHistoryEntry));
     // The favourites menu keeps its manager and add entries, the separator
     // and the placeholder.
-    favorites_ = new FavoritesMenu(miFavorites, 4, miFavDummy, this);
+    favorites_ = new FavoritesMenu(miFavorites, menus::kFirstFavoriteEntry, miFavDummy, this);
     connect(favorites_, &FavoritesMenu::favoriteChosen, this, guarded(this, &TMainForm::ShowFavorite));
 
     FindDialog1 = new TFindDialog(this);

@@ -29,6 +29,7 @@
 #include "panes/NodeTreeView.h"
 #include "panes/NoticeTab.h"
 #include "panes/SearchTab.h"
+#include "widgets/StatusPanels.h"
 #include "work/Job.h"
 
 namespace {
@@ -70,8 +71,8 @@ void TMainForm::TreeClick(NodeTreeView* sender)
     qd::TVirtualNode* node = sender->FocusedNode();
     if (!node || !node->Data() || busy_) return;
     qd::TNodeObj& obj = *node->Data();
-    statusPanels_[0]->setText(QStringLiteral("ID: ") + QString::number(obj.ID));
-    statusPanels_[2]->setText(QStringLiteral("Beschreibung: ") + toQt(obj.Description));
+    sbarMain->SetText(0, QStringLiteral("ID: ") + QString::number(obj.ID));
+    sbarMain->SetText(2, QStringLiteral("Beschreibung: ") + toQt(obj.Description));
     if (obj.Kind != qd::nkArticle || obj.ID == 0 || obj.ID == currentArticleID_) return;
     // A result of another database is shown by a double click (ShowResultOfDatabase).
     if (NodeDatabase(sender, node) != currentDB_) return;
@@ -116,7 +117,7 @@ bool TMainForm::FetchArticles(const std::string& dbName, std::vector<std::pair<i
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int steps = static_cast<int>(articleTree_->TotalCount() / 8);
     if (showProgress) {
-        pbarUpdateStatus->setMaximum(steps);
+        sbarMain->Progress()->setMaximum(steps);
         btnCancelFetch->setVisible(true);
     }
     std::vector<int32_t> ids;
@@ -149,7 +150,7 @@ void TMainForm::FetchFinished()
     busy_ = false;
     QApplication::restoreOverrideCursor();
     btnCancelFetch->setVisible(false);
-    pbarUpdateStatus->setValue(0);
+    sbarMain->Progress()->setValue(0);
     fetchUpdate_.reset();
     RepaintTrees();
     const std::function<void()> then = std::move(fetchThen_);

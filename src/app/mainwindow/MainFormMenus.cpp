@@ -18,8 +18,18 @@
 #include "core/text/Cp1252.h"
 #include "favorites/FavoritesMenu.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MenuLayout.h"
 
 namespace {
+
+// The disabled entry a menu built from the installed databases shows while
+// there are none.
+QAction* emptyListEntry(const char* name, QObject* parent)
+{
+    auto* entry = named(new QAction(QStringLiteral("(keine Datenbanken verfügbar)"), parent), name);
+    entry->setEnabled(false);
+    return entry;
+}
 
 // A menu entry that stands for an action under a name of its own: it shows
 // the action's caption and image, follows its enabled state and runs it, but
@@ -169,16 +179,14 @@ void TMainForm::createMenus()
         "NeueDatenbankinstallieren1");
     miDatenbanken->addAction(NeueDatenbankinstallieren1);
     miDatenbanken->addSeparator();
-    miDBDummy = named(new QAction(QStringLiteral("(keine Datenbanken verfügbar)"), this), "miDBDummy");
-    miDBDummy->setEnabled(false);
+    miDBDummy = emptyListEntry("miDBDummy", this);
     miDatenbanken->addAction(miDBDummy);
 
     miFavorites = named(MainMenu1->addMenu(QStringLiteral("&Favoriten")), "miFavorites");
     miFavorites->addAction(acFavoritesManager);
     miFavorites->addAction(acAddToFavorites);
     miFavorites->addSeparator();
-    miFavDummy = named(new QAction(QStringLiteral("(keine Datenbanken verfügbar)"), this), "miFavDummy");
-    miFavDummy->setEnabled(false);
+    miFavDummy = emptyListEntry("miFavDummy", this);
     miFavorites->addAction(miFavDummy);
 
     Update1 = named(MainMenu1->addMenu(QStringLiteral("&Update")), "Update1");
@@ -258,21 +266,11 @@ void TMainForm::createToolBar()
 // ---------------------------------------------------------------------------
 // The database menu
 
-namespace {
-
-// The database menu starts with the install entry, a separator and the
-// placeholder shown when no database is installed; the databases follow.
-constexpr int kFirstDatabaseEntry = 3;
-// Ctrl+1 to Ctrl+9 open the first nine databases.
-constexpr size_t kDatabaseShortcuts = 9;
-
-} // namespace
-
 void TMainForm::FillDatabaseMenu()
 {
     const std::vector<std::string> names = InstalledDatabases();
     const QList<QAction*> entries = miDatenbanken->actions();
-    for (int i = kFirstDatabaseEntry; i < entries.size(); ++i) {
+    for (int i = menus::kFirstDatabaseEntry; i < entries.size(); ++i) {
         miDatenbanken->removeAction(entries[i]);
         entries[i]->deleteLater();
     }
@@ -290,7 +288,7 @@ void TMainForm::FillDatabaseMenu()
         entry->setData(QByteArray::fromStdString(names[i]));
         entry->setCheckable(true);
         entry->setActionGroup(group);
-        if (i < kDatabaseShortcuts)
+        if (i < menus::kDatabaseShortcuts)
             entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         connect(entry, &QAction::triggered, this, guarded([this, entry] { DatabaseMenuItemClick(entry); }));
         miDatenbanken->addAction(entry);
@@ -300,7 +298,7 @@ void TMainForm::FillDatabaseMenu()
 QAction* TMainForm::DatabaseMenuEntry(const std::string& name) const
 {
     const QList<QAction*> entries = miDatenbanken->actions();
-    for (int i = kFirstDatabaseEntry; i < entries.size(); ++i)
+    for (int i = menus::kFirstDatabaseEntry; i < entries.size(); ++i)
         if (qd::ansiSameText(entries[i]->data().toByteArray().toStdString(), name)) return entries[i];
     return nullptr;
 }
@@ -326,10 +324,9 @@ void TMainForm::Update1Click() { miDBUpdate->setEnabled(!currentDB_.empty()); }
 
 void TMainForm::FillFavoritesMenu()
 {
-    // The databases as the database menu lists them: install entry,
-    // separator, placeholder, then the databases.
+    // The databases as the database menu lists them.
     std::vector<std::string> databases;
-    for (const QAction* database : miDatenbanken->actions().mid(kFirstDatabaseEntry))
+    for (const QAction* database : miDatenbanken->actions().mid(menus::kFirstDatabaseEntry))
         databases.push_back(database->data().toByteArray().toStdString());
     favorites_->FillFavoritesMenu(databases);
 }

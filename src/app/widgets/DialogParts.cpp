@@ -5,22 +5,27 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
 
 #include "common/ImageList.h"
 
-QIcon ProgramIcon()
+namespace dialogs {
+
+QIcon programIcon()
 {
     const QIcon icon = QApplication::windowIcon();
     return icon.isNull() ? ImageList1(ImageIndex::Article) : icon;
 }
 
-QFrame* ProgramHead(const char* imageName, QLabel** image)
+QFrame* programHead(const char* imageName, QLabel** image)
 {
     auto* picture = new QLabel;
     picture->setObjectName(QString::fromLatin1(imageName));
     picture->setFixedSize(41, 41);
     picture->setScaledContents(true);
-    picture->setPixmap(ProgramIcon().pixmap(QSize(41, 41)));
+    picture->setPixmap(programIcon().pixmap(QSize(41, 41)));
     auto* title = new QLabel(QStringLiteral("Quilldex Network"));
     title->setObjectName(QStringLiteral("lblTitle"));
     // Only the attributes set here override the dialog's font.
@@ -33,10 +38,10 @@ QFrame* ProgramHead(const char* imageName, QLabel** image)
     row->addSpacing(8);
     row->addWidget(title, 1);
     if (image) *image = picture;
-    return Bevel(row);
+    return bevel(row);
 }
 
-QFrame* Bevel(QLayout* contents)
+QFrame* bevel(QLayout* contents)
 {
     auto* frame = new QFrame;
     frame->setFrameShape(QFrame::StyledPanel);
@@ -45,7 +50,7 @@ QFrame* Bevel(QLayout* contents)
     return frame;
 }
 
-QLabel* BoldLabel(const QString& text)
+QLabel* boldLabel(const QString& text)
 {
     auto* label = new QLabel(text);
     QFont bold; // only the weight; the size follows the dialog's font
@@ -54,7 +59,7 @@ QLabel* BoldLabel(const QString& text)
     return label;
 }
 
-QLabel* DataLabel(const char* name)
+QLabel* dataLabel(const char* name)
 {
     auto* label = new QLabel;
     label->setObjectName(QString::fromLatin1(name));
@@ -62,3 +67,22 @@ QLabel* DataLabel(const char* name)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* button : buttons) row->addWidget(button);
+    return row;
+}
+
+void layOutAboveStatusBar(QWidget* dialog, QLayout* content, QStatusBar* bar)
+{
+    auto* whole = new QVBoxLayout(dialog);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+    whole->addLayout(content, 1);
+    whole->addWidget(bar);
+}
+
+} // namespace dialogs

@@ -138,6 +138,18 @@ private:
         return false;
     }
 
+    // Hands each element of the optional list j[key] to each, with its path
+    // for messages ("field.key[i]").
+    template <class Each>
+    static void eachElement(const json& j, const char* key, const std::string& field, Each each)
+    {
+        const json* list = member(j, key);
+        if (!list) return;
+        const std::string path = field + "." + key;
+        if (!list->is_array()) fail(path, "ist keine Liste");
+        for (size_t i = 0; i < list->size(); ++i) each((*list)[i], path + "[" + std::to_string(i) + "]");
+    }
+
     std::unique_ptr<SourceCategory> category(const json& j, const std::string& field)
     {
         requireObject(j, field);
@@ -152,11 +164,8 @@ private:
         if (const json* n = member(j, "articles_count")) c->ArticlesCount = asInteger(*n, field + ".articles_count");
         if (const json* n = member(j, "subcategories_count"))
             c->SubCategoriesCount = asInteger(*n, field + ".subcategories_count");
-        if (const json* items = member(j, "items")) {
-            if (!items->is_array()) fail(field + ".items", "ist keine Liste");
-            for (size_t i = 0; i < items->size(); ++i)
-                c->Items.push_back(item((*items)[i], field + ".items[" + std::to_string(i) + "]", false));
-        }
+        eachElement(j, "items", field,
+                    [&](const json& e, const std::string& f) { c->Items.push_back(item(e, f, false)); });
         return c;
     }
 
@@ -173,35 +182,18 @@ private:
         if (const json* n = member(j, "body_length")) a.BodyLength = asInteger(*n, field + ".body_length");
         if (const json* n = member(j, "data_offset")) a.DataOffset = asInteger(*n, field + ".data_offset");
         a.Body = text(j, "body", field + ".body");
-        if (const json* words = member(j, "keywords")) {
-            if (!words->is_array()) fail(field + ".keywords", "ist keine Liste");
-            for (size_t i = 0; i < words->size(); ++i)
-                a.KeyWords.push_back(asText((*words)[i], field + ".keywords[" + std::to_string(i) + "]"));
-        }
-        if (const json* refs = member(j, "refs")) {
-            if (!refs->is_array()) fail(field + ".refs", "ist keine Liste");
-            for (size_t i = 0; i < refs->size(); ++i)
-                a.Refs.push_back(asInteger((*refs)[i], field + ".refs[" + std::to_string(i) + "]"));
-        }
-        if (const json* authors = member(j, "authors")) {
-            if (!authors->is_array()) fail(field + ".authors", "ist keine Liste");
-            for (size_t i = 0; i < authors->size(); ++i) {
-                const std::string f = field + ".authors[" + std::to_string(i) + "]";
-                requireObject((*authors)[i], f);
-                a.Authors.push_back(TAutorInfo{text((*authors)[i], "name", f + ".name"),
-                                               text((*authors)[i], "mail", f + ".mail"),
-                                               text((*authors)[i], "homepage", f + ".homepage")});
-            }
-        }
-        if (const json* history = member(j, "history")) {
-            if (!history->is_array()) fail(field + ".history", "ist keine Liste");
-            for (size_t i = 0; i < history->size(); ++i) {
-                const std::string f = field + ".history[" + std::to_string(i) + "]";
-                requireObject((*history)[i], f);
-                a.History.push_back(TVerlaufInfo{date((*history)[i], "date", f + ".date"),
-                                                 text((*history)[i], "comment", f + ".comment")});
-            }
-        }
+        eachElement(j, "keywords", field,
+                    [&](const json& e, const std::string& f) { a.KeyWords.push_back(asText(e, f)); });
+        eachElement(j, "refs", field, [&](const json& e, const std::string& f) { a.Refs.push_back(asInteger(e, f)); });
+        eachElement(j, "authors", field, [&](const json& e, const std::string& f) {
+            requireObject(e, f);
+            a.Authors.push_back(TAutorInfo{text(e, "name", f + ".name"), text(e, "mail", f + ".mail"),
+                                           text(e, "homepage", f + ".homepage")});
+        });
+        eachElement(j, "history", field, [&](const json& e, const std::string& f) {
+            requireObject(e, f);
+            a.History.push_back(TVerlaufInfo{date(e, "date", f + ".date"), text(e, "comment", f + ".comment")});
+        });
         return a;
     }
 
