@@ -4,6 +4,7 @@
 // (That the outcome equals the one-connection outcome is the install guard's.)
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 
@@ -95,6 +96,34 @@ TEST_F(UpdateParallel, ACallerThatGivesUpStopsTheFetchingAndReplacesNothing)
     // Only a few articles ahead were asked for, not all 200.
     EXPECT_LT(server->RequestCount(), 40u);
     EXPECT_FALSE(std::filesystem::exists(ArticlesFile("Demo")));
+}
+
+// A cancel in the middle ends the run at once: the articles still to come
+// are neither asked for nor logged one by one as failed transfers.
+TEST_F(UpdateParallel, ACancelEndsTheRunWithoutLoggingEveryArticleLeft)
+{
+    server->Publish(parseManifest(manyArticles("Demo", 200)));
+    server->SetDelay(std::chrono::milliseconds(20));
+    for (const int connections : {1, 4}) {
+        settings.Connections = connections;
+        auto update = client("");
+        TDateTime date = 0;
+        std::string digest;
+        ASSERT_TRUE(update->CheckForUpdates(date, digest));
+        ASSERT_TRUE(update->DownloadHeader(digest));
+        std::atomic<bool> cancel{false};
+        update->HTTP().SetCancel(&cancel);
+        size_t afterCancel = 0;
+        update->OnMessage = [&](TQDUpdate&, TUpdateMessage kind, const UpdateArgs&) {
+            if (cancel) ++afterCancel;
+            if (kind == umArticleLoaded) cancel = true;
+        };
+        server->ClearRequests();
+        EXPECT_THROW(update->ApplyUpdate(true), EAbort) << connections;
+        EXPECT_LT(server->RequestCount(), 40u) << connections;
+        EXPECT_LE(afterCancel, static_cast<size_t>(3 * connections)) << connections;
+        EXPECT_FALSE(std::filesystem::exists(ArticlesFile("Demo"))) << connections;
+    }
 }
 
 TEST(UpdateServe, DelayMsAnswersEveryRequestThatMuchLater)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 #include <vector>
@@ -246,6 +247,7 @@ void TUpdateForm::btnSearchForUpdatesClick()
 void TUpdateForm::setRunning(bool running)
 {
     running_ = running;
+    if (!running) selectLastRow();
     clbDBs->setEnabled(!running);
     cbLoadArticlesDirectly->setEnabled(!running);
     btnSearchForUpdates->setEnabled(!running && CheckedCount > 0);
@@ -354,6 +356,22 @@ void TUpdateForm::UpdateMessage(qd::TUpdateMessage notice, const qd::UpdateArgs&
     btnClearLog->setEnabled(true);
     addLogRows(notice, args);
     pcLog->setTabVisible(1, lbLogError->Count() > 0);
+    selectLastRowSoon();
+}
+
+// Selecting a row (and scrolling to it) lays the whole log out again: done
+// once per turn of the event loop rather than once per notice, or a burst
+// of notices costs the square of its length and "Abbrechen" waits for it.
+void TUpdateForm::selectLastRowSoon()
+{
+    if (selectPending_) return;
+    selectPending_ = true;
+    QTimer::singleShot(0, this, [this] { selectLastRow(); });
+}
+
+void TUpdateForm::selectLastRow()
+{
+    selectPending_ = false;
     if (lbLog->Count() > 0) lbLog->SelectRow(lbLog->Count() - 1);
 }
 

@@ -71,6 +71,8 @@ private:
     void endDatabase();
     void btnCancelClick();
     void addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& args);
+    void selectLastRowSoon();
+    void selectLastRow();
     void setRowChecked(QListWidgetItem* item, bool checked);
     TLogListBox* logOf(QObject* sender) const;
 
@@ -106,6 +108,7 @@ private:
 
     // The run: the rows still to update, and the database under way.
     bool running_ = false;
+    bool selectPending_ = false; // selectLastRow() is queued
     bool closeAfterRun_ = false;
     bool cancelled_ = false;
     std::deque<int> rowsToUpdate_;

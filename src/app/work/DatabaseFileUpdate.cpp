@@ -7,7 +7,7 @@
 #include "common/SlotGuard.h"
 #include "core/settings/Options.h"
 #include "core/update/DatabaseFile.h"
-#include "widgets/UpdateDialogParts.h"
+#include "widgets/DialogParts.h"
 
 using dialogs::utf8;
 

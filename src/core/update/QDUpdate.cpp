@@ -414,7 +414,12 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
 
             size_t fetched = 0;
             std::string block;
+            // Once the caller cancels, every article still to come would
+            // fail alike and log its failure: the run ends at once instead,
+            // and the new file goes with it.
+            const std::atomic<bool>* cancel = http_->CancelFlag();
             for (int i = 0; i < n; ++i) {
+                if (cancel && cancel->load()) throw EAbort();
                 if (i % 8 == 0) progress(i / 8, (n - 1) / 8);
                 TArticleHeader& record = records[static_cast<size_t>(i)];
                 if (const auto& length = copied[static_cast<size_t>(i)]) {
