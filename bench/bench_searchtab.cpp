@@ -251,12 +251,12 @@ void installAllDatabases()
 }
 
 struct AllDatabasesRun {
-    double stopMs = 0;   // Esc until the run's results are listed
-    double maxGapMs = 0; // longest gap between two ticks of the event loop's 5 ms timer
+    double stopMs = 0;      // Esc until the run's results are listed
+    double maxGapMs = 0;    // longest gap between two ticks of the event loop's 5 ms timer
     double gapBusyMs = 0;   // the window's thread's own work within that gap
     double gapQueuedMs = 0; // its wait for a processor within that gap
-    double totalMs = 0;  // "Suchen" until the results are listed
-    int listed = 0;      // "Treffer: N" afterwards
+    double totalMs = 0;     // "Suchen" until the results are listed
+    int listed = 0;         // "Treffer: N" afterwards
 };
 
 // Presses "Suchen" and, unless stopAfterMs is negative, Esc that many ms later.
