@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "FuzzTarget.h"
+#include "core/db/format/FileOps.h"
+#include "core/db/format/QDStream.h"
 #include "core/db/install/Paths.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/write/DatabaseWriter.h"
@@ -219,6 +222,38 @@ const std::string& demoHeader()
         return qd::buildDatabase(demoSource(), options);
     }();
     return bytes;
+}
+
+const std::string& changedDemoHeader()
+{
+    static const std::string bytes = [] {
+        const std::string file = Workspace::get().databaseFile("Demo", "Header.seed");
+        writeFile(file, demoHeader());
+        {
+            qd::TQDStream stream(file, true, qd::omWriteDenyWrite);
+            for (int32_t id : {9, 3}) {
+                qd::TArticleHeader record = stream.ReadArticleByID(id, false).value_or(qd::TArticleHeader{});
+                record.Date += 1;
+                if (id == 3) { // its block goes behind the others
+                    record.Loaded = 1;
+                    record.DataOffset = static_cast<int32_t>(demoDatabase().size() - demoHeader().size());
+                }
+                stream.WriteArticleByID(id, record, false);
+            }
+        }
+        return qd::readWholeFile(file).value_or(std::string());
+    }();
+    return bytes;
+}
+
+std::string compressed(std::string_view bytes, int level)
+{
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), level);
+    out.resize(length);
+    return out;
 }
 
 } // namespace qdfuzz

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -82,6 +83,11 @@ public:
     {
     }
     void Get(const std::string& url, const BodySink& sink, int64_t maxBytes) override;
+    // Shares the answer function, which then runs on several threads.
+    std::unique_ptr<qd::THttpClient> Another() const override
+    {
+        return std::make_unique<ScriptedHttpClient>(answer_, Settings());
+    }
     using qd::THttpClient::Get;
 
 private:
@@ -102,5 +108,10 @@ void checkNothingUnfetchedChanged(const std::map<int32_t, std::string>& before, 
 const std::string& demoDatabase();
 // The same database without its data blocks, as a publisher's server sends it.
 const std::string& demoHeader();
+// The demo header in which articles 9 and 3 changed (a later date) and
+// article 3 has a block behind the others, so an update fetches both.
+const std::string& changedDemoHeader();
+// bytes in zlib's format, as a server compresses its answers.
+std::string compressed(std::string_view bytes, int level = 9);
 
 } // namespace qdfuzz

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <zlib.h>
 
 #include "FuzzSupport.h"
 #include "core/db/format/FileOps.h"
@@ -32,16 +31,6 @@ void seed(const std::string& target, const std::string& name, const std::string&
 }
 
 std::string fileOf(const std::string& path) { return qd::readWholeFile(path).value_or(std::string()); }
-
-std::string compressed(const std::string& bytes)
-{
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-              static_cast<uLong>(bytes.size()), 9);
-    out.resize(length);
-    return out;
-}
 
 // An article-data answer as a publisher's server writes it.
 std::string articleAnswer(int32_t date, const std::string& lists, const std::string& body)
@@ -108,6 +97,7 @@ void updateSeeds()
         articleAnswer(date9, "0\r\n1\r\n" + author + "1\r\n" + history, "<b>TCP</b> ist zuverl\xe4ssig &amp; alt.") +
         '\1';
     seed("update-article", "two", answers);
+    seed("update-connections", "two", answers);
     seed("update-name", "demo", "Demo");
     seed("update-name", "other", "Andere");
     // http-answer: a mode byte, then the raw answers of the connections, parted by "\n#\n".

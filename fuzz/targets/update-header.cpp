@@ -9,25 +9,9 @@
 // rest is the zlib stream as the server sends it. Bit 1 (with bit 0 clear):
 // the harness makes the head's data start the header's length, as a sound
 // header has it, so that inputs of any length get past that check.
-#include <zlib.h>
-
 #include "FuzzSupport.h"
 #include "core/update/QDUpdate.h"
 #include "core/update/Routines.h"
-
-namespace {
-
-std::string compressed(std::string_view bytes)
-{
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-              static_cast<uLong>(bytes.size()), 1);
-    out.resize(length);
-    return out;
-}
-
-} // namespace
 
 QD_FUZZ_TARGET("update-header")
 {
@@ -45,7 +29,7 @@ QD_FUZZ_TARGET("update-header")
         const auto length = static_cast<uint32_t>(header.size());
         for (size_t i = 0; i < 4; ++i) header[kDataStartField + i] = static_cast<char>(length >> (8 * i));
     }
-    const std::string body = raw ? std::string(header) : compressed(header);
+    const std::string body = raw ? std::string(header) : compressed(header, 1);
     const std::string digest = raw ? std::string(32, '0') : qd::MD5Hex(header);
     // The client's default settings: the bodies a header may announce reach 64 MB.
     static const std::map<int32_t, std::string> installed = [] {

@@ -5,8 +5,7 @@
 
 namespace qd {
 
-TArticleFetcher::TArticleFetcher(size_t count, int connections, THttpClient& first, const HttpSettings& settings,
-                                 Fetch fetch)
+TArticleFetcher::TArticleFetcher(size_t count, int connections, THttpClient& first, Fetch fetch)
     : fetch_(std::move(fetch)), first_(first), count_(count), results_(count)
 {
     const auto threads = static_cast<size_t>(std::clamp<int64_t>(connections, 1, static_cast<int64_t>(count)));
@@ -15,7 +14,7 @@ TArticleFetcher::TArticleFetcher(size_t count, int connections, THttpClient& fir
     ahead_ = 4 * threads;
     std::vector<THttpClient*> clients{&first};
     for (size_t i = 1; i < threads; ++i) {
-        clients_.push_back(std::make_unique<THttpClient>(settings));
+        clients_.push_back(first.Another());
         clients_.back()->SetCancel(first.CancelFlag()); // the caller's cancel reaches every connection
         clients.push_back(clients_.back().get());
     }

@@ -41,8 +41,8 @@ public:
     using Fetch = std::function<TFetchedArticle(THttpClient& client, size_t item)>;
 
     // connections threads; the first uses first (a client whose connection
-    // is open already), the others clients of their own with settings.
-    TArticleFetcher(size_t count, int connections, THttpClient& first, const HttpSettings& settings, Fetch fetch);
+    // is open already), the others clients of their own made by first.
+    TArticleFetcher(size_t count, int connections, THttpClient& first, Fetch fetch);
     // Cancels the requests under way and waits for the threads.
     ~TArticleFetcher();
     TArticleFetcher(const TArticleFetcher&) = delete;

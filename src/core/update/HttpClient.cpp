@@ -161,6 +161,8 @@ struct THttpClient::Transfer {
     }
 };
 
+std::unique_ptr<THttpClient> THttpClient::Another() const { return std::make_unique<THttpClient>(settings_); }
+
 THttpClient::THttpClient(HttpSettings settings)
     : settings_(std::move(settings)), multi_(nullptr, freeMulti), curl_(nullptr, freeCurl),
       headers_(nullptr, freeHeaders)

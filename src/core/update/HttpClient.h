@@ -75,6 +75,10 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     const HttpSettings& Settings() const { return settings_; }
+    // A client of the same kind and settings for one more connection at
+    // once (fetching over several connections); a subclass that answers
+    // without a network makes another of its own kind.
+    virtual std::unique_ptr<THttpClient> Another() const;
     // While *cancel is true, a request under way ends soon (within about
     // 50 ms, also while the server is silent) with ESocketError; null:
     // requests are never cancelled.

@@ -399,10 +399,9 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             const ScopeExit oneThreadAgain([this] { fetchThreads_ = 1; });
             std::optional<TArticleFetcher> fetcher;
             if (fetchThreads_ > 1)
-                fetcher.emplace(toFetch.size(), connections, *http_, http_->Settings(),
-                                [&](THttpClient& client, size_t k) {
-                                    return fetchArticleData(client, newHead, records[toFetch[k]], layout);
-                                });
+                fetcher.emplace(toFetch.size(), connections, *http_, [&](THttpClient& client, size_t k) {
+                    return fetchArticleData(client, newHead, records[toFetch[k]], layout);
+                });
             const bool anyOrder = writesNeverOverlap(records, newHead, *header.IndexList);
             auto placeArrived = [&](TFetchedArticle& result) {
                 if (!anyOrder || !result.Ok || result.Written) return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/db/format/FileOps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +31,12 @@ bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 // Throws EAbort once cancel is set, checked before each chunk.
 bool copyBytes(int in, int out, const std::atomic<bool>* cancel)
 {
-    std::string buffer(1 << 20, '\0');
+    // Sized by the file, up to 1 MB: a notes file of a few hundred bytes
+    // need not zero (and fault in) a megabyte for every save.
+    constexpr off_t largest = off_t{1} << 20;
+    struct stat info {};
+    const off_t size = ::fstat(in, &info) == 0 ? info.st_size : largest;
+    std::string buffer(static_cast<size_t>(std::clamp<off_t>(size + 1, 4096, largest)), '\0');
     for (;;) {
         if (cancelled(cancel)) throw EAbort();
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
