@@ -273,8 +273,7 @@ struct Server {
 void writeCurlConfig(const std::string& file, const std::string& url, const std::vector<std::string>& queries)
 {
     std::ofstream out(file);
-    for (const std::string& query : queries)
-        out << "url = \"" << url << query << "\"\noutput = \"/dev/null\"\n";
+    for (const std::string& query : queries) out << "url = \"" << url << query << "\"\noutput = \"/dev/null\"\n";
 }
 
 std::string articleQuery(int32_t id) { return "?kat=update&getartikelinfos=" + std::to_string(id); }
@@ -450,9 +449,9 @@ void BM_Update(benchmark::State& state)
     const std::string copy = (dir / "copy.db").string();
     // Connections as the update opens them with no settings file.
     const std::string connections = "6";
-    const std::vector<std::string> curlParallel = {"curl",       "-s",      "--noproxy", "*", "--parallel",
-                                                   "--parallel-immediate", "--parallel-max", connections,
-                                                   "-K",         service.curlConfig};
+    const std::vector<std::string> curlParallel = {
+        "curl",      "-s", "--noproxy",       "*", "--parallel", "--parallel-immediate", "--parallel-max",
+        connections, "-K", service.curlConfig};
     const std::vector<std::string> curlOne = {"curl", "-s", "--noproxy", "*", "-K", service.curlConfig};
     double t = 0, cpu = 0, parallel = 0, one = 0, cp = 0;
     for (auto _ : state) {
@@ -483,12 +482,8 @@ void BM_Update(benchmark::State& state)
     state.counters["ratio_1conn"] = t / (one + cp);
     state.counters["changed"] = static_cast<double>(service.changed);
 }
-BENCHMARK(BM_Update)
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Update)->Iterations(5)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond);
 
 } // namespace
 
