@@ -11,6 +11,7 @@
 
 #include "core/ScopeExit.h"
 #include "core/SystemError.h"
+#include "core/UniqueFd.h"
 #include "core/db/format/FileOps.h"
 #include "core/db/install/Paths.h"
 #include "core/db/write/DatabaseWriter.h"
@@ -40,6 +41,9 @@ std::string copyFile(const std::string& from, const std::string& to)
 // connections: each fetching thread holds an answer and the block made of
 // it, and a few blocks wait for their turn (TArticleFetcher).
 constexpr int64_t kAnswerMemory = int64_t{240} << 20;
+
+// Fetched articles between two starts of the writeback.
+constexpr int kWritebackArticles = 128;
 
 int64_t answerLimitFor(int64_t maxTextBytes, size_t threads)
 {
@@ -386,6 +390,9 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             };
 
             size_t fetched = 0;
+            // The fetched blocks go to the disk while the fetch goes on, so
+            // the final flush finds little left to do.
+            const UniqueFd writeback(::open(headerTmpFile.c_str(), O_RDONLY | O_CLOEXEC));
             // Once the caller cancels, every article still to come would
             // fail alike and log its failure: the run ends at once instead,
             // and the new file goes with it.
@@ -402,7 +409,8 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                     const bool ok = fetcher ? place(fetcher->Take(fetched++, placeArrived), target)
                                             : FetchArticle(target, newHead, record, layout);
                     if (ok) {
-                        ++count;
+                        if (++count % kWritebackArticles == 0 && writeback.get() >= 0)
+                            ::sync_file_range(writeback.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
                         notify(umArticleLoaded, {record.Title});
                         continue;
                     }
