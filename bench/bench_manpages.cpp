@@ -37,7 +37,10 @@
 //                  installed file. curl once over as many connections as the
 //                  update opens (ratio, the fair one: the same parallel
 //                  work) and once over one kept-alive connection
-//                  (ratio_1conn). Target: ratio <= 1.0.
+//                  (ratio_1conn). Target: ratio <= 1.0. The update also
+//                  flushes the new file to the disk before it renames it,
+//                  which cp does not: ratio_synced adds sync of cp's copy
+//                  to the reference.
 //
 // The tool is the one built beside this program; mandoc, grep and curl come
 // from Debian (scripts/setup).
@@ -453,7 +456,7 @@ void BM_Update(benchmark::State& state)
         "curl",      "-s", "--noproxy",       "*", "--parallel", "--parallel-immediate", "--parallel-max",
         connections, "-K", service.curlConfig};
     const std::vector<std::string> curlOne = {"curl", "-s", "--noproxy", "*", "-K", service.curlConfig};
-    double t = 0, cpu = 0, parallel = 0, one = 0, cp = 0;
+    double t = 0, cpu = 0, parallel = 0, one = 0, cp = 0, synced = 0;
     for (auto _ : state) {
         fs::remove_all(dir);
         fs::create_directories(target.parent_path());
@@ -468,6 +471,8 @@ void BM_Update(benchmark::State& state)
         parallel += c.seconds;
         one += runChild(curlOne).seconds;
         cp += runChild({"cp", service.installed, copy}).seconds;
+        // What cp leaves out and a safe replacement cannot: the copy on the disk.
+        synced += runChild({"sync", copy}).seconds;
         fs::remove(copy);
         state.SetIterationTime(r.seconds);
     }
@@ -480,6 +485,8 @@ void BM_Update(benchmark::State& state)
     state.counters["cp_ms"] = cp / n * 1e3;
     state.counters["ratio"] = t / (parallel + cp);
     state.counters["ratio_1conn"] = t / (one + cp);
+    state.counters["sync_ms"] = synced / n * 1e3;
+    state.counters["ratio_synced"] = t / (parallel + cp + synced);
     state.counters["changed"] = static_cast<double>(service.changed);
 }
 BENCHMARK(BM_Update)->Iterations(5)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(
