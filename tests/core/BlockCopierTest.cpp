@@ -43,6 +43,7 @@ TEST_F(BlockCopierTest, RunsLandAtTheirPlacesOnEitherThread)
         qd::TBlockCopier copier(from, to, nullptr);
         copier.Add(0, 10, 5);                   // joined with the next one
         copier.Add(5, 15, 7);                   //
+        copier.Add(12, 100, 4);                 // follows in the source only
         copier.Add(100, 50, 3);                 // apart
         copier.Add(1000, 200, (2 << 20) + 123); // longer than one piece
         if (ownThread) copier.Start();
@@ -51,6 +52,7 @@ TEST_F(BlockCopierTest, RunsLandAtTheirPlacesOnEitherThread)
         std::string expected(4 << 20, '.');
         expected.replace(10, 12, source, 0, 12);
         expected.replace(50, 3, source, 100, 3);
+        expected.replace(100, 4, source, 12, 4);
         expected.replace(200, (2 << 20) + 123, source, 1000, (2 << 20) + 123);
         EXPECT_EQ(bytes(to), expected) << (ownThread ? "own thread" : "caller's thread");
     }
