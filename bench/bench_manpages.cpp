@@ -417,7 +417,7 @@ struct UpdateService {
             forEachArticle(edition.Categories, [](qd::SourceArticle& a) {
                 if (a.ID % 10 != 0) return;
                 a.Date += 1;
-                a.Body += "<p>Diese Seite wurde <b>überarbeitet</b>.</p>\n";
+                a.Body += "<p>Diese Seite wurde <b>&uuml;berarbeitet</b>.</p>\n";
             });
             qd::writeDatabaseFile(edition, served.string());
         }
