@@ -30,6 +30,17 @@
 //                  (measured once per run: it takes 40 s), and the floor
 //                  requests x 20 ms / connections (ratio_floor; target: the
 //                  default within 7 s).
+// BM_Update        quilldex-tool update of 10,000 installed pages from a
+//                  server whose edition changed every tenth page, default
+//                  settings; against curl fetching the same answers (the
+//                  check, the header and the 1,000 articles) plus cp of the
+//                  installed file. curl once over as many connections as the
+//                  update opens (ratio, the fair one: the same parallel
+//                  work) and once over one kept-alive connection
+//                  (ratio_1conn). Target: ratio <= 1.0. The update also
+//                  flushes the new file to the disk before it renames it,
+//                  which cp does not: ratio_synced adds sync of cp's copy
+//                  to the reference.
 //
 // The tool is the one built beside this program; mandoc, grep and curl come
 // from Debian (scripts/setup).
@@ -42,6 +53,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +62,8 @@
 #include "ChildProcess.h"
 #include "ManPageCorpus.h"
 #include "core/db/read/HeaderPart.h"
+#include "core/db/write/DatabaseWriter.h"
+#include "core/update/Routines.h"
 
 namespace {
 
@@ -244,10 +258,33 @@ BENCHMARK(BM_Open)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
+// quilldex-tool serve on a database file, as a separate process.
+struct Server {
+    std::unique_ptr<qdbench::BackgroundChild> child;
+    std::string url;
+
+    Server(const std::string& db, int delayMs)
+    {
+        std::vector<std::string> argv = {kTool, "serve", db, "--port", "0"};
+        if (delayMs) argv.insert(argv.end(), {"--delay-ms", std::to_string(delayMs)});
+        child = std::make_unique<qdbench::BackgroundChild>(argv);
+        url = "http://127.0.0.1:" + child->firstLine() + "/update.php";
+    }
+};
+
+// A config file for curl -K that fetches each query of url in turn.
+void writeCurlConfig(const std::string& file, const std::string& url, const std::vector<std::string>& queries)
+{
+    std::ofstream out(file);
+    for (const std::string& query : queries) out << "url = \"" << url << query << "\"\noutput = \"/dev/null\"\n";
+}
+
+std::string articleQuery(int32_t id) { return "?kat=update&getartikelinfos=" + std::to_string(id); }
+
 // A publisher's service for a database of the first `articles` pages, as a
 // separate process; every address a complete installation asks for.
 struct Service {
-    std::unique_ptr<qdbench::BackgroundChild> server;
+    std::unique_ptr<Server> server;
     std::string url;
     std::string curlConfig;
     size_t addresses = 0;
@@ -257,25 +294,16 @@ struct Service {
         qdbench::ManPageShape shape;
         shape.articles = articles;
         const std::string db = qdbench::manPageDatabaseFile(shape);
-        std::vector<std::string> argv = {kTool, "serve", db, "--port", "0"};
-        if (delayMs) argv.insert(argv.end(), {"--delay-ms", std::to_string(delayMs)});
-        server = std::make_unique<qdbench::BackgroundChild>(argv);
-        url = "http://127.0.0.1:" + server->firstLine() + "/update.php";
-        std::vector<int32_t> ids;
+        server = std::make_unique<Server>(db, delayMs);
+        url = server->url;
+        std::vector<std::string> queries = {"?kat=update&date=820454400", "?kat=getdbname", "?kat=update&getheader=1"};
         {
             qd::TQDStream s(db, true, qd::omReadShared);
-            for (const qd::TIndexListEntry& e : s.IndexList->entries()) ids.push_back(e.ID);
+            for (const qd::TIndexListEntry& e : s.IndexList->entries()) queries.push_back(articleQuery(e.ID));
         }
         curlConfig = db + "." + std::to_string(delayMs) + ".curl";
-        std::ofstream out(curlConfig);
-        auto add = [&](const std::string& query) {
-            out << "url = \"" << url << query << "\"\noutput = \"/dev/null\"\n";
-            ++addresses;
-        };
-        add("?kat=update&date=820454400");
-        add("?kat=getdbname");
-        add("?kat=update&getheader=1");
-        for (int32_t id : ids) add("?kat=update&getartikelinfos=" + std::to_string(id));
+        writeCurlConfig(curlConfig, url, queries);
+        addresses = queries.size();
     }
 
     ChildRun curl() const { return runChild({"curl", "-s", "--noproxy", "*", "-K", curlConfig}); }
@@ -356,6 +384,113 @@ BENCHMARK(BM_Latency)
     ->UseManualTime()
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+// Every article of the source, in whatever category it sits.
+void forEachArticle(std::vector<qd::SourceItem>& items, const std::function<void(qd::SourceArticle&)>& visit)
+{
+    for (qd::SourceItem& item : items) {
+        if (auto* article = std::get_if<qd::SourceArticle>(&item)) visit(*article);
+        else if (auto* category = std::get_if<std::unique_ptr<qd::SourceCategory>>(&item))
+            forEachArticle((*category)->Items, visit);
+    }
+}
+
+// Two editions of 10,000 pages: the installed one, and the one a server
+// offers, a day newer, in which every tenth page changed (a day newer, with
+// a paragraph more).
+struct UpdateService {
+    static constexpr int kArticles = 10000;
+    std::string name;
+    std::string installed; // names the server as its update address
+    std::unique_ptr<Server> server;
+    std::string curlConfig;
+    size_t changed = 0;
+
+    UpdateService()
+    {
+        qdbench::ManPageShape shape;
+        shape.articles = kArticles;
+        const fs::path served = fs::temp_directory_path() / "quilldex-bench-manpages-update-served.db";
+        {
+            qd::DatabaseSource edition = qdbench::makeManPageSource(shape);
+            edition.Stand += 1;
+            forEachArticle(edition.Categories, [](qd::SourceArticle& a) {
+                if (a.ID % 10 != 0) return;
+                a.Date += 1;
+                a.Body += "<p>Diese Seite wurde <b>&uuml;berarbeitet</b>.</p>\n";
+            });
+            qd::writeDatabaseFile(edition, served.string());
+        }
+        server = std::make_unique<Server>(served.string(), 0);
+        qd::DatabaseSource old = qdbench::makeManPageSource(shape);
+        name = old.Info.DBName;
+        old.Info.UpdateURL = server->url;
+        installed = (fs::temp_directory_path() / "quilldex-bench-manpages-update-installed.db").string();
+        qd::writeDatabaseFile(old, installed);
+        std::vector<int32_t> ids;
+        forEachArticle(old.Categories, [&ids](qd::SourceArticle& a) {
+            if (a.ID % 10 == 0) ids.push_back(a.ID);
+        });
+        std::vector<std::string> queries;
+        {
+            qd::TQDStream s(installed, true, qd::omReadShared);
+            queries = {"?kat=update&date=" + std::to_string(qd::DateToUnixSeconds(s.ReadStatistik().Stand)),
+                       "?kat=update&getheader=1"};
+        }
+        for (int32_t id : ids) queries.push_back(articleQuery(id));
+        changed = ids.size();
+        curlConfig = served.string() + ".curl";
+        writeCurlConfig(curlConfig, server->url, queries);
+    }
+};
+
+void BM_Update(benchmark::State& state)
+{
+    static const UpdateService service;
+    const fs::path dir = fs::temp_directory_path() / ("quilldex-bench-update-" + std::to_string(::getpid()));
+    const fs::path target = dir / service.name / "Articles.db";
+    const std::string copy = (dir / "copy.db").string();
+    // Connections as the update opens them with no settings file.
+    const std::string connections = "6";
+    const std::vector<std::string> curlParallel = {
+        "curl",      "-s", "--noproxy",       "*", "--parallel", "--parallel-immediate", "--parallel-max",
+        connections, "-K", service.curlConfig};
+    const std::vector<std::string> curlOne = {"curl", "-s", "--noproxy", "*", "-K", service.curlConfig};
+    double t = 0, cpu = 0, parallel = 0, one = 0, cp = 0, synced = 0;
+    for (auto _ : state) {
+        fs::remove_all(dir);
+        fs::create_directories(target.parent_path());
+        fs::copy_file(service.installed, target);
+        const ChildRun r = runChild({kTool, "update", "--dir", dir.string(), service.name});
+        if (r.exitCode != 0 || fs::file_size(target) == fs::file_size(service.installed))
+            state.SkipWithError("update failed");
+        t += r.seconds;
+        cpu += r.cpuSeconds;
+        const ChildRun c = runChild(curlParallel);
+        if (c.exitCode != 0) state.SkipWithError("curl failed");
+        parallel += c.seconds;
+        one += runChild(curlOne).seconds;
+        cp += runChild({"cp", service.installed, copy}).seconds;
+        // What cp leaves out and a safe replacement cannot: the copy on the disk.
+        synced += runChild({"sync", copy}).seconds;
+        fs::remove(copy);
+        state.SetIterationTime(r.seconds);
+    }
+    fs::remove_all(dir);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = t / n * 1e3;
+    state.counters["cpu_ms"] = cpu / n * 1e3;
+    state.counters["curl_ms"] = parallel / n * 1e3;
+    state.counters["curl_1conn_ms"] = one / n * 1e3;
+    state.counters["cp_ms"] = cp / n * 1e3;
+    state.counters["ratio"] = t / (parallel + cp);
+    state.counters["ratio_1conn"] = t / (one + cp);
+    state.counters["sync_ms"] = synced / n * 1e3;
+    state.counters["ratio_synced"] = t / (parallel + cp + synced);
+    state.counters["changed"] = static_cast<double>(service.changed);
+}
+BENCHMARK(BM_Update)->Iterations(5)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuardedHttpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -51,22 +53,31 @@ void addressOf(int sock, bool peer, std::string& ip, int& port)
 }
 
 // A connection's socket whose reads end at the deadline of the request
-// being read, not after a pause between two bytes.
+// being read, not after a pause between two bytes. The library reads a
+// request's lines a byte at a time: they come out of a buffer filled by one
+// receive, not one wait and one receive per byte.
 class DeadlineStream : public httplib::Stream {
 public:
     explicit DeadlineStream(int sock) : sock_(sock) {}
     void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+    // Whether bytes of a next request have arrived already.
+    bool Buffered() const { return begin_ < end_; }
 
-    bool is_readable() const override { return waitFor(sock_, POLLIN, left()); }
+    bool is_readable() const override { return Buffered() || waitFor(sock_, POLLIN, left()); }
     bool is_writable() const override { return waitFor(sock_, POLLOUT, kWriteTimeout); }
     ssize_t read(char* ptr, size_t size) override
     {
-        if (!is_readable()) return -1;
-        ssize_t n;
-        do {
-            n = ::recv(sock_, ptr, size, 0);
-        } while (n < 0 && errno == EINTR);
-        return n;
+        if (!Buffered()) {
+            if (size >= sizeof buffer_) return receive(ptr, size);
+            const ssize_t n = receive(buffer_, sizeof buffer_);
+            if (n <= 0) return n;
+            begin_ = 0;
+            end_ = static_cast<size_t>(n);
+        }
+        const size_t n = std::min(size, end_ - begin_);
+        std::memcpy(ptr, buffer_ + begin_, n);
+        begin_ += n;
+        return static_cast<ssize_t>(n);
     }
     ssize_t write(const char* ptr, size_t size) override
     {
@@ -83,6 +94,15 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kWriteTimeout{5000};
+    ssize_t receive(char* ptr, size_t size)
+    {
+        if (!waitFor(sock_, POLLIN, left())) return -1;
+        ssize_t n;
+        do {
+            n = ::recv(sock_, ptr, size, 0);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
     std::chrono::milliseconds left() const
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
@@ -90,6 +110,8 @@ private:
 
     int sock_;
     Clock::time_point deadline_ = Clock::now();
+    char buffer_[4096];
+    size_t begin_ = 0, end_ = 0;
 };
 
 // One thread per connection, made when none is idle, up to a limit.
@@ -157,7 +179,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
     for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
         // The first request may take its time to begin like any other; a
         // kept-alive connection waits keepAlive for the next one.
-        if (served && !waitFor(sock, POLLIN, keepAlive)) break;
+        if (served && !stream.Buffered() && !waitFor(sock, POLLIN, keepAlive)) break;
         stream.SetDeadline(Clock::now() + requestTimeout_);
         bool closed = false;
         served = process_request(stream, left == 1, closed, nullptr);

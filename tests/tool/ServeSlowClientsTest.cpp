@@ -99,3 +99,35 @@ TEST_F(ServeSlowClients, SixtyFourTricklingConnectionsLeaveTheServiceAnswering)
     for (const int sock : slow) ::close(sock);
     service.Stop();
 }
+
+// Two requests in one packet: the second arrives with the first and is
+// answered without the client waiting, as a kept-alive connection must.
+TEST_F(ServeSlowClients, TwoRequestsInOnePacketAreBothAnswered)
+{
+    qdtool::UpdateServer service(qd::parseManifest(v1("")));
+    service.Start();
+    const int sock = connectTo(service.Port());
+    ASSERT_GE(sock, 0);
+    const std::string request = "GET /update.php?kat=getdbname HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string both = request + request;
+    ASSERT_EQ(::send(sock, both.data(), both.size(), MSG_NOSIGNAL), static_cast<ssize_t>(both.size()));
+    std::string answers;
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    auto count = [&answers] {
+        size_t n = 0;
+        for (size_t at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+             at = answers.find("HTTP/1.1 200", at + 1))
+            ++n;
+        return n;
+    };
+    while (count() < 2 && Clock::now() < deadline) {
+        pollfd p{sock, POLLIN, 100};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::recv(sock, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        answers.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(sock);
+    EXPECT_EQ(count(), 2u) << answers;
+}

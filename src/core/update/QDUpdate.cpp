@@ -17,6 +17,7 @@
 #include "core/db/write/DatabaseWriter.h"
 #include "core/text/Cp1252.h"
 #include "core/update/ArticleFetcher.h"
+#include "core/update/BlockCopier.h"
 #include "core/update/DataRegion.h"
 #include "core/update/Routines.h"
 #include "core/update/UpdateAnswer.h"
@@ -41,51 +42,14 @@ std::string copyFile(const std::string& from, const std::string& to)
 // it, and a few blocks wait for their turn (TArticleFetcher).
 constexpr int64_t kAnswerMemory = int64_t{240} << 20;
 
+// Fetched articles between two starts of the writeback.
+constexpr int kWritebackArticles = 128;
+
 int64_t answerLimitFor(int64_t maxTextBytes, size_t threads)
 {
     const int64_t held = threads > 1 ? 6 * static_cast<int64_t>(threads) : 2;
     return std::min(maxTextBytes, kAnswerMemory / held);
 }
-
-// Collects the data blocks copied into the new file: consecutive blocks go to
-// the disk in large writes, and the writeback starts while the file is still
-// being built, so the final flush finds little left to do.
-class BlockWriter {
-public:
-    BlockWriter(TQDStream& target, const std::string& fileName)
-        : target_(target), syncFd_(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-    }
-
-    void write(int64_t position, std::string_view bytes)
-    {
-        if (position != start_ + static_cast<int64_t>(pending_.size()) || pending_.size() >= kChunk) flush();
-        if (pending_.empty()) start_ = position;
-        pending_.append(bytes);
-    }
-    // Before any other write to the target.
-    void flush()
-    {
-        if (pending_.empty()) return;
-        target_.SetPosition(start_);
-        target_.WriteBytes(pending_);
-        unsynced_ += pending_.size();
-        pending_.clear();
-        if (unsynced_ >= kSyncEvery && syncFd_.get() >= 0) {
-            ::sync_file_range(syncFd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-            unsynced_ = 0;
-        }
-    }
-
-private:
-    static constexpr size_t kChunk = 1 << 20;
-    static constexpr size_t kSyncEvery = 16 << 20;
-    TQDStream& target_;
-    UniqueFd syncFd_;
-    std::string pending_;
-    int64_t start_ = 0;
-    size_t unsynced_ = 0;
-};
 
 // The length of an unchanged article's data block in the installed file,
 // when the block lies inside that file.
@@ -381,7 +345,6 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
         } else {
             TQDStream target(headerTmpFile, false, omWriteDenyWrite);
             target.SetIndexList(header.IndexList);
-            BlockWriter blocks(target, headerTmpFile);
 
             // Over several connections the answers come in any order: a
             // block goes to its place as it arrives when no write can
@@ -403,6 +366,21 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                     return fetchArticleData(client, newHead, records[toFetch[k]], layout);
                 });
             const bool anyOrder = writesNeverOverlap(records, newHead, *header.IndexList);
+            // Unchanged blocks: when no write can overlap another, all of them
+            // are copied on a thread of their own while the articles are
+            // fetched; otherwise each run before the next fetched block.
+            const std::atomic<bool>* cancel = http_->CancelFlag();
+            std::optional<TBlockCopier> blocks;
+            if (std::any_of(copied.begin(), copied.end(), [](const auto& length) { return length.has_value(); }))
+                blocks.emplace(articlesFile, headerTmpFile, cancel);
+            auto copyBlock = [&](size_t i) {
+                blocks->Add(copyFrom[i], static_cast<int64_t>(newHead.DataStart) + records[i].DataOffset, *copied[i]);
+            };
+            if (blocks && anyOrder) {
+                for (size_t i = 0; i < records.size(); ++i)
+                    if (copied[i]) copyBlock(i);
+                blocks->Start();
+            }
             auto placeArrived = [&](TFetchedArticle& result) {
                 if (!anyOrder || !result.Ok || result.Written) return;
                 target.SetPosition(result.Position);
@@ -412,27 +390,27 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
             };
 
             size_t fetched = 0;
-            std::string block;
+            // The fetched blocks go to the disk while the fetch goes on, so
+            // the final flush finds little left to do.
+            const UniqueFd writeback(::open(headerTmpFile.c_str(), O_RDONLY | O_CLOEXEC));
             // Once the caller cancels, every article still to come would
             // fail alike and log its failure: the run ends at once instead,
             // and the new file goes with it.
-            const std::atomic<bool>* cancel = http_->CancelFlag();
             for (int i = 0; i < n; ++i) {
                 if (cancel && cancel->load()) throw EAbort();
                 if (i % 8 == 0) progress(i / 8, (n - 1) / 8);
                 TArticleHeader& record = records[static_cast<size_t>(i)];
-                if (const auto& length = copied[static_cast<size_t>(i)]) {
-                    installedData.SetPosition(copyFrom[static_cast<size_t>(i)]);
-                    block = installedData.ReadBytes(static_cast<size_t>(*length));
-                    blocks.write(static_cast<int64_t>(newHead.DataStart) + record.DataOffset, block);
+                if (copied[static_cast<size_t>(i)]) {
+                    if (!anyOrder) copyBlock(static_cast<size_t>(i));
                     continue;
                 }
-                blocks.flush();
+                if (blocks && !anyOrder) blocks->Flush();
                 if (fetchArticles) {
                     const bool ok = fetcher ? place(fetcher->Take(fetched++, placeArrived), target)
                                             : FetchArticle(target, newHead, record, layout);
                     if (ok) {
-                        ++count;
+                        if (++count % kWritebackArticles == 0 && writeback.get() >= 0)
+                            ::sync_file_range(writeback.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
                         notify(umArticleLoaded, {record.Title});
                         continue;
                     }
@@ -441,7 +419,7 @@ int TQDUpdate::ApplyUpdate(bool fetchArticles)
                 record.Loaded = 0;
                 target.WriteArticleByID(record.ID, record, false);
             }
-            blocks.flush();
+            if (blocks) blocks->Finish();
             tmpWhole = true;
         }
     }
