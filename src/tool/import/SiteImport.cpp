@@ -124,10 +124,10 @@ private:
         ImportedPage page;
         page.path = path;
         page.id = ids_.at(path);
-        const HtmlPage html(*content, arena_);
-        PageMeta meta = html.meta();
         references_.setPage(path);
-        const std::string body = htmlToCp1252(html.body(references_), report_.charactersReplaced);
+        HtmlPage html = parseHtmlPage(*content, references_);
+        PageMeta& meta = html.meta;
+        const std::string body = htmlToCp1252(html.body, report_.charactersReplaced);
         const auto bodyLength = static_cast<int32_t>(body.size());
         const std::string block = qd::encodeDataBlock({}, authors_, {}, body);
 
@@ -210,7 +210,6 @@ private:
     SiteReferences references_;
     std::vector<qd::TAutorInfo> authors_;
     std::vector<ImportedPage> pages_;
-    ParseArena arena_;
     ImportReport report_;
 };
 
