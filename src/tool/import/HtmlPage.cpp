@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -91,21 +92,24 @@ void splitKeywords(std::string_view list, std::vector<std::string>& out)
     }
 }
 
+// The characters that need a reference: '&' always, '<' and '>' in text,
+// '"' in an attribute value.
+constexpr std::array<std::array<bool, 256>, 2> kEscaped = [] {
+    std::array<std::array<bool, 256>, 2> table{};
+    table[0]['&'] = table[0]['<'] = table[0]['>'] = true;
+    table[1]['&'] = table[1]['"'] = true;
+    return table;
+}();
+
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
 {
+    const auto& escaped = kEscaped[inAttribute];
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char* entity = nullptr;
-        switch (text[i]) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = inAttribute ? nullptr : "&lt;"; break;
-        case '>': entity = inAttribute ? nullptr : "&gt;"; break;
-        case '"': entity = inAttribute ? "&quot;" : nullptr; break;
-        default: continue;
-        }
-        if (!entity) continue;
+        const char c = text[i];
+        if (!escaped[static_cast<unsigned char>(c)]) continue;
         out.append(text.substr(start, i - start));
-        out += entity;
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
         start = i + 1;
     }
     out.append(text.substr(start));
