@@ -126,10 +126,15 @@ private:
         page.id = ids_.at(path);
         references_.setPage(path);
         HtmlPage html = parseHtmlPage(*content, references_);
+        // Each copy of the page goes as soon as the next is made, so a large
+        // page costs about twice its size.
+        content.reset();
         PageMeta& meta = html.meta;
-        const std::string body = htmlToCp1252(html.body, report_.charactersReplaced);
+        std::string body = htmlToCp1252(html.body, report_.charactersReplaced);
+        std::string().swap(html.body);
         const auto bodyLength = static_cast<int32_t>(body.size());
         const std::string block = qd::encodeDataBlock({}, authors_, {}, body);
+        std::string().swap(body);
 
         page.pageTitle = std::move(meta.title);
         page.firstHeading = std::move(meta.firstHeading);
