@@ -175,7 +175,7 @@ TEST_F(Import, BodyIsWrittenBackAsTheParserReadIt)
         {"<p title='a\"b&amp;c'>x<br>y<p>z", "<p title=\"a&quot;b&amp;c\">x<br>y</p><p>z</p>"},
         {"<my-widget data-x=1>t</my-widget><!-- weg -->", "<my-widget data-x=\"1\">t</my-widget>"},
         {"<svg viewBox='0 0 1 1'><clipPath id=c></clipPath><fancy-el></fancy-el></svg>",
-         "<svg viewbox=\"0 0 1 1\"><clippath id=\"c\"></clippath><fancy-el></fancy-el></svg>"},
+         R"(<svg viewbox="0 0 1 1"><clippath id="c"></clippath><fancy-el></fancy-el></svg>)"},
         {"<style>p > a { color: red }</style><pre>a &lt; b</pre>",
          "<style>p > a { color: red }</style><pre>a &lt; b</pre>"},
         {"<picture><source srcset='../img/x.webp'><img src='../img/logo.png' srcset='../img/logo.png 2x'></picture>",
