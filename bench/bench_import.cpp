@@ -9,7 +9,10 @@
 // BM_Import        the import, one process on one core (this program and its
 //                  children keep to one core meanwhile), against a loop in this
 //                  process that reads every page and parses it with the same
-//                  HTML5 parser and nothing else (ratio_to_parse). mb_per_s is
+//                  streaming parser (libxml2's HTML parser, events counted and
+//                  nothing else: ratio_to_parse). gumbo_mb_per_s is the rate of
+//                  the same loop building gumbo's HTML5 tree, to compare the
+//                  two parsers. mb_per_s is
 //                  the import's rate over the pages' bytes. peak_mb is the
 //                  import's largest resident set, base_mb that of the tool
 //                  printing its help (the program and its libraries), limit_mb
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <gumbo.h>
+#include <libxml/HTMLparser.h>
 #include <sched.h>
 
 #include <filesystem>
@@ -199,18 +203,47 @@ struct Site {
     }
 };
 
-// The reference: every page read and parsed, nothing else.
-double parseOnlySeconds(const Site& site)
+// Reads every page of the site and hands it to parse.
+template <class Parse>
+double secondsReadingEachPage(const Site& site, Parse parse)
 {
     const auto started = std::chrono::steady_clock::now();
     for (const auto& e : fs::recursive_directory_iterator(site.root)) {
         if (!e.is_regular_file() || e.path().extension() != ".html") continue;
-        const auto html = qd::readWholeFile(e.path().string());
-        GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html->data(), html->size());
-        benchmark::DoNotOptimize(output->root);
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        parse(*qd::readWholeFile(e.path().string()));
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The reference: every page read and parsed, its events counted.
+double parseOnlySeconds(const Site& site)
+{
+    htmlSAXHandler sax{};
+    sax.startElement = [](void* count, const xmlChar*, const xmlChar**) { ++*static_cast<long*>(count); };
+    sax.endElement = [](void* count, const xmlChar*) { ++*static_cast<long*>(count); };
+    sax.characters = [](void* count, const xmlChar*, int) { ++*static_cast<long*>(count); };
+    sax.ignorableWhitespace = sax.characters;
+    sax.cdataBlock = sax.characters;
+    long events = 0;
+    const double seconds = secondsReadingEachPage(site, [&](const std::string& html) {
+        htmlParserCtxtPtr context =
+            htmlCreatePushParserCtxt(&sax, &events, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+        htmlCtxtUseOptions(context, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT |
+                                        HTML_PARSE_RECOVER);
+        htmlParseChunk(context, html.data(), static_cast<int>(html.size()), 1);
+        htmlFreeParserCtxt(context);
+    });
+    benchmark::DoNotOptimize(events);
+    return seconds;
+}
+
+double gumboSeconds(const Site& site)
+{
+    return secondsReadingEachPage(site, [](const std::string& html) {
+        GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+        benchmark::DoNotOptimize(output->root);
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    });
 }
 
 std::string outDir()
@@ -257,19 +290,21 @@ void BM_Import(benchmark::State& state)
     const Site& site = Site::instance();
     const OneCore oneCore;
     const std::string out = outDir() + "/v1.db";
-    double importSeconds = 0, parseSeconds = 0, peak = 0;
+    double importSeconds = 0, parseSeconds = 0, gumbo = 0, peak = 0;
     for (auto _ : state) {
         const auto run = qdbench::runChildMeasuringPeak(importArgs(out));
         if (run.exitCode != 0) state.SkipWithError("import failed");
         importSeconds = run.seconds;
         peak = run.peakMB;
         parseSeconds = parseOnlySeconds(site);
+        gumbo = gumboSeconds(site);
     }
     const double base = qdbench::runChildMeasuringPeak({kTool, "help"}).peakMB;
     qd::TQDHeaderPart header(out, false);
     const double headerMB = header.Head.DataStart / 1048576.0;
     state.counters["mb_per_s"] = site.bytes / 1e6 / importSeconds;
     state.counters["parse_mb_per_s"] = site.bytes / 1e6 / parseSeconds;
+    state.counters["gumbo_mb_per_s"] = site.bytes / 1e6 / gumbo;
     state.counters["ratio_to_parse"] = parseSeconds / importSeconds;
     state.counters["site_mb"] = site.bytes / 1e6;
     state.counters["peak_mb"] = peak;

@@ -1,27 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/HtmlPage.h"
 
-#include <gumbo.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
 
 #include <algorithm>
-#include <cstddef>
+#include <array>
+#include <climits>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace qdtool::import {
 namespace {
 
-bool isElement(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE; }
+using Name = std::string_view;
 
-const GumboVector& childrenOf(const GumboNode* node)
-{
-    return node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-}
-
-std::string_view attribute(const GumboNode* node, const char* name)
-{
-    const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
-    return a ? std::string_view(a->value) : std::string_view();
-}
+Name nameOf(const xmlChar* name) { return name ? Name(reinterpret_cast<const char*>(name)) : Name(); }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -30,17 +25,42 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
+// The attributes of a start tag as the parser hands them over: name, value,
+// name, value... ending with a null name; a value is null when the tag gave
+// none. The parser writes names in lower case.
+class Attributes {
+public:
+    explicit Attributes(const xmlChar** list) : list_(list) {}
+
+    std::string_view get(Name name) const
+    {
+        for (const xmlChar** a = list_; a && *a; a += 2)
+            if (nameOf(a[0]) == name) return nameOf(a[1]);
+        return {};
+    }
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (const xmlChar** a = list_; a && *a; a += 2) visit(nameOf(a[0]), nameOf(a[1]));
+    }
+
+private:
+    const xmlChar** list_;
+};
+
 // What the reader does not see in the article: scripts, embedded frames and
 // the site's own navigation, which links the pages of the set around.
-bool isLeftOut(const GumboNode* node)
+bool isLeftOut(Name name, const Attributes& attributes)
 {
-    switch (node->v.element.tag) {
-    case GUMBO_TAG_SCRIPT:
-    case GUMBO_TAG_NOSCRIPT:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_NAV: return true;
-    default: return equalsIgnoringCase(attribute(node, "role"), "navigation");
-    }
+    return name == "script" || name == "noscript" || name == "iframe" || name == "nav" ||
+           equalsIgnoringCase(attributes.get("role"), "navigation");
+}
+
+bool isVoid(Name name)
+{
+    static constexpr Name kVoid[] = {"area",   "base", "br",   "col",   "embed",  "hr",    "img", "input",
+                                     "keygen", "link", "meta", "param", "source", "track", "wbr"};
+    return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
 }
 
 std::string collapseWhitespace(std::string_view text)
@@ -60,26 +80,6 @@ std::string collapseWhitespace(std::string_view text)
     return out;
 }
 
-void appendText(const GumboNode* node, std::string& out)
-{
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
-        out += node->v.text.text;
-        return;
-    }
-    if (!isElement(node) || isLeftOut(node) || node->v.element.tag == GUMBO_TAG_STYLE) return;
-    // Sphinx and others put a pilcrow link beside every heading.
-    if (attribute(node, "class") == "headerlink") return;
-    const GumboVector& children = node->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i) appendText(static_cast<const GumboNode*>(children.data[i]), out);
-}
-
-std::string textOf(const GumboNode* node)
-{
-    std::string raw;
-    appendText(node, raw);
-    return collapseWhitespace(raw);
-}
-
 void splitKeywords(std::string_view list, std::vector<std::string>& out)
 {
     size_t start = 0;
@@ -92,273 +92,245 @@ void splitKeywords(std::string_view list, std::vector<std::string>& out)
     }
 }
 
-class MetaCollector {
-public:
-    PageMeta meta;
+// The characters that need a reference: '&' always, '<' and '>' in text,
+// '"' in an attribute value.
+constexpr std::array<std::array<bool, 256>, 2> kEscaped = [] {
+    std::array<std::array<bool, 256>, 2> table{};
+    table[0]['&'] = table[0]['<'] = table[0]['>'] = true;
+    table[1]['&'] = table[1]['"'] = true;
+    return table;
+}();
 
-    void visit(const GumboNode* node, bool inBody)
+void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
+{
+    const auto& escaped = kEscaped[inAttribute];
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!escaped[static_cast<unsigned char>(c)]) continue;
+        out.append(text.substr(start, i - start));
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
+        start = i + 1;
+    }
+    out.append(text.substr(start));
+}
+
+// Follows the parser's events (balanced: it reports the end of every element
+// it started, closing the ones the page left open) and composes the body and
+// the texts on the way.
+class PageReader {
+public:
+    PageReader(PageReferences& references, size_t sourceSize) : references_(references)
     {
-        if (!isElement(node)) return;
-        if (isLeftOut(node)) return;
-        const GumboTag tag = node->v.element.tag;
-        switch (tag) {
-        case GUMBO_TAG_TITLE:
-            if (meta.title.empty()) meta.title = textOf(node);
-            return;
-        case GUMBO_TAG_META: readMeta(node); return;
-        case GUMBO_TAG_BODY: inBody = true; break;
-        case GUMBO_TAG_H1:
-        case GUMBO_TAG_H2:
-        case GUMBO_TAG_H3:
-            if (inBody) heading(tag, textOf(node));
-            return;
-        case GUMBO_TAG_P:
-            if (inBody && firstParagraph_.empty()) firstParagraph_ = textOf(node);
-            return;
-        default: break;
-        }
-        const GumboVector& children = node->v.element.children;
-        for (unsigned i = 0; i < children.length; ++i) visit(static_cast<const GumboNode*>(children.data[i]), inBody);
+        page_.body.reserve(sourceSize);
     }
 
-    PageMeta finish()
+    void start(Name name, const Attributes& attributes)
     {
-        if (meta.description.empty()) meta.description = firstParagraph_;
-        meta.keywords.insert(meta.keywords.end(), headings_.begin(), headings_.end());
-        return std::move(meta);
+        const size_t depth = open_.size();
+        open_.push_back({name == "picture", false});
+        if (skipFrom_ != kNone) return;
+        if (isLeftOut(name, attributes)) {
+            skipFrom_ = depth;
+            return;
+        }
+        readTexts(name, attributes, depth);
+        if (bodyFrom_ == kNone) {
+            if (name == "body") bodyFrom_ = depth;
+            return;
+        }
+        writeStart(name, attributes, depth);
+    }
+
+    void end(Name name)
+    {
+        if (open_.empty()) return;
+        const size_t depth = open_.size() - 1;
+        const bool written = open_.back().written;
+        open_.pop_back();
+        if (depth == skipFrom_) skipFrom_ = kNone;
+        if (depth == mutedFrom_) mutedFrom_ = kNone;
+        if (depth == captureFrom_) finishCapture();
+        if (depth == bodyFrom_) bodyFrom_ = kDone;
+        if (written && !isVoid(name)) {
+            page_.body += "</";
+            page_.body += name;
+            page_.body += '>';
+        }
+    }
+
+    // raw: text of <style> and the like, which the page holds unescaped.
+    void text(std::string_view text, bool raw)
+    {
+        if (skipFrom_ != kNone) return;
+        if (captureFrom_ != kNone && mutedFrom_ == kNone) capture_ += text;
+        if (!inBody()) return;
+        if (raw) page_.body += text;
+        else appendEscaped(page_.body, text, false);
+    }
+
+    HtmlPage finish()
+    {
+        if (page_.meta.description.empty()) page_.meta.description = std::move(firstParagraph_);
+        page_.meta.keywords.insert(page_.meta.keywords.end(), headings_.begin(), headings_.end());
+        return std::move(page_);
     }
 
 private:
-    void readMeta(const GumboNode* node)
+    struct Open {
+        bool picture; // a <picture>, whose <source> elements go
+        bool written; // its tags go out into the body
+    };
+    enum class Capture { None, Title, Heading, FirstHeading, Paragraph };
+    static constexpr size_t kNone = SIZE_MAX, kDone = SIZE_MAX - 1;
+
+    bool inBody() const { return bodyFrom_ != kNone && bodyFrom_ != kDone; }
+
+    void readTexts(Name name, const Attributes& attributes, size_t depth)
     {
-        const std::string_view name = attribute(node, "name");
-        const std::string_view content = attribute(node, "content");
+        if (name == "meta") return readMeta(attributes);
+        if (captureFrom_ != kNone) {
+            // Sphinx and others put a pilcrow link beside every heading.
+            if (mutedFrom_ == kNone && (name == "style" || attributes.get("class") == "headerlink")) mutedFrom_ = depth;
+            return;
+        }
+        Capture what = Capture::None;
+        if (name == "title" && page_.meta.title.empty()) what = Capture::Title;
+        else if (inBody() && (name == "h2" || name == "h3")) what = Capture::Heading;
+        else if (inBody() && name == "h1") what = Capture::FirstHeading;
+        else if (inBody() && name == "p" && firstParagraph_.empty()) what = Capture::Paragraph;
+        if (what == Capture::None) return;
+        capturing_ = what;
+        captureFrom_ = depth;
+        capture_.clear();
+    }
+
+    void finishCapture()
+    {
+        std::string text = collapseWhitespace(capture_);
+        captureFrom_ = kNone;
+        switch (capturing_) {
+        case Capture::Title: page_.meta.title = std::move(text); break;
+        case Capture::Paragraph: firstParagraph_ = std::move(text); break;
+        case Capture::FirstHeading:
+            if (page_.meta.firstHeading.empty()) page_.meta.firstHeading = text;
+            [[fallthrough]];
+        case Capture::Heading:
+            if (!text.empty()) headings_.push_back(std::move(text));
+            break;
+        case Capture::None: break;
+        }
+    }
+
+    void readMeta(const Attributes& attributes)
+    {
+        const std::string_view name = attributes.get("name");
+        const std::string_view content = attributes.get("content");
+        PageMeta& meta = page_.meta;
         if (equalsIgnoringCase(name, "description") && meta.description.empty())
             meta.description = collapseWhitespace(content);
         else if (equalsIgnoringCase(name, "keywords")) splitKeywords(content, meta.keywords);
         else if (equalsIgnoringCase(name, "date") && meta.metaDate.empty()) meta.metaDate = collapseWhitespace(content);
     }
 
-    void heading(GumboTag tag, std::string text)
+    void writeStart(Name name, const Attributes& attributes, size_t depth)
     {
-        if (text.empty()) return;
-        if (tag == GUMBO_TAG_H1 && meta.firstHeading.empty()) meta.firstHeading = text;
-        headings_.push_back(std::move(text));
+        // A <source> of a <picture> names a file the viewer cannot load,
+        // and the browser would prefer it to the inlined <img>.
+        if (name == "source" && depth > 0 && open_[depth - 1].picture) return;
+        std::optional<std::string> imageSource;
+        const bool image = name == "img";
+        if (image) {
+            imageSource = references_.image(attributes.get("src"));
+            if (!imageSource) return;
+        }
+        const bool link = name == "a" || name == "area";
+        std::string& out = page_.body;
+        out += '<';
+        out += name;
+        attributes.forEach([&](Name attribute, std::string_view value) {
+            std::string replaced;
+            if (image && attribute == "srcset") return;
+            if (image && attribute == "src") value = *imageSource;
+            if (link && attribute == "href") {
+                replaced = references_.link(value);
+                value = replaced;
+            }
+            out += ' ';
+            out += attribute;
+            out += "=\"";
+            appendEscaped(out, value, true);
+            out += '"';
+        });
+        out += '>';
+        open_[depth].written = true;
     }
 
+    PageReferences& references_;
+    HtmlPage page_;
+    std::vector<Open> open_;
+    size_t bodyFrom_ = kNone;    // depth of <body>, kDone after it
+    size_t skipFrom_ = kNone;    // depth of the left-out element being passed over
+    size_t captureFrom_ = kNone; // depth of the element whose text is collected
+    size_t mutedFrom_ = kNone;   // depth of an element inside it whose text does not count
+    Capture capturing_ = Capture::None;
+    std::string capture_;
     std::string firstParagraph_;
     std::vector<std::string> headings_;
 };
 
-bool isVoid(GumboTag tag)
-{
-    switch (tag) {
-    case GUMBO_TAG_AREA:
-    case GUMBO_TAG_BASE:
-    case GUMBO_TAG_BR:
-    case GUMBO_TAG_COL:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_HR:
-    case GUMBO_TAG_IMG:
-    case GUMBO_TAG_INPUT:
-    case GUMBO_TAG_KEYGEN:
-    case GUMBO_TAG_LINK:
-    case GUMBO_TAG_META:
-    case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_SOURCE:
-    case GUMBO_TAG_TRACK:
-    case GUMBO_TAG_WBR: return true;
-    default: return false;
-    }
-}
-
-// Elements whose text the parser keeps undecoded; it goes out as it came.
-bool holdsRawText(GumboTag tag)
-{
-    return tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_XMP || tag == GUMBO_TAG_NOEMBED || tag == GUMBO_TAG_NOFRAMES ||
-           tag == GUMBO_TAG_PLAINTEXT;
-}
-
-void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
-{
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char* entity = nullptr;
-        switch (text[i]) {
-        case '&': entity = "&amp;"; break;
-        case '<': entity = inAttribute ? nullptr : "&lt;"; break;
-        case '>': entity = inAttribute ? nullptr : "&gt;"; break;
-        case '"': entity = inAttribute ? "&quot;" : nullptr; break;
-        default: continue;
-        }
-        if (!entity) continue;
-        out.append(text.substr(start, i - start));
-        out += entity;
-        start = i + 1;
-    }
-    out.append(text.substr(start));
-}
-
-class BodyWriter {
-public:
-    BodyWriter(PageReferences& references, std::string& out) : references_(references), out_(out) {}
-
-    void children(const GumboNode* node, bool raw)
+struct ParserContextFree {
+    void operator()(htmlParserCtxtPtr context) const
     {
-        const GumboVector& list = childrenOf(node);
-        for (unsigned i = 0; i < list.length; ++i) write(static_cast<const GumboNode*>(list.data[i]), node, raw);
+        if (context->myDoc) xmlFreeDoc(context->myDoc);
+        htmlFreeParserCtxt(context);
     }
-
-private:
-    void write(const GumboNode* node, const GumboNode* parent, bool raw)
-    {
-        switch (node->type) {
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
-            if (raw) out_ += node->v.text.text;
-            else appendEscaped(out_, node->v.text.text, false);
-            return;
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE: element(node, parent); return;
-        default: return; // comments
-        }
-    }
-
-    void element(const GumboNode* node, const GumboNode* parent)
-    {
-        if (isLeftOut(node)) return;
-        const GumboElement& e = node->v.element;
-        // A <source> of a <picture> names a file the viewer cannot load,
-        // and the browser would prefer it to the inlined <img>.
-        if (e.tag == GUMBO_TAG_SOURCE && isElement(parent) && tagName(parent) == "picture") return;
-        std::optional<std::string> imageSource;
-        if (e.tag == GUMBO_TAG_IMG) {
-            imageSource = references_.image(attribute(node, "src"));
-            if (!imageSource) return;
-        }
-        const std::string name = tagName(node);
-        if (name.empty()) {
-            children(node, false);
-            return;
-        }
-        out_ += '<';
-        out_ += name;
-        for (unsigned i = 0; i < e.attributes.length; ++i) {
-            const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-            std::string_view value = a->value;
-            std::string replaced;
-            if (e.tag == GUMBO_TAG_IMG && std::strcmp(a->name, "srcset") == 0) continue;
-            if (e.tag == GUMBO_TAG_IMG && std::strcmp(a->name, "src") == 0) value = *imageSource;
-            if ((e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) && std::strcmp(a->name, "href") == 0) {
-                replaced = references_.link(value);
-                value = replaced;
-            }
-            out_ += ' ';
-            out_ += a->name;
-            out_ += "=\"";
-            appendEscaped(out_, value, true);
-            out_ += '"';
-        }
-        out_ += '>';
-        if (e.tag_namespace == GUMBO_NAMESPACE_HTML && isVoid(e.tag)) return;
-        children(node, holdsRawText(e.tag));
-        out_ += "</";
-        out_ += name;
-        out_ += '>';
-    }
-
-    // Empty for an element of unknown name whose source text the parser
-    // does not hold (it made the element itself).
-    static std::string tagName(const GumboNode* node)
-    {
-        const GumboElement& e = node->v.element;
-        GumboStringPiece original = e.original_tag;
-        const bool hasOriginal = original.length > 1 && original.data[0] == '<';
-        if (hasOriginal) gumbo_tag_from_original_text(&original);
-        if (e.tag_namespace == GUMBO_NAMESPACE_SVG && hasOriginal)
-            if (const char* svg = gumbo_normalize_svg_tagname(&original)) return svg;
-        if (e.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(e.tag);
-        if (!hasOriginal) return {};
-        std::string name(original.data, original.length);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return name;
-    }
-
-    PageReferences& references_;
-    std::string& out_;
 };
 
-const GumboNode* findBody(const GumboNode* root)
+PageReader& readerOf(void* context) { return *static_cast<PageReader*>(context); }
+
+htmlSAXHandler handler()
 {
-    const GumboVector& children = root->v.element.children;
-    for (unsigned i = 0; i < children.length; ++i) {
-        const auto* child = static_cast<const GumboNode*>(children.data[i]);
-        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_BODY) return child;
-    }
-    return nullptr;
+    htmlSAXHandler h{};
+    h.startElement = [](void* c, const xmlChar* name, const xmlChar** attributes) {
+        readerOf(c).start(nameOf(name), Attributes(attributes));
+    };
+    h.endElement = [](void* c, const xmlChar* name) { readerOf(c).end(nameOf(name)); };
+    h.characters = [](void* c, const xmlChar* text, int length) {
+        readerOf(c).text({reinterpret_cast<const char*>(text), static_cast<size_t>(length)}, false);
+    };
+    h.ignorableWhitespace = h.characters;
+    // The text of <script> and <style>, which the parser does not decode.
+    h.cdataBlock = [](void* c, const xmlChar* text, int length) {
+        readerOf(c).text({reinterpret_cast<const char*>(text), static_cast<size_t>(length)}, true);
+    };
+    return h;
 }
+
+// Nothing is ever loaded from outside the page; a script's text ends only at
+// its own end tag, as in a browser.
+constexpr int kOptions =
+    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_RECOVER;
+constexpr size_t kChunk = size_t{1} << 20;
 
 } // namespace
 
-void* ParseArena::allocate(size_t size)
+HtmlPage parseHtmlPage(std::string_view html, PageReferences& references)
 {
-    constexpr size_t kAlignment = alignof(std::max_align_t);
-    constexpr size_t kChunkSize = size_t{1} << 20;
-    size = (size + kAlignment - 1) / kAlignment * kAlignment;
-    while (current_ < chunks_.size() && used_ + size > chunks_[current_].size) {
-        ++current_;
-        used_ = 0;
-    }
-    if (current_ == chunks_.size()) {
-        const size_t chunkSize = std::max(size, kChunkSize);
-        chunks_.push_back({std::make_unique<char[]>(chunkSize), chunkSize});
-    }
-    void* piece = chunks_[current_].bytes.get() + used_;
-    used_ += size;
-    return piece;
-}
-
-void ParseArena::reset()
-{
-    current_ = 0;
-    used_ = 0;
-}
-
-namespace {
-
-GumboOptions arenaOptions(ParseArena& arena)
-{
-    GumboOptions options = kGumboDefaultOptions;
-    options.userdata = &arena;
-    options.allocator = [](void* userdata, size_t size) { return static_cast<ParseArena*>(userdata)->allocate(size); };
-    options.deallocator = [](void*, void*) {}; // all at once, with the next page
-    return options;
-}
-
-} // namespace
-
-HtmlPage::HtmlPage(std::string_view html, ParseArena& arena) : source_(html)
-{
-    arena.reset();
-    const GumboOptions options = arenaOptions(arena);
-    output_ = gumbo_parse_with_options(&options, html.data(), html.size());
-}
-
-// The tree's memory belongs to the arena; nothing to give back one by one.
-PageMeta HtmlPage::meta() const
-{
-    MetaCollector collector;
-    collector.visit(output_->root, false);
-    return collector.finish();
-}
-
-std::string HtmlPage::body(PageReferences& references) const
-{
-    std::string out;
-    out.reserve(source_.size());
-    if (const GumboNode* body = findBody(output_->root)) BodyWriter(references, out).children(body, false);
-    return out;
+    static std::once_flag initialised;
+    std::call_once(initialised, xmlInitParser);
+    static htmlSAXHandler sax = handler();
+    PageReader reader(references, html.size());
+    const std::unique_ptr<htmlParserCtxt, ParserContextFree> context(
+        htmlCreatePushParserCtxt(&sax, &reader, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8));
+    if (!context) throw std::bad_alloc();
+    htmlCtxtUseOptions(context.get(), kOptions);
+    do {
+        const size_t size = std::min(html.size(), kChunk);
+        htmlParseChunk(context.get(), html.data(), static_cast<int>(size), size == html.size());
+        html.remove_prefix(size);
+    } while (!html.empty());
+    return reader.finish();
 }
 
 } // namespace qdtool::import

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// One page of a documentation folder, parsed with an HTML5 parser: the texts
-// the header of its article takes, and its body as the article stores it.
-#include <memory>
+// One page of a documentation folder, read in a single pass of libxml2's
+// streaming HTML parser: the texts the header of its article takes, and its
+// body as the article stores it, written out while the parser reads, so no
+// tree of the page is ever built.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct GumboInternalOutput;
 
 namespace qdtool::import {
 
@@ -31,41 +30,13 @@ public:
     virtual std::optional<std::string> image(std::string_view src) = 0;
 };
 
-// The parser's memory for one page at a time: blocks handed out one after
-// the other and all taken back at once when the next page starts. The
-// parser asks for many small pieces; this spares it the general allocator
-// (a fifth of its time) and leaves no fragments between the pages.
-class ParseArena {
-public:
-    void* allocate(size_t size);
-    void reset();
-
-private:
-    struct Chunk {
-        std::unique_ptr<char[]> bytes;
-        size_t size = 0;
-    };
-    std::vector<Chunk> chunks_;
-    size_t current_ = 0; // chunk being filled
-    size_t used_ = 0;    // bytes used in it
-};
-
-class HtmlPage {
-public:
-    // The page lives in arena, which must not serve another page meanwhile.
-    HtmlPage(std::string_view html, ParseArena& arena);
-    ~HtmlPage() = default;
-    HtmlPage(const HtmlPage&) = delete;
-    HtmlPage& operator=(const HtmlPage&) = delete;
-
-    PageMeta meta() const;
+struct HtmlPage {
+    PageMeta meta;
     // The inner HTML of <body> (UTF-8) without scripts, frames and the
     // page's own navigation.
-    std::string body(PageReferences& references) const;
-
-private:
-    std::string_view source_; // gumbo points into it
-    GumboInternalOutput* output_;
+    std::string body;
 };
+
+HtmlPage parseHtmlPage(std::string_view html, PageReferences& references);
 
 } // namespace qdtool::import

@@ -124,12 +124,17 @@ private:
         ImportedPage page;
         page.path = path;
         page.id = ids_.at(path);
-        const HtmlPage html(*content, arena_);
-        PageMeta meta = html.meta();
         references_.setPage(path);
-        const std::string body = htmlToCp1252(html.body(references_), report_.charactersReplaced);
+        HtmlPage html = parseHtmlPage(*content, references_);
+        // Each copy of the page goes as soon as the next is made, so a large
+        // page costs about twice its size.
+        content.reset();
+        PageMeta& meta = html.meta;
+        std::string body = htmlToCp1252(html.body, report_.charactersReplaced);
+        std::string().swap(html.body);
         const auto bodyLength = static_cast<int32_t>(body.size());
         const std::string block = qd::encodeDataBlock({}, authors_, {}, body);
+        std::string().swap(body);
 
         page.pageTitle = std::move(meta.title);
         page.firstHeading = std::move(meta.firstHeading);
@@ -210,7 +215,6 @@ private:
     SiteReferences references_;
     std::vector<qd::TAutorInfo> authors_;
     std::vector<ImportedPage> pages_;
-    ParseArena arena_;
     ImportReport report_;
 };
 

@@ -99,7 +99,8 @@ std::string base64(std::string_view bytes)
 
 int32_t SiteReferences::pageId(const std::string& path) const
 {
-    for (const char* index : {"", "/index.html", "/index.htm", "/index.md"}) {
+    if (const auto it = ids_.find(path); it != ids_.end()) return it->second; // most links name the page
+    for (const char* index : {"/index.html", "/index.htm", "/index.md"}) {
         const auto it = ids_.find(path + index);
         if (it != ids_.end()) return it->second;
     }
