@@ -58,8 +58,9 @@ public:
     // The HTML body of article id as the article reader loads it: empty for
     // an article whose data are not present. Throws EQDArticleException for
     // an id the index does not know, EQDArticleDamaged for present data
-    // outside the file, cut or garbled, EReadError for a record outside it. The view lies in buffer and holds until
-    // its next use. Safe from several threads, each with its own buffer.
+    // outside the file, cut or garbled, EReadError for a record outside it.
+    // The view lies in buffer and holds until its next use. Safe from
+    // several threads, each with its own buffer.
     std::string_view Body(int32_t id, TBodyBuffer& buffer) const;
 
     size_t ArticleCount() const { return index_.size(); }
