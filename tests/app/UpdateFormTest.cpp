@@ -341,6 +341,7 @@ private slots:
                 const QString unchanged = utf8("[Netz] Die installierte Datenbank bleibt unverändert.");
                 QCOMPARE(rows.count(unchanged), c.expectedErrors.isEmpty() ? 0 : 1);
                 if (!c.expectedErrors.isEmpty()) QCOMPARE(rows.back(), unchanged);
+                if (std::string_view(c.name) == "article dropped halfway") apptest::saveShot(d, "UpdateForm-failed");
                 QVERIFY(child<QPushButton>(d, "btnSearchForUpdates")->isEnabled());
                 QVERIFY(child<QPushButton>(d, "btnClose")->isEnabled());
             });
