@@ -22,6 +22,12 @@ class EQDDatabaseException : public Exception {
 class EQDArticleException : public Exception {
     using Exception::Exception;
 };
+// An article whose data the database holds (its Loaded flag is set) but
+// which cannot be read: the file is cut or the block garbled. Unlike data
+// that were never downloaded, nothing can be fetched for it.
+class EQDArticleDamaged : public EQDArticleException {
+    using EQDArticleException::EQDArticleException;
+};
 // Settings cannot be written.
 class QDOptionsException : public Exception {
     using Exception::Exception;

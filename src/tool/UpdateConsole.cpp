@@ -52,6 +52,14 @@ bool UpdateConsole::applyHeader(qd::TQDUpdate& update, RunState& state, const st
 
 bool UpdateConsole::UpdateDatabase(const std::string& name, const std::string& updateURL, bool fetchArticles)
 {
+    const bool done = runUpdate(name, updateURL, fetchArticles);
+    // Whatever failed, the new file never took the installed one's place.
+    if (!done) out_ << terminalText(qd::UpdateUnchangedRow(name, false).Text) << std::endl;
+    return done;
+}
+
+bool UpdateConsole::runUpdate(const std::string& name, const std::string& updateURL, bool fetchArticles)
+{
     RunState state;
     try {
         qd::TQDUpdate update(name, settings_);

@@ -26,6 +26,7 @@ public:
 
 private:
     struct RunState;
+    bool runUpdate(const std::string& name, const std::string& updateURL, bool fetchArticles);
     void attach(qd::TQDUpdate& update, RunState& state, const std::string& fallbackName);
     bool applyHeader(qd::TQDUpdate& update, RunState& state, const std::string& digest, bool fetchArticles);
 

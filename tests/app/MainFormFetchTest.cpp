@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "MainFormFixture.h"
 #include "core/db/install/Paths.h"
@@ -278,6 +279,54 @@ private slots:
         QCOMPARE(form.History().Count(), 0);
         QCOMPARE(f.pageText(), before);
         QVERIFY(!loadedInFile("Netz", 3));
+    }
+
+    // Data the database holds but that cannot be read are damage: the reader
+    // is told so, nothing is offered for download, the publisher's server
+    // hears nothing and the file stays as it is.
+    void damagedArticleDataIsNamedAndNothingIsFetched()
+    {
+        struct Case {
+            const char* what;
+            std::function<void(std::string&, int64_t block)> damage;
+        };
+        const Case cases[] = {
+            {"cut inside the block", [](std::string& b, int64_t block) { b.resize(static_cast<size_t>(block + 14)); }},
+            {"garbled counts",
+             [](std::string& b, int64_t block) { b.replace(static_cast<size_t>(block), 12, 12, '\x7f'); }},
+        };
+        for (const Case& c : cases) {
+            QTcpServer publisher;
+            QVERIFY(publisher.listen(QHostAddress::LocalHost));
+            Fixture f;
+            f.install("Kaputt",
+                      manifest("Kaputt", "http://127.0.0.1:" + std::to_string(publisher.serverPort()) + "/update.php"));
+            const std::string file = qd::ArticlesFile("Kaputt");
+            int64_t block = 0;
+            {
+                qd::TQDArticlePart reader("Kaputt");
+                reader.Load(15); // Bytes: the last block of the file
+                block = static_cast<int64_t>(reader.Head.DataStart) + reader.Header.DataOffset;
+            }
+            std::string bytes = qdtest::readFile(file);
+            c.damage(bytes, block);
+            qdtest::writeFile(file, bytes);
+            f.writeSettings("[Datenbanken]\r\nStartDB=Kaputt\r\n");
+            TMainForm& form = f.start();
+            auto* tree = child<QTreeView>(&form, "vstArticles");
+
+            f.prompt->calls.clear();
+            f.click(tree, f.articleIndex(tree, 15));
+            QTRY_COMPARE(f.prompt->calls.size(), size_t(1));
+            QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Error),
+                     QStringList({utf8("Die Datenbank 'Kaputt' ist beschädigt (die Daten des Artikels 'Bytes' (ID 15) "
+                                       "sind nicht lesbar). Bitte installieren Sie sie neu.")}));
+            QVERIFY(!form.Busy());
+            QTest::qWait(50);
+            QVERIFY2(!publisher.hasPendingConnections(), c.what);
+            QVERIFY2(qdtest::readFile(file) == bytes, c.what);
+            QVERIFY(f.articleIndex(tree, 15).data(VirtualTreeModel::ImageIndexRole).toInt() != 15);
+        }
     }
 };
 

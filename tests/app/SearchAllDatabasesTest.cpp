@@ -138,6 +138,24 @@ private slots:
         QCOMPARE(grouped(view),
                  QStringList({utf8("Erste (2 Treffer): 11 13"), kaputtCaption, utf8("Zweite (2 Treffer): 11 30")}));
         QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 4"));
+        // The reason reads whole in its row, wrapped at the column's width,
+        // at the designed size and maximised; the other rows keep one line.
+        const auto reasonFits = [&] {
+            const QModelIndex kaputt = modelOf(view)->index(1, 0);
+            const QRect row = view->visualRect(kaputt);
+            const QRect one = view->visualRect(modelOf(view)->index(0, 0));
+            const int textWidth = row.width() - view->iconSize().width() - 12;
+            const QRect needed = view->fontMetrics().boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap,
+                                                                  kaputt.data().toString());
+            return row.height() >= needed.height() && one.height() < needed.height();
+        };
+        QVERIFY(reasonFits());
+        apptest::saveShot(form, "SearchAllDatabases-reason");
+        form.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(reasonFits());
+        apptest::saveShot(form, "SearchAllDatabases-reason-maximised");
+        form.showNormal();
         QVERIFY(view->rootIsDecorated());
         QVERIFY(view->isExpanded(modelOf(view)->index(0, 0)));
 

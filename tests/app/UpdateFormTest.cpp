@@ -335,10 +335,13 @@ private slots:
                     QCOMPARE(lbLogError->RowColour(i), qd::lcError);
                 }
                 QCOMPARE(child<QTabWidget>(d, "pcLog")->isTabVisible(1), !errors.isEmpty());
-                if (!c.answer) {
-                    const QStringList rows = rowsOf(child<TLogListBox>(d, "lbLog"));
-                    QCOMPARE(rows, QStringList{"Verwende Proxy: Nein"});
-                }
+                const QStringList rows = rowsOf(child<TLogListBox>(d, "lbLog"));
+                if (!c.answer) QCOMPARE(rows, QStringList{"Verwende Proxy: Nein"});
+                // A failure ends with one row that the installed file is as it was.
+                const QString unchanged = utf8("[Netz] Die installierte Datenbank bleibt unverändert.");
+                QCOMPARE(rows.count(unchanged), c.expectedErrors.isEmpty() ? 0 : 1);
+                if (!c.expectedErrors.isEmpty()) QCOMPARE(rows.back(), unchanged);
+                if (std::string_view(c.name) == "article dropped halfway") apptest::saveShot(d, "UpdateForm-failed");
                 QVERIFY(child<QPushButton>(d, "btnSearchForUpdates")->isEnabled());
                 QVERIFY(child<QPushButton>(d, "btnClose")->isEnabled());
             });

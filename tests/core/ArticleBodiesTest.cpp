@@ -26,6 +26,8 @@ std::string outcomeOf(Load load)
 {
     try {
         return "body:" + load();
+    } catch (const EQDArticleDamaged& e) {
+        return std::string("EQDArticleDamaged:") + e.what();
     } catch (const EQDArticleException& e) {
         return std::string("EQDArticleException:") + e.what();
     } catch (const EReadError& e) {

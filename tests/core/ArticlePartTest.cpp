@@ -123,8 +123,8 @@ TEST_F(ArticlePartTest, LoadedArticleMustHaveItsCountsInsideTheFile)
     try {
         article.Load(12);
         FAIL() << "no exception";
-    } catch (const EQDArticleException& e) {
-        EXPECT_EQ(e.what(), articleNotFoundMessage(12));
+    } catch (const EQDArticleDamaged& e) {
+        EXPECT_EQ(e.what(), articleDamagedMessage("Rand", "Leer", 12));
     }
     EXPECT_FALSE(article.Found);
     ASSERT_NO_THROW(article.Load(30)); // the reader stays usable
@@ -145,7 +145,7 @@ TEST_F(ArticlePartTest, UnknownIdIsTheDamagedDatabaseMessage)
     EXPECT_FALSE(article.Found);
 }
 
-TEST_F(ArticlePartTest, CountsRunningPastTheEndAreAReadError)
+TEST_F(ArticlePartTest, CountsRunningPastTheEndAreDamage)
 {
     // Huge body lengths and reference counts must fail cleanly, not allocate.
     const std::function<void(TArticleHeader&)> patches[] = {
@@ -156,7 +156,7 @@ TEST_F(ArticlePartTest, CountsRunningPastTheEndAreAReadError)
         qdtest::installDatabase(dir.path(), "Demo", qdtest::demoManifest());
         patchHeader(ArticlesFile("Demo"), 15, patch);
         TQDArticlePart article("Demo");
-        EXPECT_THROW(article.Load(15), EReadError);
+        EXPECT_THROW(article.Load(15), EQDArticleDamaged);
         ASSERT_NO_THROW(article.Load(9));
         EXPECT_EQ(article.Header.Title, "TCP");
     }
@@ -167,5 +167,5 @@ TEST_F(ArticlePartTest, CountsRunningPastTheEndAreAReadError)
     bytes.replace(bytes.size() - 12, 4, std::string("\x00\x00\x00\x40", 4));
     qdtest::writeFile(ArticlesFile("Rand"), bytes);
     TQDArticlePart article("Rand");
-    EXPECT_THROW(article.Load(12), EReadError);
+    EXPECT_THROW(article.Load(12), EQDArticleDamaged);
 }

@@ -109,8 +109,8 @@ TEST_F(ArticleScanTest, AnErrorComesInItsPlaceAndStays)
     for (unsigned threads : {1u, 4u}) {
         TArticleScan scan(searchQuery("hamburg", slOr, true), &map, articles_, threads, 3);
         for (size_t i = 0; i < failing; ++i) scan.Next();
-        EXPECT_THROW(scan.Next(), EReadError) << threads;
-        EXPECT_THROW(scan.Next(), EReadError) << "again, " << threads;
+        EXPECT_THROW(scan.Next(), EQDArticleDamaged) << threads;
+        EXPECT_THROW(scan.Next(), EQDArticleDamaged) << "again, " << threads;
     }
 }
 

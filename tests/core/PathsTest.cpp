@@ -6,8 +6,12 @@
 #include "core/Exceptions.h"
 #include "core/db/install/Installation.h"
 #include "core/db/install/Paths.h"
+#include "core/db/store/ArticleNotice.h"
+#include "core/db/store/Favorites.h"
+#include "core/settings/Options.h"
 #include "core/text/Cp1252.h"
 #include "support/TestSupport.h"
+#include "support/UnwritableFolder.h"
 
 using namespace qd;
 using qdtest::TempDir;
@@ -163,6 +167,50 @@ TEST(Paths, LocateProgramTellsAnInstallationFromABuildTree)
         EXPECT_EQ(at.Installed, c.expected.Installed) << c.what;
     }
     std::filesystem::permissions(dir.file("cd"), std::filesystem::perms::owner_all); // for the clean-up
+}
+
+// A program folder nobody may write into, root included (a copy of the
+// program on a read-only medium): what lies there is read, and every save
+// fails with its message and leaves the files as they were.
+TEST(InstalledDatabases, AReadOnlyProgramFolderIsReadAndRefusesEverySave)
+{
+    TempDir dir;
+    qdtest::installDatabase(dir.path(), "Demo", namedManifest("Demo"));
+    qdtest::writeFile(dir.file("Optionen.ini"), "[Allgemein]\r\nRatioLeftRight=1\r\n");
+    SetProgramDir(dir.path());
+    TQDArticleNotice("Demo").SaveNotice(1, "Hallo");
+    const auto contents = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            files.push_back(entry.path().string() + "=" +
+                            (entry.is_regular_file() ? qdtest::readFile(entry.path()) : ""));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = contents();
+    const qdtest::UnwritableFolders readOnly({dir.path(), dir.file("Demo")});
+    if (!readOnly.Available())
+        GTEST_SKIP() << "No way to make a folder unwritable here (immutable attribute or permissions)";
+
+    std::vector<std::string> list;
+    GetInstalledDatabases(list, [](const std::string& m) { ADD_FAILURE() << m; });
+    EXPECT_EQ(list, std::vector<std::string>{"Demo"});
+    TQDOptionen options;
+    options.Load();
+    EXPECT_TRUE(options.RatioLeftRight());
+    EXPECT_FALSE(options.Save());
+
+    TQDArticleNotice notes("Demo");
+    EXPECT_EQ(notes.GetNotice(1), "Hallo");
+    try {
+        notes.SaveNotice(1, "Neu");
+        ADD_FAILURE() << "no exception";
+    } catch (const EQDDatabaseException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(ansi("Die Notiz konnte nicht gespeichert werden."), 0), 0u) << e.what();
+    }
+    TQDFavorites favorites("Demo");
+    EXPECT_THROW(favorites.Add(1), Exception);
+    EXPECT_EQ(contents(), before);
 }
 
 TEST(InstalledDatabases, ListsMatchingCompatibleDatabasesAndReportsVersionMismatches)

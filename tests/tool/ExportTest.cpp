@@ -131,8 +131,8 @@ TEST(Export, DamagedDatabaseStopsWithTheReadersMessageAndTheEditionStaysCurrent)
         {"other format version",
          qdtest::buildFromJson(qdtest::updateManifest("Demo", "", "2004-01-01T00:00:00", {{1, "", "x"}}, 100)),
          "(Version: 100) ist inkompatibel zum Anzeige-Programm (Version: 101)"},
-        {"data region cut", whole.substr(0, whole.size() - 10), "Stream-Lesefehler"},
-        {"header only", qdtest::buildFromJson(qdtest::edition(2), true), "Der Artikel mit der ID"},
+        {"data region cut", whole.substr(0, whole.size() - 10), "(ID 15) sind nicht lesbar"},
+        {"header only", qdtest::buildFromJson(qdtest::edition(2), true), "(ID 7) sind nicht lesbar"},
     };
     for (const Case& c : cases) {
         qdtest::writeFile(dir.file("bad.db"), c.bytes);

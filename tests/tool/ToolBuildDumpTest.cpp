@@ -162,9 +162,9 @@ TEST(ToolBuildDump, HeaderOnlyKeepsTheTreeAndDropsTheData)
     EXPECT_EQ(header["articleTree"], full["articleTree"]);
     EXPECT_EQ(header["head"]["DataStart"], full["head"]["DataStart"]);
     EXPECT_EQ(qdtest::readFile(dir.file("h.db")).size(), static_cast<size_t>(header["head"]["DataStart"].get<int>()));
-    // A loaded article whose block lies outside the file is the damaged-database error.
+    // A loaded article whose block lies outside the file is named as damage.
     EXPECT_EQ(header["articles"][1]["load"]["error"].get<std::string>().rfind(
-                  "Der Artikel mit der ID 7 konnte nicht gefunden werden.", 0),
+                  "Die Datenbank 'Demo' ist beschädigt (die Daten des Artikels ", 0),
               0u);
 }
 

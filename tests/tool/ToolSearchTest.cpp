@@ -245,16 +245,16 @@ TEST_F(ToolSearchAllTest, ADamagedDatabaseIsNamedAndTheOthersAreComplete)
     EXPECT_EQ(r.out.find("Mitte\t3"), std::string::npos);
     EXPECT_NE(r.out.find("Süd\t3\t0\tDeich\n"), std::string::npos);
     // Each unreadable database is named once, with the damage in a reader's words.
-    EXPECT_EQ(singles.errors, "Alt: Stream-Lesefehler\nMitte: Stream-Lesefehler\n");
+    const std::string deich = "Die Datenbank 'Mitte' ist beschädigt (die Daten des Artikels 'Deich' (ID 3) sind nicht "
+                              "lesbar). Bitte installieren Sie sie neu.";
+    EXPECT_EQ(singles.errors, "Alt: Stream-Lesefehler\nMitte: " + deich + "\n");
     std::vector<std::string> errorLines;
     std::istringstream err(r.err);
     for (std::string line; std::getline(err, line);) errorLines.push_back(line);
     std::sort(errorLines.begin(), errorLines.end());
-    auto damaged = [](const std::string& name) {
-        return name + ": Die Datenbank '" + name +
-               "' ist beschädigt (die Datei ist unvollständig). Bitte installieren Sie sie neu.";
-    };
-    EXPECT_EQ(errorLines, (std::vector<std::string>{damaged("Alt"), damaged("Mitte")}));
+    EXPECT_EQ(errorLines, (std::vector<std::string>{"Alt: Die Datenbank 'Alt' ist beschädigt (die Datei ist "
+                                                    "unvollständig). Bitte installieren Sie sie neu.",
+                                                    "Mitte: " + deich}));
 }
 
 TEST_F(ToolSearchAllTest, WrongUseIsReportedAndAnEmptyDirectoryFindsNothing)

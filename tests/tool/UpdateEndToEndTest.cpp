@@ -319,11 +319,14 @@ TEST_F(UpdateEndToEnd, InstallAndUpdateCommandsPrintTheLog)
     EXPECT_EQ(update.exitCode, 0) << update.out << update.err;
     EXPECT_NE(update.out.find("[Demo] 2 neue Artikel hinzugefügt oder aktualisiert.\n"), std::string::npos)
         << update.out;
+    const std::string unchanged = "[Demo] Die installierte Datenbank bleibt unverändert.\n";
+    EXPECT_EQ(update.out.find(unchanged), std::string::npos) << update.out;
     EXPECT_EQ(FileMD5Hex(articlesFile()), MD5Hex(build(v2(url()))));
 
     auto current = qdtest::runTool({"update", "--dir", programDir, "Demo"});
     EXPECT_EQ(current.exitCode, 0);
     EXPECT_NE(current.out.find("[Demo] Keine Aktualisierungen gefunden\n"), std::string::npos) << current.out;
+    EXPECT_EQ(current.out.find(unchanged), std::string::npos) << current.out;
 
     server->SetHook([](const ServedRequest&, ServerReply& reply) { reply.Status = 500; });
     auto failed = qdtest::runTool({"update", "--dir", programDir, "Demo"});
@@ -331,6 +334,7 @@ TEST_F(UpdateEndToEnd, InstallAndUpdateCommandsPrintTheLog)
     EXPECT_NE(failed.out.find("[Demo] Es ist ein Übertragungsfehler (HTTP-Fehler) aufgetreten:\n[Demo] 500\n"),
               std::string::npos)
         << failed.out;
+    EXPECT_TRUE(failed.out.ends_with(unchanged)) << failed.out;
 
     auto missing = qdtest::runTool({"update", "--dir", programDir, "Fehlt"});
     EXPECT_EQ(missing.exitCode, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "UpdateTestSupport.h"
 #include "core/db/read/ArticlePart.h"
@@ -320,4 +321,46 @@ TEST_F(UpdateFaults, AFailedReplacementIsAnErrorAndNoSuccess)
     EXPECT_FALSE(noticed(umUpdateFinished));
     EXPECT_FALSE(exists(HeaderTmpFile("Demo")));
     EXPECT_TRUE(std::filesystem::is_directory(articlesFile()));
+}
+
+TEST_F(UpdateFaults, EachCauseOfFailedFetchesIsReportedOnce)
+{
+    publishV2();
+    const auto drop = [](ServerReply& reply) {
+        reply.Kind = ServerReply::Fault::Drop;
+        reply.DropAfter = reply.Body.size() / 2;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(int32_t id, ServerReply&)> fault; // for the articles fetched, 20 and 7
+        std::vector<TUpdateMessage> expected;
+    };
+    const Case cases[] = {
+        {"every answer cut by a dropped connection", [&](int32_t, ServerReply& r) { drop(r); }, {umTransmissionError}},
+        {"every answer four lines", [](int32_t, ServerReply& r) { r.Body = "1\r\n0\r\n0\r\n0"; }, {umInconsistentData}},
+        {"two causes",
+         [&](int32_t id, ServerReply& r) {
+             if (id == 20) drop(r);
+             else r.Status = 500;
+         },
+         {umTransmissionError, umTransmissionError}},
+    };
+    for (const Case& c : cases)
+        for (int connections : {1, 4}) {
+            installV1();
+            const std::string before = fileDigest(articlesFile());
+            server->SetHook([&](const ServedRequest& r, ServerReply& reply) {
+                if (r.Kind == RequestKind::Article) c.fault(r.ArticleId, reply);
+            });
+            settings.Connections = connections;
+            auto update = client("Demo");
+            ASSERT_TRUE(update->DownloadHeader(server->HeaderDigest())) << c.name;
+            notices.clear();
+            EXPECT_EQ(update->ApplyUpdate(true), 0) << c.name;
+            EXPECT_EQ(kinds(), c.expected) << c.name << ", " << connections << " connections";
+            if (notices.size() == 2) {
+                EXPECT_NE(notices[0].text(), notices[1].text()) << c.name;
+            }
+            EXPECT_EQ(fileDigest(articlesFile()), before) << c.name;
+        }
 }

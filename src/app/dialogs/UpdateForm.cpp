@@ -292,6 +292,7 @@ void TUpdateForm::startCheck(int row)
     // A run that fails or is cancelled leaves the database's directory as it was.
     leftovers_ = std::make_unique<qd::TUpdateLeftovers>(*update_);
     added_ = 0;
+    runFailed_ = runFinished_ = false;
     job_.Start([this](TJob::Context& context) {
         reportThrough(*update_, context,
                       [this](qd::TUpdateMessage notice, const qd::UpdateArgs& args) { UpdateMessage(notice, args); });
@@ -326,13 +327,14 @@ void TUpdateForm::endDatabase()
 {
     const bool cancelled = cancelled_;
     leftovers_.reset();
-    if (cancelled && added_ == 0)
-        lbLog->AddRow(utf8("[%1] Aktualisierung abgebrochen. Die installierte Datenbank bleibt unverändert.")
-                          .arg(toQt(CurrentDBName)),
-                      qd::lcWarning);
+    const std::exception_ptr error = job_.Error();
+    if (!runFinished_ && (cancelled || runFailed_ || error)) {
+        const qd::TUpdateLogRow row = qd::UpdateUnchangedRow(CurrentDBName, cancelled);
+        lbLog->AddRow(toQt(row.Text), row.Colour);
+        selectLastRowSoon();
+    }
     update_.reset();
     sbarStatus->Progress()->setValue(0);
-    const std::exception_ptr error = job_.Error();
     if (error && !cancelled) {
         rowsToUpdate_.clear();
         nextDatabase();
@@ -380,8 +382,10 @@ void TUpdateForm::addLogRows(qd::TUpdateMessage notice, const qd::UpdateArgs& ar
     const std::vector<qd::TUpdateLogRow> rows =
         qd::UpdateMessageRows(notice, args, CurrentDBName, qd::nowDateTime(), qd::Optionen().Formats(),
                               qd::HttpSettingsFromOptions(qd::Optionen()));
+    runFinished_ = runFinished_ || notice == qd::umUpdateFinished;
     int widest = LogExtent;
     for (const qd::TUpdateLogRow& row : rows) {
+        runFailed_ = runFailed_ || row.Colour == qd::lcError;
         const QString text = toQt(row.Text);
         lbLog->AddRow(text, row.Colour);
         widest = std::max(widest, lbLog->RowExtent(text));

@@ -118,6 +118,9 @@ private:
     qd::TDateTime newDate_ = 0;
     std::string digest_;
     int added_ = 0;
+    // What the database's notices said: a failure, the new file in place.
+    bool runFailed_ = false;
+    bool runFinished_ = false;
     // Last: destroyed first, so its work never outlives what it uses.
     TJob job_;
 };

@@ -22,6 +22,8 @@ public:
     using DataHook = std::function<QVariant(qd::TVirtualNode* node, int column, int role)>;
     // The image index (ImageList1) of a node, as the trees number their images.
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    // True for a node whose text is shown word-wrapped and whole.
+    static constexpr int WrapRole = Qt::UserRole + 2;
 
     static constexpr int kMaxShownLevels = 1000;
 

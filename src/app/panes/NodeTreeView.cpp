@@ -14,6 +14,7 @@
 #include "common/SlotGuard.h"
 #include "core/settings/Options.h"
 #include "models/VirtualTreeModel.h"
+#include "panes/WrappedRowDelegate.h"
 
 using qd::TNodeObj;
 using qd::TVirtualNode;
@@ -63,6 +64,7 @@ NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour b
         setIndentation(0);
         // The hit column is "hidden" by a width of one pixel.
         header()->setMinimumSectionSize(1);
+        setItemDelegate(new WrappedRowDelegate(this));
     }
     connect(this, &QTreeView::expanded, this, guarded(this, &NodeTreeView::TreeExpansionChanged));
     connect(this, &QTreeView::collapsed, this, guarded(this, &NodeTreeView::TreeExpansionChanged));
@@ -106,6 +108,8 @@ void NodeTreeView::FitColumns()
         setColumnWidth(0, std::max(0, width - 20));
         setColumnWidth(1, 1);
     }
+    // Wrapped rows take their height from the column's width.
+    if (!uniformRowHeights()) scheduleDelayedItemsLayout();
 }
 
 void NodeTreeView::RepaintNodes() { model_->allNodesChanged(); }
@@ -117,6 +121,9 @@ void NodeTreeView::ShowTree(qd::TVirtualTree& tree, bool nested)
     if (model_->tree() != &tree) model_->setTree(&tree);
     setRootIsDecorated(nested || !behaviour_.hitColumn);
     setIndentation(nested || !behaviour_.hitColumn ? nestedIndentation_ : 0);
+    // Results grouped by database may hold a group whose reason is shown
+    // wrapped over several lines.
+    setUniformRowHeights(!(nested && behaviour_.hitColumn));
 }
 
 // TreeGetText, TreeGetImageIndex and TreePaintText in one answer per role.
@@ -145,6 +152,10 @@ QVariant NodeTreeView::TreeData(TVirtualNode* node, int column, int role) const
     case Qt::TextAlignmentRole:
         if (column == 1) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         break;
+    case VirtualTreeModel::WrapRole:
+        // A group of results whose database could not be searched: its
+        // description is the reason.
+        return behaviour_.hitColumn && obj->Kind == qd::nkMainCategory && !obj->Description.empty();
     default: break;
     }
     return {};

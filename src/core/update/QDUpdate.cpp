@@ -478,7 +478,11 @@ TFetchedArticle TQDUpdate::fetchArticleData(THttpClient& http, const TFileHead& 
 
 bool TQDUpdate::place(TFetchedArticle&& fetched, TQDStream& target)
 {
-    for (const auto& [notice, args] : fetched.Notices) notify(notice, args);
+    for (auto& failure : fetched.Notices) {
+        if (std::find(fetchFailures_.begin(), fetchFailures_.end(), failure) != fetchFailures_.end()) continue;
+        notify(failure.first, failure.second);
+        fetchFailures_.push_back(std::move(failure));
+    }
     if (fetched.Error) std::rethrow_exception(fetched.Error);
     if (fetched.Ok && !fetched.Written) {
         target.SetPosition(fetched.Position);

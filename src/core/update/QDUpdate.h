@@ -106,6 +106,8 @@ private:
     TFetchedArticle fetchArticleData(THttpClient& http, const TFileHead& head, const TArticleHeader& record,
                                      const TDataRegionLayout& layout) const;
     // Sends the notices of a fetch, raises its failure, writes its block.
+    // A failure already reported by an earlier fetch is not reported again:
+    // a dropped connection or a broken service fails every article alike.
     bool place(TFetchedArticle&& fetched, TQDStream& target);
 
     bool GetText(const std::string& url, std::string& text);
@@ -135,6 +137,7 @@ private:
     bool createdDirectory_ = false;
     // Connections ApplyUpdate fetches over; they share the memory answers may take.
     size_t fetchThreads_ = 1;
+    std::vector<std::pair<TUpdateMessage, UpdateArgs>> fetchFailures_; // each reported once
 };
 
 // "Die Datei '%s' konnte nicht mit der Datei '%s' überschrieben werden.\r\n\r\nFehlercode: %s"

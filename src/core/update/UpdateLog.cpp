@@ -116,4 +116,11 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
     return {};
 }
 
+TUpdateLogRow UpdateUnchangedRow(const std::string& dbName, bool cancelled)
+{
+    return {"[" + dbName + "] " + (cancelled ? "Aktualisierung abgebrochen. " : "") +
+                ansi("Die installierte Datenbank bleibt unverändert."),
+            lcWarning, false};
+}
+
 } // namespace qd

@@ -36,4 +36,8 @@ std::vector<TUpdateLogRow> UpdateMessageRows(TUpdateMessage notice, const Update
                                              const std::string& currentDBName, TDateTime now,
                                              const LocaleFormats& formats, const HttpSettings& proxy);
 
+// The row that ends a run which left the installed database as it was:
+// failed, or cancelled by the reader.
+TUpdateLogRow UpdateUnchangedRow(const std::string& dbName, bool cancelled);
+
 } // namespace qd

@@ -38,7 +38,7 @@ int32_t decodeInt32(const char* bytes)
 
 } // namespace
 
-TArticleBodies::TArticleBodies(const std::string& dbName, const std::string& fileName)
+TArticleBodies::TArticleBodies(const std::string& dbName, const std::string& fileName) : dbName_(dbName)
 {
     if (!fileExists(fileName)) throw EQDDatabaseException(databaseMissingMessage(dbName));
     fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -210,33 +210,32 @@ std::string_view TArticleBodies::Body(int32_t id, TBodyBuffer& buffer) const
     const int32_t bodyLength = decodeInt32(fields + (kBodyLengthField - kDataOffsetField));
     const bool loaded = fields[kLoadedField - kDataOffsetField] != 0;
 
-    // Present without data: nothing further is read.
+    // Present without data: nothing further is read. Present data outside
+    // the file, cut or garbled are damage, named with the article.
     int64_t at = dataStart_ + dataOffset;
-    if (loaded && at + 12 > size_) throw EQDArticleException(articleNotFoundMessage(id));
     if (!loaded) return {};
+    const auto damaged = [&] {
+        char bytes[TArticleHeader::kSize];
+        copy(record, sizeof bytes, bytes, buffer);
+        return EQDArticleDamaged(
+            articleDamagedMessage(dbName_, decodeArticleHeader(std::string_view(bytes, sizeof bytes)).Title, id));
+    };
+    if (at + 12 > size_) throw damaged();
 
     // The reader reads the referenced ids one by one; they need only lie
     // inside the file.
-    const int32_t references = int32At(at, buffer);
-    at += 4;
-    if (references > 0) {
-        if (!holds(at, int64_t{references} * 4)) throw EReadError();
-        at += int64_t{references} * 4;
-    }
-    const int32_t authors = int32At(at, buffer);
-    at += 4;
-    if (authors > 0) {
-        if (!holds(at, int64_t{authors} * int64_t{TAutorInfo::kSize})) throw EReadError();
-        at += int64_t{authors} * int64_t{TAutorInfo::kSize};
-    }
-    const int32_t history = int32At(at, buffer);
-    at += 4;
-    if (history > 0) {
-        if (!holds(at, int64_t{history} * int64_t{TVerlaufInfo::kSize})) throw EReadError();
-        at += int64_t{history} * int64_t{TVerlaufInfo::kSize};
-    }
+    const auto skip = [&](int64_t itemSize) {
+        if (!holds(at, 4)) throw damaged();
+        const int32_t count = int32At(at, buffer);
+        at += 4;
+        if (count < 0 || !holds(at, int64_t{count} * itemSize)) throw damaged();
+        at += int64_t{count} * itemSize;
+    };
+    skip(4);
+    skip(TAutorInfo::kSize);
+    skip(TVerlaufInfo::kSize);
     if (bodyLength <= 0) return {};
-    if (!holds(at, bodyLength)) throw EReadError();
+    if (!holds(at, bodyLength)) throw damaged();
     return view(at, static_cast<size_t>(bodyLength), buffer);
 }
 

@@ -57,9 +57,10 @@ public:
 
     // The HTML body of article id as the article reader loads it: empty for
     // an article whose data are not present. Throws EQDArticleException for
-    // an id the index does not know or a block outside the file, EReadError
-    // where Load would fail reading. The view lies in buffer and holds until
-    // its next use. Safe from several threads, each with its own buffer.
+    // an id the index does not know, EQDArticleDamaged for present data
+    // outside the file, cut or garbled, EReadError for a record outside it.
+    // The view lies in buffer and holds until its next use. Safe from
+    // several threads, each with its own buffer.
     std::string_view Body(int32_t id, TBodyBuffer& buffer) const;
 
     size_t ArticleCount() const { return index_.size(); }
@@ -77,6 +78,7 @@ private:
     std::string_view view(int64_t offset, size_t length, TBodyBuffer& buffer) const;
     int32_t int32At(int64_t offset, const TBodyBuffer& buffer) const;
 
+    std::string dbName_;
     int fd_ = -1;
     int64_t size_ = 0;
     std::unique_ptr<TFileMapping> map_; // null where the file is read instead

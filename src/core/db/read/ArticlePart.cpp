@@ -25,6 +25,12 @@ std::string databaseMissingMessage(const std::string& dbName)
     return "Die Datenbank '" + dbName + "' ist nicht vorhanden. Bitte installieren Sie sie neu.";
 }
 
+std::string articleDamagedMessage(const std::string& dbName, const std::string& title, int32_t id)
+{
+    return "Die Datenbank '" + dbName + ansi("' ist beschädigt (die Daten des Artikels '") + title + "' (ID " +
+           std::to_string(id) + ") sind nicht lesbar). Bitte installieren Sie sie neu.";
+}
+
 std::string databaseUnreadableMessage(const std::string& dbName, const std::exception& failure)
 {
     if (dynamic_cast<const EFOpenError*>(&failure))
@@ -75,32 +81,48 @@ void TQDArticlePart::Load(int32_t id)
     ID = id;
     const std::optional<TArticleHeader> record = container_->ReadArticleByID(id, false);
     if (record) Header = *record;
-    const bool known = record.has_value();
-    // An article whose data were never downloaded may point past the end of
-    // the file (normal after an update without fetching); it is present
-    // without data. A loaded article outside the file means damage.
-    Found = known && (Header.Loaded == 0 || blockInsideFile());
-    if (!Found) throw EQDArticleException(articleNotFoundMessage(id));
+    Found = record.has_value() && (Header.Loaded == 0 || blockInsideFile());
+    if (!record) throw EQDArticleException(articleNotFoundMessage(id));
 
     Verlauf.Clear();
     Verweise.Clear();
     Autoren.Clear();
     Body.clear();
+    // An article whose data were never downloaded may point past the end of
+    // the file (normal after an update without fetching); it is present
+    // without data. Data said to be present but outside the file, cut or
+    // garbled mean damage.
     if (Header.Loaded == 0) return;
+    if (!Found) damaged();
+    try {
+        readBlock();
+    } catch (const EReadError&) {
+        damaged();
+    }
+}
 
+void TQDArticlePart::readBlock()
+{
     TQDStream& s = *container_;
     s.Seek(static_cast<int64_t>(Head.DataStart) + Header.DataOffset, soBeginning);
-    const int32_t refCount = s.ReadInteger();
+    const auto count = [&s, this] {
+        const int32_t n = s.ReadInteger();
+        if (n < 0) damaged();
+        return n;
+    };
+    const int32_t refCount = count();
     // Every reference costs a read that fails at the end of the file; only an
     // absurd count is worth asking the file size for at once.
     constexpr int32_t kPlausibleReferences = 4096;
     if (refCount > kPlausibleReferences && !s.HasBytes(static_cast<int64_t>(refCount) * 4)) throw EReadError();
     for (int32_t i = 0; i < refCount; ++i) Verweise.Add(s.ReadInteger());
-    const int32_t authorCount = s.ReadInteger();
+    const int32_t authorCount = count();
     for (int32_t i = 0; i < authorCount; ++i) Autoren.Add(s.ReadAutor());
-    const int32_t historyCount = s.ReadInteger();
+    const int32_t historyCount = count();
     for (int32_t i = 0; i < historyCount; ++i) Verlauf.Add(s.ReadVerlauf());
     Body = s.ReadString(Header.BodyLength);
 }
+
+void TQDArticlePart::damaged() const { throw EQDArticleDamaged(articleDamagedMessage(DBName, Header.Title, ID)); }
 
 } // namespace qd

@@ -22,7 +22,8 @@ public:
     TQDArticlePart& operator=(const TQDArticlePart&) = delete;
 
     // Makes article id the current one. An article the index knows but whose
-    // data have not been downloaded yet loads as present without data.
+    // data have not been downloaded yet loads as present without data; one
+    // whose data are present but unreadable throws EQDArticleDamaged.
     void Load(int32_t id);
     bool IsLoaded() const { return Header.Loaded != 0; }
 
@@ -42,6 +43,8 @@ public:
 private:
     void open(const std::string& fileName);
     bool blockInsideFile() const;
+    void readBlock();
+    [[noreturn]] void damaged() const;
 
     std::string fileName_;
     std::unique_ptr<TQDStream> container_;
@@ -49,6 +52,8 @@ private:
 
 std::string articleNotFoundMessage(int32_t id);
 std::string databaseMissingMessage(const std::string& dbName);
+// "Die Datenbank 'X' ist beschädigt (die Daten des Artikels 'T' (ID n) …)."
+std::string articleDamagedMessage(const std::string& dbName, const std::string& title, int32_t id);
 // Why the database dbName could not be read, in a reader's words and whole:
 // "Die Datenbank 'X' ist beschädigt (…)." for a file cut short or with
 // damaged packed data, the reason the file could not be opened, and the
