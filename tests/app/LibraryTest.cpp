@@ -3,6 +3,7 @@
 // databases, and removing a database with or without its notes.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -35,6 +36,21 @@ QStringList databaseMenu(TMainForm& form)
     out.sort();
     return out;
 }
+
+// The lightness (0..255) of the computed background of the element the
+// script gives; a transparent one shows the white of the view.
+int backgroundLightness(TBrowserView* view, const QString& element)
+{
+    const QString script =
+        QStringLiteral("(function(){var e=%1;var c=getComputedStyle(e).backgroundColor;"
+                       "var m=c.match(/[\\d.]+/g);if(!m)return -1;if(m.length>3&&+m[3]===0)return 255;"
+                       "return Math.round((+m[0]+ +m[1]+ +m[2])/3);})()")
+            .arg(element);
+    return apptest::runScript(view, script).toInt();
+}
+
+constexpr const char* kHit = "(function(){var s=document.createElement('span');s.className='highlight';"
+                             "s.textContent='Treffer';document.body.appendChild(s);return s;})()";
 
 } // namespace
 
@@ -147,6 +163,71 @@ private slots:
         QCOMPARE(form.windowTitle(), utf8("Quilldex Network"));
         QTRY_VERIFY_WITH_TIMEOUT(f.pageText().contains("Schnelleinstieg"), 10000);
         QCOMPARE(f.prompt->unanswered, 0);
+    }
+
+    // Dark at once on the page shown and on the next one, hits bright on it,
+    // the window dark too; the choice stays for the next start.
+    void darkPagesSwitchAtOnceAndStay()
+    {
+        Fixture f;
+        TMainForm& form = open(f);
+        auto* dark = child<QAction>(&form, "acDarkMode");
+        QVERIFY(!dark->isChecked()); // the offscreen desktop is light
+        QVERIFY(backgroundLightness(f.browser(), "document.body") > 200);
+
+        f.trigger(dark);
+        QVERIFY(dark->isChecked());
+        QTRY_VERIFY(backgroundLightness(f.browser(), "document.body") < 60);
+        QVERIFY(backgroundLightness(f.browser(), kHit) > 150);
+        QVERIFY(qApp->palette().color(QPalette::Window).lightness() < 80);
+        apptest::saveShot(form, "DarkArticle");
+        form.showMaximized();
+        apptest::saveShot(form, "DarkArticle-maximized");
+        form.showNormal();
+
+        f.trigger(child<QAction>(&form, "acEditorial"));
+        QVERIFY(f.waitForPage());
+        QTRY_VERIFY(backgroundLightness(f.browser(), "document.body") < 60);
+
+        f.form.reset();
+        TMainForm& again = f.start();
+        QVERIFY(child<QAction>(&again, "acDarkMode")->isChecked());
+        QTRY_VERIFY(backgroundLightness(f.browser(), "document.body") < 60);
+        f.trigger(child<QAction>(&again, "acDarkMode"));
+        QTRY_VERIFY(backgroundLightness(f.browser(), "document.body") > 200);
+        QVERIFY(qApp->palette().color(QPalette::Window).lightness() > 150);
+        QVERIFY(qdtest::readFile(f.dir->path() + "Optionen.ini").find("DunkleDarstellung=0") != std::string::npos);
+    }
+
+    void zoomStaysPerDatabaseAcrossStarts()
+    {
+        Fixture f;
+        TMainForm& form = open(f);
+        QCOMPARE(f.browser()->zoomFactor(), 1.0);
+        QTest::keyClick(&form, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.browser()->zoomFactor(), 1.25);
+        for (int i = 0; i < 20; ++i) f.trigger(child<QAction>(&form, "acZoomOut"));
+        QCOMPARE(f.browser()->zoomFactor(), 0.25); // the smallest step
+        f.trigger(child<QAction>(&form, "acZoomReset"));
+        QCOMPARE(f.browser()->zoomFactor(), 1.0);
+        f.trigger(child<QAction>(&form, "acZoomIn"));
+        QCOMPARE(f.browser()->zoomFactor(), 1.1);
+
+        // The other database has its own; the first one's comes back with it.
+        f.trigger(child<QMenu>(&form, "miDatenbanken")->actions().at(5));
+        QVERIFY(f.waitForPage());
+        QCOMPARE(form.CurrentDB(), std::string("Zweite"));
+        QCOMPARE(f.browser()->zoomFactor(), 1.0);
+        f.trigger(child<QAction>(&form, "acZoomOut"));
+
+        f.form.reset();
+        TMainForm& again = f.start();
+        for (const auto& [entry, zoom] : {std::pair{4, 1.1}, std::pair{5, 0.9}}) {
+            f.trigger(child<QMenu>(&again, "miDatenbanken")->actions().at(entry));
+            QVERIFY(f.waitForPage());
+            QCOMPARE(f.browser()->zoomFactor(), zoom);
+        }
     }
 };
 

@@ -155,7 +155,7 @@ TEST_F(ToolStoreTest, RemoveKeepsTheNotesUnlessToldAndRefusesWhatIsNotInstalled)
     EXPECT_NE(tool({"remove", "Demo"}).exitCode, 0);
 
     for (const char* name : {"Demo", "Zweite"}) qdtest::installDatabase(dir.path(), name, manifest(name));
-    EXPECT_EQ(sortedLines(tool({"list"}).out), (std::vector<std::string>{"Demo", "Zweite"}));
+    EXPECT_EQ(tool({"list"}).out, "Demo\nZweite\n");
     EXPECT_EQ(tool({"notes", "Demo", "get", "7"}).out, "Merken");
     EXPECT_EQ(tool({"notes", "Zweite", "get", "7"}).out, "");
 }

@@ -140,6 +140,10 @@ private:
     void ShowNoticeOf(const std::string& dbName, int32_t id);
     void CloseDatabase();
     void OpenRemainingDatabase();
+    // The window and pages dark or light; remember stores the choice.
+    void SetDarkMode(bool dark, bool remember);
+    // The page zoom in percent, kept for the open database.
+    void SetZoom(int percent);
 
     // Databases (MainForm.cpp, MainFormMenus.cpp).
     void SetCurrentDB(const std::string& name);
@@ -227,6 +231,10 @@ private:
     QAction* acEditorial = nullptr;
     QAction* acNoticesOverview = nullptr;
     QAction* acRemoveDatabase = nullptr;
+    QAction* acDarkMode = nullptr;
+    QAction* acZoomIn = nullptr;
+    QAction* acZoomOut = nullptr;
+    QAction* acZoomReset = nullptr;
 
     // Menus.
     QMenu* miDatei = nullptr;
