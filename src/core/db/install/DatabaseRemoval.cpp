@@ -61,12 +61,13 @@ void RemoveDatabase(const std::string& dbName, bool withNotes)
 {
     if (!IsSafeDatabaseName(dbName) || !fileExists(ArticlesFile(dbName)))
         throw EQDDatabaseException(databaseMissingMessage(dbName));
-    if (!withNotes) keepOwnFiles(dbName);
+    std::error_code error;
+    if (withNotes) std::filesystem::remove_all(KeptStoresOf(dbName), error); // nor one kept from before
+    else keepOwnFiles(dbName);
     // Out of the list first: the scan looks for "<name>/Articles.db" only in
     // the program directory itself.
     makeDirectory(KeptStoresDirectory());
     const std::string doomed = KeptStoresDirectory() + ".entfernt";
-    std::error_code error;
     std::filesystem::remove_all(doomed, error); // what an earlier removal could not delete
     moveFile(ProgramDir() + dbName, doomed);
     // A file that cannot be deleted now lies outside the list; the next removal tries again.
