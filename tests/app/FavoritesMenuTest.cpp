@@ -42,7 +42,7 @@ QStringList databaseOrder(TMainForm& form)
 {
     auto* miDatenbanken = child<QMenu>(&form, "miDatenbanken");
     QStringList names;
-    for (QAction* entry : miDatenbanken->actions().mid(3)) names << entry->text();
+    for (QAction* entry : miDatenbanken->actions().mid(4)) names << entry->text();
     return names;
 }
 

@@ -65,7 +65,9 @@ private slots:
         QVERIFY(watch->ran());
         QVERIFY(closed);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(f.prompt->calls.size(), size_t(0));
+        QCOMPARE(f.prompt->texts(ScriptedPrompt::Kind::Information),
+                 QStringList{utf8("Ihr Feedback wurde übermittelt.")});
+        QCOMPARE(f.prompt->calls.size(), size_t(1));
         const std::vector<ServedRequest> posts = feedbackPosts(server);
         QCOMPARE(posts.size(), size_t(1));
         QCOMPARE(posts[0].Body,

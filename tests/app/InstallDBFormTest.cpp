@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QString("Quilldex Network - [Netz] - Stand: 01.04.2004"));
         QStringList entries;
         QString checked;
-        for (QAction* entry : miDatenbanken->actions().mid(3)) {
+        for (QAction* entry : miDatenbanken->actions().mid(4)) {
             entries << entry->text();
             if (entry->isChecked()) checked = entry->text();
         }

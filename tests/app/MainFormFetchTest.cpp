@@ -213,7 +213,7 @@ private slots:
         });
         closer.start(50);
         const size_t asked = f.prompt->calls.size();
-        for (const char* command : {"acWebUpdate", "acDBUpdate", "NeueDatenbankinstallieren1"}) {
+        for (const char* command : {"acWebUpdate", "acDBUpdate", "NeueDatenbankinstallieren1", "acRemoveDatabase"}) {
             form.statusBar()->clearMessage();
             child<QAction>(&form, command)->trigger();
             QVERIFY2(form.statusBar()->currentMessage().startsWith("Bitte warten"), command);

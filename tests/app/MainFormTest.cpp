@@ -104,11 +104,12 @@ private slots:
                                     "Suchoptionen", "Favoriten"})
             QVERIFY2(page.contains(utf8(heading)), heading);
 
-        // The database menu: install entry, separator, the disabled placeholder.
+        // The database menu: install and removal entries, separator, the disabled placeholder.
         const QList<QAction*> entries = miDatenbanken->actions();
-        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.size(), 4);
         QCOMPARE(entries[0]->text(), utf8("Neue Datenbank installieren..."));
-        QVERIFY(entries[1]->isSeparator());
+        QCOMPARE(entries[1]->text(), utf8("Datenbank entfernen…"));
+        QVERIFY(entries[2]->isSeparator());
         QVERIFY(miDBDummy->isVisible());
         QVERIFY(!miDBDummy->isEnabled());
         QCOMPARE(miDBDummy->text(), utf8("(keine Datenbanken verfügbar)"));
@@ -237,11 +238,11 @@ private slots:
         QVERIFY2(qAbs(pcLeft->width() - form.frameGeometry().width() * 40 / 100) <= 8,
                  qPrintable(QString::number(pcLeft->width())));
         QList<QAction*> entries = miDatenbanken->actions();
-        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.size(), 5);
         QVERIFY(!miDBDummy->isVisible());
-        QCOMPARE(entries[3]->text(), utf8("Demo"));
-        QVERIFY(entries[3]->isChecked());
-        QCOMPARE(entries[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+        QCOMPARE(entries[4]->text(), utf8("Demo"));
+        QVERIFY(entries[4]->isChecked());
+        QCOMPARE(entries[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
 
         // The trees: categories in file order, keywords sorted by bytes.
         QCOMPARE(form.ArticleTree().RootCount(), 2);
@@ -281,13 +282,13 @@ private slots:
         auto* acFavoritesManager = child<QAction>(&form, "acFavoritesManager");
         auto* acEditorial = child<QAction>(&form, "acEditorial");
         const QList<QAction*> entries = miDatenbanken->actions();
-        QCOMPARE(entries.size(), 13);
+        QCOMPARE(entries.size(), 14);
         QVERIFY(!miDBDummy->isVisible());
         QVERIFY(acWebUpdate->isEnabled());
         QVERIFY(acFavoritesManager->isEnabled());
         std::set<std::string> listed;
         for (int i = 0; i < 10; ++i) {
-            QAction* entry = entries[3 + i];
+            QAction* entry = entries[4 + i];
             listed.insert(fromQt(entry->text()));
             QVERIFY(entry->isCheckable());
             QVERIFY(!entry->isChecked());
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(listed, names);
 
         // A click opens the database and shows its editorial.
-        QAction* third = entries[5];
+        QAction* third = entries[6];
         const std::string thirdName = fromQt(third->text());
         f.trigger(third);
         QVERIFY(f.waitForPage());
@@ -312,8 +313,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_2, Qt::ControlModifier);
         QVERIFY(f.waitForPage());
-        QCOMPARE(form.CurrentDB(), fromQt(entries[4]->text()));
-        QVERIFY(entries[4]->isChecked());
+        QCOMPARE(form.CurrentDB(), fromQt(entries[5]->text()));
+        QVERIFY(entries[5]->isChecked());
         QVERIFY(!third->isChecked());
         QVERIFY(f.prompt->calls.empty());
     }
@@ -336,7 +337,7 @@ private slots:
                                    "installieren Sie sie neu.")}));
         QCOMPARE(form.CurrentDB(), std::string("Mitte"));
         QStringList listed;
-        for (QAction* entry : child<QMenu>(&form, "miDatenbanken")->actions().mid(3)) listed << entry->text();
+        for (QAction* entry : child<QMenu>(&form, "miDatenbanken")->actions().mid(4)) listed << entry->text();
         QCOMPARE(listed, QStringList({"apfel", "Demo", "Mitte", "zebra"}));
         QStringList favoriteMenus;
         for (QAction* entry : child<QMenu>(&form, "miFavorites")->actions().mid(4))
@@ -367,7 +368,7 @@ private slots:
                                    "(Version: 101).")}));
         QCOMPARE(f.prompt->calls[0].caption, utf8("Quilldex Network"));
         QCOMPARE(form.CurrentDB(), std::string()); // a missing start database is skipped silently
-        QCOMPARE(miDatenbanken->actions().size(), 5);
+        QCOMPARE(miDatenbanken->actions().size(), 6);
 
         QAction* demo = nullptr;
         QAction* second = nullptr;

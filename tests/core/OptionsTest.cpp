@@ -337,3 +337,24 @@ TEST_F(OptionsTest, DefaultsAreTheShippedSettingsAndASaveKeepsTheirLineBreaks)
     for (size_t at = saved.find('\n'); at != std::string::npos; at = saved.find('\n', at + 1))
         ASSERT_TRUE(at > 0 && saved[at - 1] == '\r') << saved;
 }
+
+TEST_F(OptionsTest, DarkChoiceAndZoomPerDatabaseRoundTrip)
+{
+    TQDOptionen o = loaded();
+    EXPECT_EQ(o.DunkleDarstellung(), std::nullopt); // the desktop decides
+    EXPECT_EQ(o.Zoom("Demo"), 100);
+    ASSERT_TRUE(o.Save());
+    EXPECT_EQ(optionsText().find("DunkleDarstellung"), std::string::npos);
+    EXPECT_EQ(optionsText().find("[Zoom]"), std::string::npos);
+
+    // Names that would end or open a key stay whole.
+    const std::string names[] = {"Demo", "a=b", "[x]", "50%", " Leer"};
+    for (int i = 0; i < 5; ++i) o.SetZoom(names[i], 50 + i * 10);
+    o.SetDunkleDarstellung(true);
+    ASSERT_TRUE(o.Save());
+    const TQDOptionen back = loaded();
+    EXPECT_EQ(back.DunkleDarstellung(), std::optional<bool>(true));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(back.Zoom(names[i]), 50 + i * 10) << names[i];
+    EXPECT_EQ(back.Zoom("DEMO"), 50); // database names match without letter case
+    EXPECT_EQ(back.Zoom("Andere"), 100);
+}

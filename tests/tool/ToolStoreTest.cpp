@@ -138,3 +138,24 @@ TEST_F(ToolStoreTest, FavouritesAddAndListWithTitles)
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(list.out, "7\tRouter\n12\tBits für Bytes\n");
 }
+
+TEST_F(ToolStoreTest, RemoveKeepsTheNotesUnlessToldAndRefusesWhatIsNotInstalled)
+{
+    qdtest::installDatabase(dir.path(), "Zweite", manifest("Zweite"));
+    ASSERT_EQ(tool({"notes", "Demo", "set", "7", "Merken"}).exitCode, 0);
+    ASSERT_EQ(tool({"notes", "Zweite", "set", "7", "Weg"}).exitCode, 0);
+
+    const auto kept = tool({"remove", "Demo"});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(kept.out, "Datenbank \"Demo\" entfernt; Anmerkungen und Favoriten bleiben aufbewahrt.\n");
+    const auto gone = tool({"remove", "Zweite", "--with-notes"});
+    EXPECT_EQ(gone.exitCode, 0) << gone.err;
+    EXPECT_EQ(gone.out, "Datenbank \"Zweite\" entfernt.\n");
+    EXPECT_EQ(tool({"list"}).out, "");
+    EXPECT_NE(tool({"remove", "Demo"}).exitCode, 0);
+
+    for (const char* name : {"Demo", "Zweite"}) qdtest::installDatabase(dir.path(), name, manifest(name));
+    EXPECT_EQ(tool({"list"}).out, "Demo\nZweite\n");
+    EXPECT_EQ(tool({"notes", "Demo", "get", "7"}).out, "Merken");
+    EXPECT_EQ(tool({"notes", "Zweite", "get", "7"}).out, "");
+}

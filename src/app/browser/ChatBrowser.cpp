@@ -74,6 +74,7 @@ void TBrowserView::showDocument(const QByteArray& cp1252Html)
     awaited_ = pageUrl_;
     finished_ = false;
     lastOk_ = false;
+    awaitedStarted_ = false;
     reloads_ = 0;
     // Loading is started from the event loop: the caller may sit inside a
     // navigation callback of this very page.
@@ -136,10 +137,23 @@ void TBrowserView::onLoadingChanged(const QWebEngineLoadingInfo& info)
             awaited_ = url;
             finished_ = false;
         }
+        if (url == awaited_) awaitedStarted_ = true;
         return;
     }
     if (finished_) return;
-    if (awaitingOwnPage && url != awaited_) return; // the end of a load that ours replaced
+    if (awaitingOwnPage && url != awaited_) {
+        // The end of a load that ours replaced. A load asked for while the
+        // one before was about to end is now and then dropped by the engine
+        // without a word: ours has not even started then, so it is asked for
+        // once more.
+        if (!awaitedStarted_ && reloads_ < 2) {
+            ++reloads_;
+            const quint64 serial = serial_;
+            QMetaObject::invokeMethod(
+                this, [this, serial] { startPendingLoad(serial); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     // Right after a refused link the engine now and then reports our load as
     // failed without any error, and then shows the page without a word:
     // loading it once more gives a load whose end is reported.

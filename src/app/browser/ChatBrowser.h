@@ -76,7 +76,8 @@ private:
     bool rejectionPending_ = false; // ... and the engine has not reported its end yet
     bool loadDeferred_ = false;     // a document waits for that end
     quint64 rejectionToken_ = 0;
-    int reloads_ = 0; // loads of the latest document repeated
+    bool awaitedStarted_ = false; // the engine reported the start of the awaited load
+    int reloads_ = 0;             // loads of the latest document repeated
     quint64 serial_ = 0;
     bool finished_ = true;
     bool lastOk_ = true;

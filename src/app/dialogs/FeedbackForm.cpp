@@ -186,6 +186,8 @@ void TFeedbackForm::sendFinished()
     if (failure_ || answer_ != qd::kFeedbackAccepted)
         throw qd::QDFeedbackException(
             qd::ansi("Das Feedback konnte nicht gesendet werden. Versuchen Sie es später nochmal."));
+    // Without a word the reader cannot tell a sent remark from a lost one.
+    prompt().information(QuilldexApplication::title(), QString::fromUtf8("Ihr Feedback wurde übermittelt."));
     accept();
 }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "common/Application.h"
+#include "common/ColorScheme.h"
 #include "common/ImageList.h"
 #include "common/InstalledDatabases.h"
 #include "common/Named.h"
@@ -197,11 +198,13 @@ QWidget* TOptionsForm::createArticleTab()
 
     cbJumpToArticle = checkBox("cbJumpToArticle", "Direkt zur Reiter \"Artikel\" springen");
     cbNewWindow = checkBox("cbNewWindow", "Link zur \"Online-Version\" im neuen Fenster öffnen");
+    cbDarkMode = checkBox("cbDarkMode", "Dunkle Darstellung");
     cbExterneInhalte = checkBox("cbExterneInhalte", "Externe Inhalte in Artikeln laden");
     cbExterneInhalte->setToolTip(u("Bilder und Style-Sheets von anderen Servern laden; Skripte bleiben aus"));
     auto* display = new QVBoxLayout;
     display->addWidget(cbJumpToArticle);
     display->addWidget(cbNewWindow);
+    display->addWidget(cbDarkMode);
     display->addWidget(cbExterneInhalte);
 
     return tabPage("tsArtikel", {groupBox("gbDesign", "Design", design), groupBox("gbAnzeige", "Anzeige", display)});
@@ -272,6 +275,7 @@ void TOptionsForm::LoadControls()
     ValidCSS();
     cbJumpToArticle->setChecked(options.JumpToArticle());
     cbNewWindow->setChecked(options.OpenNewWindow());
+    cbDarkMode->setChecked(options.DunkleDarstellung().value_or(desktopPrefersDark()));
     cbExterneInhalte->setChecked(options.ExterneInhalteLaden());
     cbUseProxy->setChecked(options.UseProxy());
     edProxyServer->setText(toQt(options.ProxyServer()));
@@ -308,6 +312,9 @@ void TOptionsForm::StoreControls()
     options.SetUseCSSInDBDir(cbUseCSSinDBDir->isChecked());
     options.SetJumpToArticle(cbJumpToArticle->isChecked());
     options.SetOpenNewWindow(cbNewWindow->isChecked());
+    // Until the reader chooses, the desktop's colour scheme counts.
+    if (options.DunkleDarstellung() || cbDarkMode->isChecked() != desktopPrefersDark())
+        options.SetDunkleDarstellung(cbDarkMode->isChecked());
     options.SetExterneInhalteLaden(cbExterneInhalte->isChecked());
     options.SetUseProxy(cbUseProxy->isChecked());
     options.SetProxyServer(fromQt(edProxyServer->text()));

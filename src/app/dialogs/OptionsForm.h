@@ -54,6 +54,7 @@ private:
     QToolButton* sbtnCSSEdit = nullptr;
     QCheckBox* cbJumpToArticle = nullptr;
     QCheckBox* cbNewWindow = nullptr;
+    QCheckBox* cbDarkMode = nullptr;
     QCheckBox* cbExterneInhalte = nullptr;
     QCheckBox* cbLastDB = nullptr;
     QComboBox* cbDBs = nullptr;

@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "common/Application.h"
+#include "common/ColorScheme.h"
 #include "common/ImageList.h"
 #include "common/Named.h"
 #include "common/QtText.h"
@@ -213,6 +214,7 @@ void TMainForm::FormCreate()
     try {
         qd::Optionen().Load();
         tsSearch->SettingsLoaded();
+        SetDarkMode(qd::Optionen().DunkleDarstellung().value_or(desktopPrefersDark()), false);
         history_->Clear();
         AgOpenDialog1.PrepareForDatabaseFiles();
         PlaceWindow();
@@ -314,6 +316,7 @@ void TMainForm::SetCurrentDB(const std::string& name)
     acDBInfos->setEnabled(open);
     miDBUpdate->setEnabled(open);
     acEditorial->setEnabled(open);
+    tsArticle->SetZoom(open ? qd::Optionen().Zoom(currentDB_) : 100);
     if (qd::Optionen().UseCSSInDBDir() && qd::Optionen().UseCSS())
         qd::Optionen().SetCSSFilename(qd::StyleFile(currentDB_));
 }

@@ -109,6 +109,9 @@ private slots:
     void acDBUpdateExecute();
     void acSendFeedbackExecute();
     void NeueDatenbankinstallieren1Click();
+    // The reader's library (MainFormLibrary.cpp).
+    void acNoticesOverviewExecute();
+    void acRemoveDatabaseExecute();
 
 private:
     // Building the window (MainForm.cpp, MainFormMenus.cpp).
@@ -130,6 +133,17 @@ private:
     // caption and the article shown come from the new file.
     void ReopenCurrentDatabase();
     void FormResize();
+    // The reader's library (MainFormLibrary.cpp): its actions and entries,
+    // showing the article of a listed note with its note tab, closing the
+    // open database and opening the start or first one left.
+    void createLibraryActions();
+    void ShowNoticeOf(const std::string& dbName, int32_t id);
+    void CloseDatabase();
+    void OpenRemainingDatabase();
+    // The window and pages dark or light; remember stores the choice.
+    void SetDarkMode(bool dark, bool remember);
+    // The page zoom in percent, kept for the open database.
+    void SetZoom(int percent);
 
     // Databases (MainForm.cpp, MainFormMenus.cpp).
     void SetCurrentDB(const std::string& name);
@@ -215,6 +229,12 @@ private:
     QAction* acDBUpdate = nullptr;
     QAction* acFavoritesManager = nullptr;
     QAction* acEditorial = nullptr;
+    QAction* acNoticesOverview = nullptr;
+    QAction* acRemoveDatabase = nullptr;
+    QAction* acDarkMode = nullptr;
+    QAction* acZoomIn = nullptr;
+    QAction* acZoomOut = nullptr;
+    QAction* acZoomReset = nullptr;
 
     // Menus.
     QMenu* miDatei = nullptr;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/ColorScheme.h"
 #include "common/HourglassGuard.h"
 #include "common/SlotGuard.h"
 #include "core/ScopeExit.h"
@@ -71,6 +72,7 @@ void TMainForm::acOptionsExecute()
     // The changed settings take effect at once: new-article marking, the
     // favourites' grouping, the style of the shown article.
     HourglassGuard hourglass;
+    SetDarkMode(qd::Optionen().DunkleDarstellung().value_or(desktopPrefersDark()), false);
     RepaintTrees();
     FillFavoritesMenu();
     if (currentArticleID_ > 0) ShowArticle(currentDB_, currentArticleID_, lastSearchOptions_, false, true);

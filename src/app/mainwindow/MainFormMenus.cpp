@@ -228,6 +228,7 @@ void TMainForm::createMenus()
 
     pmmArticleHistoryDec = named(new QMenu(this), "pmmArticleHistoryDec");
     pmmArticleHistoryInc = named(new QMenu(this), "pmmArticleHistoryInc");
+    createLibraryActions();
 }
 
 void TMainForm::createToolBar()

@@ -5,9 +5,9 @@
 
 namespace menus {
 
-// Datenbanken: the install entry, a separator and the placeholder shown when
-// no database is installed; the databases follow.
-inline constexpr int kFirstDatabaseEntry = 3;
+// Datenbanken: the install and removal entries, a separator and the
+// placeholder shown when no database is installed; the databases follow.
+inline constexpr int kFirstDatabaseEntry = 4;
 // Ctrl+1 to Ctrl+9 open the first nine databases.
 inline constexpr size_t kDatabaseShortcuts = 9;
 

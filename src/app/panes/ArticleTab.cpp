@@ -2,8 +2,10 @@
 #include "panes/ArticleTab.h"
 
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 
 #include "browser/ChatBrowser.h"
+#include "browser/DarkPages.h"
 #include "common/Named.h"
 #include "common/QtText.h"
 #include "core/Exceptions.h"
@@ -66,6 +68,20 @@ ArticleTab::ArticleTab(QWidget* parent) : QWidget(parent)
         emit articleLinkClicked(qdLinkId(url));
     };
     layout->addWidget(wbArticle);
+    // The engine may take a new document for a new start of the zoom.
+    connect(wbArticle, &TBrowserView::documentLoaded, this, [this] { wbArticle->setZoomFactor(zoom_ / 100.0); });
+}
+
+void ArticleTab::SetZoom(int percent)
+{
+    zoom_ = percent;
+    wbArticle->setZoomFactor(zoom_ / 100.0);
+}
+
+void ArticleTab::SetDark(bool dark)
+{
+    setDarkPages(wbArticle->page()->profile(), dark);
+    restyleDarkPage(wbArticle->page(), dark);
 }
 
 void ArticleTab::ShowPage(qd::TQDArticlePart& reader, const qd::TSearchOptions& options, bool highlight)

@@ -26,6 +26,11 @@ public:
     void ShowComposedPage(const std::string& content);
     // Prints the page shown, after the print dialog.
     void Print();
+    // The page zoom in percent; it stays for every page shown until changed.
+    void SetZoom(int percent);
+    int Zoom() const { return zoom_; }
+    // The page shown now and every page after it dark, or light again.
+    void SetDark(bool dark);
 
 signals:
     // A qd:// link was clicked: what it shows is no longer the article chosen.
@@ -35,4 +40,5 @@ signals:
 
 private:
     TBrowserView* wbArticle;
+    int zoom_ = 100;
 };

@@ -218,6 +218,16 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
     return std::string(value);
 }
 
+std::vector<std::string> IniFile::Keys(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    const auto range = findSection(section);
+    if (!range) return keys;
+    for (size_t i = range->header + 1; i < range->end; ++i)
+        if (lines_[i].kind == Kind::Key && findKey(*range, lines_[i].name) == i) keys.push_back(lines_[i].name);
+    return keys;
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key, const std::string& fallback) const
 {
     auto value = Value(section, key);

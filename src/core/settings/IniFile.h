@@ -27,6 +27,9 @@ public:
     // The value of the key, or nullopt when the section or key is missing.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
+    // The key names of the section in file order (each name once).
+    std::vector<std::string> Keys(std::string_view section) const;
+
     std::string ReadString(std::string_view section, std::string_view key, const std::string& fallback) const;
     // Decimal, or hexadecimal with a leading 0x; anything else gives fallback.
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;

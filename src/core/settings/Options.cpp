@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/Options.h"
 
+#include <cctype>
 #include <sys/stat.h>
 
 #include "core/db/format/ByteStream.h"
@@ -17,6 +18,42 @@ constexpr const char* kArtikel = "Artikel";
 constexpr const char* kUpdate = "Update";
 constexpr const char* kDatenbanken = "Datenbanken";
 constexpr const char* kPosition = "Position";
+constexpr const char* kZoom = "Zoom";
+constexpr int32_t kNoZoom = 100;
+
+// A database name as a key: the characters that end or open a key, and the
+// escape itself, become %XX (a name may hold "=" or start with "[").
+std::string zoomKey(const std::string& dbName)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string key;
+    for (const char c : dbName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '=' || c == '%' || c == '[' || c == ';' || byte <= ' ') {
+            key += '%';
+            key += kHex[byte >> 4];
+            key += kHex[byte & 0xF];
+        } else {
+            key += c;
+        }
+    }
+    return key;
+}
+
+std::string zoomName(const std::string& key)
+{
+    std::string name;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '%' && i + 2 < key.size() && std::isxdigit(static_cast<unsigned char>(key[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(key[i + 2]))) {
+            name += static_cast<char>(std::stoi(key.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            name += key[i];
+        }
+    }
+    return name;
+}
 
 constexpr TDateTime kDefaultLastUpdate = 35065.0; // 1 January 1996
 
@@ -53,6 +90,9 @@ void TQDOptionen::Load()
     Symbolleiste_ = ini.ReadBool(kAllgemein, "Symbolleiste", false);
     HighlightNewArticles_ = ini.ReadBool(kAllgemein, "HighlightNewArticles", true);
     MaxHistoryCount_ = ini.ReadInteger(kAllgemein, "MaxHistoryCount", 10);
+    DunkleDarstellung_.reset();
+    if (ini.Value(kAllgemein, "DunkleDarstellung"))
+        DunkleDarstellung_ = ini.ReadBool(kAllgemein, "DunkleDarstellung", false);
 
     UseCSS_ = ini.ReadBool(kArtikel, "UseCSS", true);
     CSSFilename_ = ini.ReadString(kArtikel, "CSSFilename", "");
@@ -87,7 +127,17 @@ void TQDOptionen::Load()
     Height_ = ini.ReadInteger(kPosition, "Height", -1);
     Width_ = ini.ReadInteger(kPosition, "Width", -1);
     Maximized_ = ini.ReadBool(kPosition, "Maximized", false);
+    Zoom_.clear();
+    for (const std::string& key : ini.Keys(kZoom)) SetZoom(zoomName(key), ini.ReadInteger(kZoom, key, kNoZoom));
 }
+
+int32_t TQDOptionen::Zoom(const std::string& dbName) const
+{
+    const auto found = Zoom_.find(ansiUpperCase(dbName));
+    return found == Zoom_.end() ? kNoZoom : found->second;
+}
+
+void TQDOptionen::SetZoom(const std::string& dbName, int32_t percent) { Zoom_[ansiUpperCase(dbName)] = percent; }
 
 bool TQDOptionen::Save()
 {
@@ -99,6 +149,7 @@ bool TQDOptionen::Save()
         ini.WriteBool(kAllgemein, "Symbolleiste", Symbolleiste_);
         ini.WriteBool(kAllgemein, "HighlightNewArticles", HighlightNewArticles_);
         ini.WriteInteger(kAllgemein, "MaxHistoryCount", MaxHistoryCount_);
+        if (DunkleDarstellung_) ini.WriteBool(kAllgemein, "DunkleDarstellung", *DunkleDarstellung_);
 
         ini.WriteBool(kArtikel, "UseCSS", UseCSS_);
         ini.WriteString(kArtikel, "CSSFilename", CSSFilename_);
@@ -118,6 +169,7 @@ bool TQDOptionen::Save()
         ini.WriteString(kDatenbanken, "StartDB", StartDB_);
         ini.WriteBool(kDatenbanken, "LoadLastDB", LoadLastDB_);
         ini.WriteBool(kDatenbanken, "InAllenDatenbankenSuchen", InAllenDatenbankenSuchen_);
+        for (const auto& [name, percent] : Zoom_) ini.WriteInteger(kZoom, zoomKey(name), percent);
     });
 }
 

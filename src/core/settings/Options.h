@@ -4,6 +4,8 @@
 // "Optionen.ini" in the program directory. Setters only store the value;
 // saving is always explicit.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "core/text/DateTime.h"
@@ -48,6 +50,12 @@ public:
     // "ExterneInhalteLaden" in "Artikel"; off by default: such requests tell
     // the host who reads which article when).
     bool ExterneInhalteLaden() const { return ExterneInhalteLaden_; }
+    // Pages and window dark (key "DunkleDarstellung" in "Allgemein"); empty
+    // until the reader chooses, and then the desktop's colour scheme counts.
+    std::optional<bool> DunkleDarstellung() const { return DunkleDarstellung_; }
+    // The page zoom of a database in percent (section "Zoom", one key per
+    // database, its name matched without regard to case; 100 when none).
+    int32_t Zoom(const std::string& dbName) const;
     int32_t MaxHistoryCount() const { return MaxHistoryCount_; }
     int32_t Left() const { return Left_; }
     int32_t Top() const { return Top_; }
@@ -79,6 +87,8 @@ public:
     void SetHighlightNewArticles(bool value) { HighlightNewArticles_ = value; }
     void SetInAllenDatenbankenSuchen(bool value) { InAllenDatenbankenSuchen_ = value; }
     void SetExterneInhalteLaden(bool value) { ExterneInhalteLaden_ = value; }
+    void SetDunkleDarstellung(std::optional<bool> value) { DunkleDarstellung_ = value; }
+    void SetZoom(const std::string& dbName, int32_t percent);
     void SetMaxHistoryCount(int32_t value) { MaxHistoryCount_ = value; }
     void SetLeft(int32_t value) { Left_ = value; }
     void SetTop(int32_t value) { Top_ = value; }
@@ -111,6 +121,8 @@ private:
     bool HighlightNewArticles_ = false;
     bool InAllenDatenbankenSuchen_ = false;
     bool ExterneInhalteLaden_ = false;
+    std::optional<bool> DunkleDarstellung_;
+    std::map<std::string, int32_t> Zoom_; // by the database's sort key
     int32_t MaxHistoryCount_ = 0;
     int32_t Left_ = 0;
     int32_t Top_ = 0;

@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "core/db/format/ByteStream.h"
 #include "core/db/format/FileOps.h"
+#include "core/db/install/DatabaseRemoval.h"
 #include "core/db/read/ArticlePart.h"
 #include "core/db/read/HeaderPart.h"
 #include "core/text/Cp1252.h"
@@ -87,7 +88,7 @@ bool IsSafeDatabaseName(const std::string& name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     // The program directory's own files: a database directory of that name
     // would stand where the program looks for the file.
-    for (const char* own : {"Optionen.ini", "Changelog.txt", "Style.css"})
+    for (const char* own : {"Optionen.ini", "Changelog.txt", "Style.css", "Aufbewahrt"})
         if (::strcasecmp(name.c_str(), own) == 0) return false;
     return true;
 }
@@ -115,7 +116,9 @@ void GetInstalledDatabases(std::vector<std::string>& list, const DatabaseProblem
     for (const std::string& name : GetDatabaseDirectories()) {
         try {
             const TQDHeaderPart reader(ArticlesFile(name), false);
-            if (reader.CheckDatabase(name)) list.push_back(name);
+            if (!reader.CheckDatabase(name)) continue;
+            RestoreKeptStores(name); // a database installed again finds its reader's notes
+            list.push_back(name);
         } catch (const Exception& e) {
             if (reportProblem) reportProblem(databaseUnreadableMessage(name, e));
         }

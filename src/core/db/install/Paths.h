@@ -35,7 +35,8 @@ bool DirectoryExists(const std::string& path);
 // A name from outside (a chosen file, a server) may become a directory only
 // when it is one path component: not empty, no '\', '/' or ':', not "." or
 // "..", no control character (below 0x20, and 0x7F), and none of the
-// program directory's own file names in any letter case.
+// program directory's own file names (nor "Aufbewahrt", where the notes of
+// removed databases are kept) in any letter case.
 bool IsSafeDatabaseName(const std::string& name);
 
 // Reports one database that cannot be listed (another format version, a
