@@ -37,7 +37,7 @@ struct TScanBuffers {
 
 struct TScanOutcome {
     bool Match = false;
-    int Hits = 0; // meaningful with OrderByHits, as the engine's count
+    int Hits = 0;        // meaningful with OrderByHits, as the engine's count
     std::string Snippet; // with the options' Snippets: a match's hits in its body
 };
 
