@@ -168,9 +168,11 @@ private slots:
         QVERIFY(rowHeight > 0);
         const int rows = vstSearchResults->viewport()->height() / rowHeight;
         QVERIFY2(pnSearch->height() <= 233 + 3 * optionRow, qPrintable(QString::number(pnSearch->height())));
-        // The result list takes the rest and shows a good many entries.
+        // The result list takes the rest and shows a good many entries, each
+        // on two lines: its title and its hit in context.
         QCOMPARE(vstSearchResults->height(), tsSearch->height() - pnSearch->height() - sbarSearch->height());
-        QVERIFY2(rows >= 10, qPrintable(QString::number(rows)));
+        QVERIFY(rowHeight >= 2 * vstSearchResults->fontMetrics().height());
+        QVERIFY2(rows >= 5, qPrintable(QString::number(rows)));
 
         apptest::verifyNothingClipped(tsSearch, QStringLiteral("Suchen"));
         for (QAbstractButton* box : pnSearch->findChildren<QAbstractButton*>()) {

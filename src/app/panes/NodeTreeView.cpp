@@ -14,6 +14,7 @@
 #include "common/SlotGuard.h"
 #include "core/settings/Options.h"
 #include "models/VirtualTreeModel.h"
+#include "widgets/SnippetDelegate.h"
 
 using qd::TNodeObj;
 using qd::TVirtualNode;
@@ -42,7 +43,8 @@ bool IsNewArticle(const TNodeObj& obj)
 } // namespace
 
 NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour behaviour, QWidget* parent)
-    : QTreeView(parent), model_(new VirtualTreeModel(this)), behaviour_(behaviour)
+    : QTreeView(parent), model_(new VirtualTreeModel(this)), snippetDelegate_(new SnippetDelegate(this)),
+      behaviour_(behaviour)
 {
     setObjectName(QString::fromLatin1(name));
     model_->setObjectName(objectName() + QStringLiteral("Model"));
@@ -50,6 +52,7 @@ NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour b
     model_->setTree(&tree);
     model_->dataHook = [this](TVirtualNode* node, int column, int role) { return TreeData(node, column, role); };
     setModel(model_);
+    setItemDelegate(snippetDelegate_);
     setHeaderHidden(true);
     header()->setStretchLastSection(false);
     setUniformRowHeights(true);
@@ -85,6 +88,13 @@ void NodeTreeView::SelectNode(TVirtualNode* node)
 }
 
 void NodeTreeView::SetHitsShown(bool shown) { hitsShown_ = shown; }
+
+void NodeTreeView::SetSnippetsShown(bool shown)
+{
+    if (snippetDelegate_->TwoLines() == shown) return;
+    snippetDelegate_->SetTwoLines(shown);
+    doItemsLayout(); // the uniform row height is taken anew
+}
 
 int NodeTreeView::HitColumnWidth() const
 {
@@ -145,6 +155,12 @@ QVariant NodeTreeView::TreeData(TVirtualNode* node, int column, int role) const
     case Qt::TextAlignmentRole:
         if (column == 1) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         break;
+    case SnippetDelegate::SnippetRole:
+        if (column == 0 && snippetSource_) {
+            const std::string* snippet = snippetSource_(node);
+            if (snippet) return toQt(*snippet);
+        }
+        break;
     default: break;
     }
     return {};
@@ -190,11 +206,20 @@ bool NodeTreeView::viewportEvent(QEvent* event)
     return handled;
 }
 
-// A node text that does not fit is shown whole as a tooltip.
+// A node text that does not fit is shown whole as a tooltip; a result with
+// hits in context shows its title and them.
 bool NodeTreeView::ShowToolTip(const QHelpEvent& help)
 {
     const QModelIndex index = indexAt(help.pos());
     const QString text = index.data(Qt::DisplayRole).toString();
+    const QString snippet = index.siblingAtColumn(0).data(SnippetDelegate::SnippetRole).toString();
+    if (!snippet.isEmpty()) {
+        const QString caption = index.siblingAtColumn(0).data(Qt::DisplayRole).toString().toHtmlEscaped();
+        QToolTip::showText(help.globalPos(),
+                           QStringLiteral("<p><b>%1</b><br>%2</p>").arg(caption, snippetHtml(snippet)), viewport(),
+                           visualRect(index));
+        return true;
+    }
     const QFont font = index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : this->font();
     const QRect rect = visualRect(index);
     const int needed = QFontMetrics(font).horizontalAdvance(text) + 16 + 8;

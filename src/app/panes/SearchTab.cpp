@@ -64,6 +64,7 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     behaviour.hitColumn = true;
     behaviour.popupMenu = true;
     vstSearchResults = new NodeTreeView(resultTree_, "vstSearchResults", behaviour, this);
+    vstSearchResults->SetSnippetSource([this](const TVirtualNode* node) { return SnippetOf(node); });
     layout->addWidget(vstSearchResults, 1);
     sbarSearch = named(new QLabel(this), "sbarSearch");
     sbarSearch->setFrameShape(QFrame::StyledPanel);
@@ -226,6 +227,7 @@ void SearchTab::DatabaseOpened()
     // Narrowing must not be offered over results of the database closed
     // just now. Results grouped by database stay: they name their database.
     cbSearchDeleteResultsClick();
+    resultSnippets_.clear(); // they belonged to the list emptied
     singleStatus_.clear();
     if (!SearchAllDatabases()) sbarSearch->clear();
     UpdateSearchButton();
@@ -259,10 +261,12 @@ void SearchTab::ShowResultList()
             const QModelIndex group = model->index(row, 0);
             if (model->rowCount(group) <= kOpenGroupLimit) vstSearchResults->expand(group);
         }
+        vstSearchResults->SetSnippetsShown(groupedResults_.HasSnippets());
         sbarSearch->setText(groupedStatus_);
     } else {
         vstSearchResults->ShowTree(resultTree_, false);
         vstSearchResults->SetHitsShown(lastOrderByHits_);
+        vstSearchResults->SetSnippetsShown(!resultSnippets_.empty());
         sbarSearch->setText(singleStatus_);
     }
     SetSearchResultColumns();
@@ -270,6 +274,14 @@ void SearchTab::ShowResultList()
 }
 
 void SearchTab::SetSearchResultColumns() { vstSearchResults->FitColumns(); }
+
+const std::string* SearchTab::SnippetOf(const TVirtualNode* node) const
+{
+    if (SearchAllDatabases()) return groupedResults_.SnippetOf(node);
+    if (!node) return nullptr;
+    const auto found = resultSnippets_.find(node->Data());
+    return found == resultSnippets_.end() ? nullptr : &found->second;
+}
 
 // ---------------------------------------------------------------------------
 // The search
@@ -311,14 +323,15 @@ void SearchTab::btnSearchClick()
     vstSearchResults->SetHitsShown(false);
     // The view keeps painting the list shown until the new one takes its
     // place in one reset at the end.
-    databaseSearch_->Start(state_.CurrentDB(), options, ChosenMode(), articleTree_, resultTree_);
+    databaseSearch_->Start(state_.CurrentDB(), options, ChosenMode(), articleTree_, resultTree_, resultSnippets_);
     SetSearching(true);
 }
 
 void SearchTab::DatabaseSearchFinished(bool stopped)
 {
-    databaseSearch_->TakeResults(resultTree_);
+    databaseSearch_->TakeResults(resultTree_, resultSnippets_);
     vstSearchResults->SetHitsShown(lastOrderByHits_);
+    vstSearchResults->SetSnippetsShown(!resultSnippets_.empty());
     SetSearching(false);
     const int count = resultTree_.RootCount();
     cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
@@ -352,8 +365,9 @@ void SearchTab::StartAllDatabasesSearch()
 {
     if (Searching()) return;
     emit searchStarting();
-    const qd::TSearchOptions options = ChosenOptions();
+    qd::TSearchOptions options = ChosenOptions();
     emit searchOptionsChosen(options);
+    options.Snippets = true;
     groupedOrderByHits_ = options.OrderByHits;
     // A new search builds new groups, and the list shown stays until they
     // take its place; appending and narrowing work on the groups shown,

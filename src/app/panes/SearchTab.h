@@ -89,6 +89,7 @@ private:
     qd::TResultMode ChosenMode() const;
     int ShownResultCount() const;
     void ShowResultList();
+    const std::string* SnippetOf(const qd::TVirtualNode* node) const;
     void StartAllDatabasesSearch();
     void AllDatabasesSearchProgress(int percent);
     void AllDatabasesSearchFinished(bool stopped);
@@ -98,6 +99,7 @@ private:
     const ViewerState& state_;
     qd::TVirtualTree& articleTree_;
     qd::TVirtualTree& resultTree_;
+    qd::TSnippetTable resultSnippets_; // of resultTree_
     // With "In allen Datenbanken suchen": the results grouped by database,
     // and the search that fills them.
     GroupedResultTree groupedResults_;
