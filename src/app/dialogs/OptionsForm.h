@@ -56,6 +56,7 @@ private:
     QCheckBox* cbNewWindow = nullptr;
     QCheckBox* cbExterneInhalte = nullptr;
     QCheckBox* cbLastDB = nullptr;
+    QCheckBox* cbSucheWaehrendEingabe = nullptr;
     QComboBox* cbDBs = nullptr;
     QCheckBox* cbUseProxy = nullptr;
     QLineEdit* edProxyServer = nullptr;

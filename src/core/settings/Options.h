@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings/SearchHistory.h"
 #include "core/text/DateTime.h"
 
 namespace qd {
@@ -24,6 +25,8 @@ public:
     bool Save();
     // Writes only "Position"; false like Save.
     bool SavePosition();
+    // Writes only "Suchverlauf"; false like Save.
+    bool SaveSuchverlauf();
 
     void SetFormats(const LocaleFormats& formats) { formats_ = formats; }
     const LocaleFormats& Formats() const { return formats_; }
@@ -44,6 +47,11 @@ public:
     // The search tab searches every installed database (key
     // "InAllenDatenbankenSuchen" in "Datenbanken"; off by default).
     bool InAllenDatenbankenSuchen() const { return InAllenDatenbankenSuchen_; }
+    // The search tab searches 200 ms after the last keystroke (key
+    // "SucheWaehrendEingabe" in "Datenbanken"; off by default).
+    bool SucheWaehrendEingabe() const { return SucheWaehrendEingabe_; }
+    // The last queries (section "Suchverlauf", keys "Eintrag1" to "Eintrag20").
+    TSearchHistory& Suchverlauf() { return Suchverlauf_; }
     // Article pages may load images and style sheets from other hosts (key
     // "ExterneInhalteLaden" in "Artikel"; off by default: such requests tell
     // the host who reads which article when).
@@ -78,6 +86,7 @@ public:
     void SetUseCSSInDBDir(bool value) { UseCSSInDBDir_ = value; }
     void SetHighlightNewArticles(bool value) { HighlightNewArticles_ = value; }
     void SetInAllenDatenbankenSuchen(bool value) { InAllenDatenbankenSuchen_ = value; }
+    void SetSucheWaehrendEingabe(bool value) { SucheWaehrendEingabe_ = value; }
     void SetExterneInhalteLaden(bool value) { ExterneInhalteLaden_ = value; }
     void SetMaxHistoryCount(int32_t value) { MaxHistoryCount_ = value; }
     void SetLeft(int32_t value) { Left_ = value; }
@@ -110,6 +119,7 @@ private:
     bool UseCSSInDBDir_ = true;
     bool HighlightNewArticles_ = false;
     bool InAllenDatenbankenSuchen_ = false;
+    bool SucheWaehrendEingabe_ = false;
     bool ExterneInhalteLaden_ = false;
     int32_t MaxHistoryCount_ = 0;
     int32_t Left_ = 0;
@@ -124,6 +134,7 @@ private:
     std::string ProxyServer_;
     std::string CSSFilename_;
     TDateTime LastUpdate_ = 0.0;
+    TSearchHistory Suchverlauf_;
 };
 
 // True when the settings file exists and nobody may write it (no write
