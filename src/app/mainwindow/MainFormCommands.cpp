@@ -122,7 +122,10 @@ bool TMainForm::FormKeyDown(QKeyEvent* event)
         tsSearch->StopSearch();
         return true;
     }
-    if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier) || currentDB_.empty()) return false;
+    // Ctrl+Umschalt+F is the find bar's.
+    if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier) ||
+        (event->modifiers() & Qt::ShiftModifier) || currentDB_.empty())
+        return false;
     FindDialog1->SetFindText(tsSearch->SearchText());
     FindDialog1->Execute();
     return true;

@@ -3,6 +3,8 @@
 
 #include <QVBoxLayout>
 
+#include "panes/ArticleFindBar.h"
+
 #include "browser/ChatBrowser.h"
 #include "common/Named.h"
 #include "common/QtText.h"
@@ -65,8 +67,16 @@ ArticleTab::ArticleTab(QWidget* parent) : QWidget(parent)
         emit linkFollowed();
         emit articleLinkClicked(qdLinkId(url));
     };
+    pnFindInPage = new ArticleFindBar(wbArticle->page(), this);
+    layout->addWidget(pnFindInPage);
     layout->addWidget(wbArticle);
 }
+
+void ArticleTab::OpenFindBar() { pnFindInPage->Open(); }
+
+void ArticleTab::FindNext() { pnFindInPage->FindNext(); }
+
+void ArticleTab::FindPrevious() { pnFindInPage->FindPrevious(); }
 
 void ArticleTab::ShowPage(qd::TQDArticlePart& reader, const qd::TSearchOptions& options, bool highlight)
 {

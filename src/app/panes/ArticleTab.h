@@ -8,6 +8,7 @@
 
 #include "core/search/Search.h"
 
+class ArticleFindBar;
 class TBrowserView;
 
 namespace qd {
@@ -26,6 +27,11 @@ public:
     void ShowComposedPage(const std::string& content);
     // Prints the page shown, after the print dialog.
     void Print();
+    // The find bar over the page: opened, and its next and previous hit
+    // (which open it when it is closed).
+    void OpenFindBar();
+    void FindNext();
+    void FindPrevious();
 
 signals:
     // A qd:// link was clicked: what it shows is no longer the article chosen.
@@ -35,4 +41,5 @@ signals:
 
 private:
     TBrowserView* wbArticle;
+    ArticleFindBar* pnFindInPage;
 };
