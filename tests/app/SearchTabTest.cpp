@@ -721,6 +721,24 @@ private slots:
         QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 133"));
     }
 
+    // "/" opens the find bar over the article, except where it is typed.
+    void slashOpensTheFindBarOutsideTextFields()
+    {
+        Fixture f;
+        TMainForm& form = open(f);
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* bar = child<QWidget>(&form, "pnFindInPage");
+        edSearch->setFocus();
+        QTest::keyClick(edSearch, Qt::Key_Slash);
+        QCOMPARE(edSearch->text(), QStringLiteral("/"));
+        QVERIFY(bar->isHidden());
+        auto* results = child<QTreeView>(&form, "vstSearchResults");
+        results->setFocus();
+        QTest::keyClick(results, Qt::Key_Slash);
+        QVERIFY(bar->isVisible());
+        QVERIFY(child<QLineEdit>(&form, "edFindInPage")->hasFocus());
+    }
+
     // Search as one types: a search starts after the pause, a newer query
     // stops the older at once, and the list is replaced once, by the newer
     // one's results. The queries go into the history, the typed ones folded.

@@ -122,10 +122,7 @@ bool TMainForm::FormKeyDown(QKeyEvent* event)
         tsSearch->StopSearch();
         return true;
     }
-    // Ctrl+Umschalt+F is the find bar's.
-    if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier) ||
-        (event->modifiers() & Qt::ShiftModifier) || currentDB_.empty())
-        return false;
+    if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier) || currentDB_.empty()) return false;
     FindDialog1->SetFindText(tsSearch->SearchText());
     FindDialog1->Execute();
     return true;

@@ -122,8 +122,8 @@ void TMainForm::createActions()
          false},
         {&acShowTree, "acShowTree", "Anzeige", "Artikelübersicht anzeigen", "", -1, QKeySequence(Qt::CTRL | Qt::Key_T),
          true},
-        {&acFindInPage, "acFindInPage", "Anzeige", "Im Artikel suchen", "", -1,
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), true},
+        // "/" as in the browsers' quick find; text fields keep the key.
+        {&acFindInPage, "acFindInPage", "Anzeige", "Im Artikel suchen", "", -1, QKeySequence(Qt::Key_Slash), true},
         {&acFindNext, "acFindNext", "Anzeige", "Nächster Treffer im Artikel", "", -1, QKeySequence(Qt::Key_F3), true},
         {&acFindPrevious, "acFindPrevious", "Anzeige", "Vorheriger Treffer im Artikel", "", -1,
          QKeySequence(Qt::SHIFT | Qt::Key_F3), true},
