@@ -175,6 +175,11 @@ private slots:
         QCOMPARE(vstSearchResults->height(), tsSearch->height() - pnSearch->height() - sbarSearch->height());
         QVERIFY(rowHeight >= 2 * vstSearchResults->fontMetrics().height());
         QVERIFY2(rows >= 5, qPrintable(QString::number(rows)));
+        apptest::saveShot(form, "SearchTab-snippets");
+        form.showMaximized();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        apptest::saveShot(form, "SearchTab-snippets-maximised");
+        form.showNormal();
 
         apptest::verifyNothingClipped(tsSearch, QStringLiteral("Suchen"));
         for (QAbstractButton* box : pnSearch->findChildren<QAbstractButton*>()) {

@@ -50,8 +50,7 @@ public:
     {
         std::vector<Span> found;
         for (size_t i = 0; i < terms_.size(); ++i)
-            for (size_t at = find(i, start); at != kNone && at + terms_[i]->size() <= end;
-                 at = find(i, at + terms_[i]->size()))
+            for (size_t at = find(i, start, end); at != kNone; at = find(i, at + terms_[i]->size(), end))
                 found.push_back({at, terms_[i]->size()});
         std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) {
             return a.start != b.start ? a.start < b.start : a.length > b.length;
@@ -63,10 +62,13 @@ public:
     }
 
 private:
-    size_t find(size_t term, size_t from) const
+    // The first qualifying occurrence at or after from that ends by end;
+    // the whole-word test sees the text beyond end.
+    size_t find(size_t term, size_t from, size_t end = kNone) const
     {
         const TermFinder& finder = *terms_[term];
-        for (size_t at = finder.find(text_, from); at != kNone; at = finder.find(text_, at + 1))
+        const std::string_view scope = text_.substr(0, end);
+        for (size_t at = finder.find(scope, from); at != kNone; at = finder.find(scope, at + 1))
             if (!wholeWord_ || IsWholeWord(text_, at, finder.size())) return at;
         return kNone;
     }
@@ -180,6 +182,7 @@ std::string MakeSnippet(std::string_view text, const std::vector<const TermFinde
 {
     Hits hits(text, terms, wholeWord);
     std::string out;
+    out.reserve(kPlaces * (kSnippetWidth + 2 * kWordSlack) + 16);
     size_t shownTo = 0; // the end of the last place
     for (size_t place = 0; place < kPlaces; ++place) {
         const Span hit = hits.next(shownTo);
