@@ -16,6 +16,9 @@
 //                  to one of the allowed processors; C = 0: all of them.
 //                  Targets: ratio_read <= 1.5 and ratio_rg <= 1.0 at all
 //                  cores, ratio_text <= 0.5 at one.
+// BM_Context/W/C   the same search with --context (each result's hits in
+//                  context) against itself without, run alternately
+//                  (ratio_context; target <= 1.2).
 // BM_Open/N        bench_open_trees DB: open, fill both trees as the viewer
 //                  does, walk every article; against grep -c -F over the
 //                  header part of the file (the bytes opening reads). Also the
@@ -191,6 +194,39 @@ void BM_Search(benchmark::State& state)
     state.counters["articles_found"] = at == std::string::npos ? -1 : std::stod(found.output.substr(at + 9));
 }
 BENCHMARK(BM_Search)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kWords) - 1, 1), {0, 1}})
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Context(benchmark::State& state)
+{
+    const SearchCorpus& c = SearchCorpus::instance();
+    const std::string word = kWords[state.range(0)];
+    std::vector<int> cpus = allowedCpus();
+    if (state.range(1) == 1 && cpus.size() > 1) cpus.erase(cpus.begin() + 1, cpus.end());
+    state.SetLabel(word + (state.range(1) == 1 ? ", 1 core" : ", " + std::to_string(cpus.size()) + " cores"));
+    std::vector<std::string> plain = {kTool, "search", c.db, word, "--logic", "none", "--ignore-case"};
+    if (state.range(1) == 1 && !cpus.empty()) plain.insert(plain.begin(), {"taskset", "-c", std::to_string(cpus[0])});
+    std::vector<std::string> context = plain;
+    context.emplace_back("--context");
+    runChild(plain); // the page cache holds the file from here on
+    double with = 0, without = 0;
+    for (auto _ : state) {
+        const ChildRun r = runChild(context);
+        if (r.exitCode != 0) state.SkipWithError("search failed");
+        with += r.seconds;
+        without += runChild(plain).seconds;
+        state.SetIterationTime(r.seconds);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = with / n * 1e3;
+    state.counters["without_ms"] = without / n * 1e3;
+    state.counters["ratio_context"] = with / without;
+}
+BENCHMARK(BM_Context)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kWords) - 1, 1), {0, 1}})
     ->Iterations(3)
     ->Repetitions(3)

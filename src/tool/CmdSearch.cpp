@@ -2,7 +2,8 @@
 // quilldex-tool search DB QUERY [options]: one full-text search over a
 // database file, the way the viewer's search tab runs it.
 // quilldex-tool search [--dir PROGRAMDIR] --all QUERY [options]: the same
-// search over every installed database at once.
+// search over every installed database at once. --context prints each
+// result's hits in context on an indented line below it.
 #include <iostream>
 #include <optional>
 
@@ -17,11 +18,20 @@
 namespace qdtool {
 namespace {
 
-void printResults(const qd::TVirtualTree& results)
+// The snippet of a result, if it has one, on a line of its own.
+void printSnippet(const qd::TSnippetTable* snippets, const qd::TNodeObj& article)
+{
+    if (!snippets) return;
+    const auto found = snippets->find(&article);
+    if (found != snippets->end()) std::cout << "    " << terminalText(qd::SnippetPlainText(found->second)) << '\n';
+}
+
+void printResults(const qd::TVirtualTree& results, const qd::TSnippetTable* snippets)
 {
     for (int i = 0; i < results.RootCount(); ++i) {
         const qd::TNodeObj& article = *results.Root(i)->Data();
         std::cout << article.ID << '\t' << article.Hits << '\t' << terminalText(article.Caption) << '\n';
+        printSnippet(snippets, article);
     }
     std::cout << "Treffer: " << results.RootCount() << '\n';
 }
@@ -36,7 +46,7 @@ std::string queryArgument(const std::string& argument)
 // Every group in the order of discovery; a database that could not be
 // searched to its end is named on stderr with its message, after the
 // results it gave before, and makes the exit code 1.
-int printGroups(const qd::TDatabaseResultsList& groups)
+int printGroups(const qd::TDatabaseResultsList& groups, bool withContext)
 {
     size_t total = 0;
     for (const auto& group : groups) {
@@ -45,6 +55,7 @@ int printGroups(const qd::TDatabaseResultsList& groups)
             const qd::TNodeObj& article = *results.Root(i)->Data();
             std::cout << terminalText(group->DBName) << '\t' << article.ID << '\t' << article.Hits << '\t'
                       << terminalText(article.Caption) << '\n';
+            printSnippet(withContext ? &group->Snippets : nullptr, article);
         }
         total += static_cast<size_t>(results.RootCount());
     }
@@ -70,13 +81,14 @@ int runSearchAll(ArgReader& reader, qd::TSearchOptions options)
     options.SearchText = queryArgument(rest[0]);
     qd::TDatabaseResultsList groups = qd::DiscoverDatabases();
     qd::TQDMultiSearch(options).Run(groups, qd::TResultMode::Replace);
-    return printGroups(groups);
+    return printGroups(groups, options.Snippets);
 }
 
 int runSearch(const Args& args)
 {
     ArgReader reader(args);
     qd::TSearchOptions options = readSearchOptions(reader);
+    options.Snippets = reader.flag("--context");
     if (reader.flag("--all")) return runSearchAll(reader, options);
     const Args rest = reader.positional();
     if (rest.size() != 2) throw UsageError{"DB und QUERY angeben"};
@@ -91,22 +103,25 @@ int runSearch(const Args& args)
     if (options.Range.Contains(qd::srArticle)) articleReader.emplace(header.Info.DBName, fileName);
     qd::TVirtualTree results;
     qd::TQDSearchDriver driver(options, articleReader ? &*articleReader : nullptr);
+    qd::TSnippetTable snippets;
+    const qd::TSnippetTable* shown = options.Snippets ? &snippets : nullptr;
+    if (shown) driver.SetSnippets(&snippets);
     // The articles are matched while the tree is read.
     qd::TSearchRunResult run;
     try {
         run = driver.FillAndRun(header, results);
     } catch (const qd::Exception&) {
         // What was found before a failure of the matching, as the viewer keeps it.
-        if (driver.TreeRead()) printResults(results);
+        if (driver.TreeRead()) printResults(results, shown);
         throw;
     }
     if (run.TreeIncomplete) std::cerr << "Der Artikelbaum ist unvollständig; gesucht wird in den gelesenen Artikeln.\n";
-    printResults(results);
+    printResults(results, shown);
     return 0;
 }
 
 const ToolCommandRegistration registration({"search",
-                                            std::string("search DB QUERY ") + kSearchOptionsUsage +
+                                            std::string("search DB QUERY ") + kSearchOptionsUsage + " [--context]" +
                                                 "\n  quilldex-tool search [--dir PROGRAMDIR] --all QUERY [options]",
                                             runSearch});
 

@@ -20,6 +20,7 @@
 #include "support/DialogTestSupport.h"
 
 #include "core/ScopeExit.h"
+#include "core/settings/Options.h"
 
 using namespace mainformtest;
 
@@ -161,16 +162,24 @@ private slots:
         QCOMPARE(vstSearchResults->model()->rowCount(), 6);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-        // The designed panel is 233 high. At this font the options may take
-        // a few rows more, never the height of every option stacked up.
+        // The designed panel is 233 high. At this font the options (and the
+        // row of "Suche während der Eingabe") may take a few rows more,
+        // never the height of every option stacked up.
         const int optionRow = cbSearchIgnoreCase->height();
         const int rowHeight = vstSearchResults->sizeHintForRow(0);
         QVERIFY(rowHeight > 0);
         const int rows = vstSearchResults->viewport()->height() / rowHeight;
-        QVERIFY2(pnSearch->height() <= 233 + 3 * optionRow, qPrintable(QString::number(pnSearch->height())));
-        // The result list takes the rest and shows a good many entries.
+        QVERIFY2(pnSearch->height() <= 233 + 4 * optionRow, qPrintable(QString::number(pnSearch->height())));
+        // The result list takes the rest and shows a good many entries, each
+        // on two lines: its title and its hit in context.
         QCOMPARE(vstSearchResults->height(), tsSearch->height() - pnSearch->height() - sbarSearch->height());
-        QVERIFY2(rows >= 10, qPrintable(QString::number(rows)));
+        QVERIFY(rowHeight >= 2 * vstSearchResults->fontMetrics().height());
+        QVERIFY2(rows >= 5, qPrintable(QString::number(rows)));
+        apptest::saveShot(form, "SearchTab-snippets");
+        form.showMaximized();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        apptest::saveShot(form, "SearchTab-snippets-maximised");
+        form.showNormal();
 
         apptest::verifyNothingClipped(tsSearch, QStringLiteral("Suchen"));
         for (QAbstractButton* box : pnSearch->findChildren<QAbstractButton*>()) {
@@ -715,6 +724,60 @@ private slots:
         QCOMPARE(resets.count(), 1);
         QCOMPARE(form.SearchResultTree().RootCount(), 133);
         QCOMPARE(sbarSearch->text(), QStringLiteral("Treffer: 133"));
+    }
+
+    // "/" opens the find bar over the article, except where it is typed.
+    void slashOpensTheFindBarOutsideTextFields()
+    {
+        Fixture f;
+        TMainForm& form = open(f);
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* bar = child<QWidget>(&form, "pnFindInPage");
+        edSearch->setFocus();
+        QTest::keyClick(edSearch, Qt::Key_Slash);
+        QCOMPARE(edSearch->text(), QStringLiteral("/"));
+        QVERIFY(bar->isHidden());
+        auto* results = child<QTreeView>(&form, "vstSearchResults");
+        results->setFocus();
+        QTest::keyClick(results, Qt::Key_Slash);
+        QVERIFY(bar->isVisible());
+        QVERIFY(child<QLineEdit>(&form, "edFindInPage")->hasFocus());
+    }
+
+    // Search as one types: a search starts after the pause, a newer query
+    // stops the older at once, and the list is replaced once, by the newer
+    // one's results. The queries go into the history, the typed ones folded.
+    void typingCancelsTheOlderSearchForTheNewer()
+    {
+        Fixture f;
+        TMainForm& form = f.startOn("Viele", manyArticles(400));
+        child<QTabWidget>(&form, "pcLeft")->setCurrentWidget(child<QWidget>(&form, "tsSearch"));
+        auto* edSearch = child<QLineEdit>(&form, "edSearch");
+        auto* tab = child<SearchTab>(&form, "tsSearch");
+        QSignalSpy resets(modelOf(child<QTreeView>(&form, "vstSearchResults")), &QAbstractItemModel::modelReset);
+        std::atomic<int> holds{0};
+        DatabaseSearch::holdForTests = [&holds](const TJob::Context& context) {
+            if (holds++ > 0) return; // the first run waits for its cancel
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!context.Cancelled() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const qd::ScopeExit release([] { DatabaseSearch::holdForTests = nullptr; });
+        qd::Optionen().Suchverlauf().Clear();
+
+        child<QCheckBox>(&form, "cbSucheWaehrendEingabe")->click();
+        QVERIFY(qd::Optionen().SucheWaehrendEingabe());
+        QTest::keyClicks(edSearch, QStringLiteral("Ei")); // every article
+        QVERIFY(!tab->Searching());                       // not before the pause
+        QVERIFY(apptest::waitUntil([&] { return holds.load() > 0; }));
+        QTest::keyClicks(edSearch, QStringLiteral("n Text mit Kante"));
+        QVERIFY(waitForSearch(form, 5000));
+        QVERIFY(apptest::waitUntil([&] { return !tab->Searching() && resets.count() > 0; }));
+        QVERIFY(holds.load() > 1); // the newer ran after the older stopped
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(form.SearchResultTree().RootCount(), 133);
+        QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(), QStringLiteral("Treffer: 133"));
+        QCOMPARE(qd::Optionen().Suchverlauf().Entries(), std::vector<std::string>{"Ein Text mit Kante"});
     }
 
     // While a search runs (held here after its first articles until Esc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <sys/stat.h>
 
@@ -44,7 +46,8 @@ const std::string kGeneralSections = "[Allgemein]\n"
                                      "[Datenbanken]\n"
                                      "StartDB=Demo\n"
                                      "LoadLastDB=1\n"
-                                     "InAllenDatenbankenSuchen=0\n";
+                                     "InAllenDatenbankenSuchen=0\n"
+                                     "SucheWaehrendEingabe=0\n";
 
 // A new settings file is written with CR LF, like the shipped one.
 std::string crlf(const std::string& text)
@@ -73,6 +76,7 @@ std::map<std::string, std::string> properties(const TQDOptionen& o)
             {"UseCSSInDBDir", b(o.UseCSSInDBDir())},
             {"HighlightNewArticles", b(o.HighlightNewArticles())},
             {"InAllenDatenbankenSuchen", b(o.InAllenDatenbankenSuchen())},
+            {"SucheWaehrendEingabe", b(o.SucheWaehrendEingabe())},
             {"ExterneInhalteLaden", b(o.ExterneInhalteLaden())},
             {"MaxHistoryCount", i(o.MaxHistoryCount())},
             {"Left", i(o.Left())},
@@ -116,6 +120,7 @@ const std::map<std::string, std::string> kDefaults = {{"Symbolleiste", "0"},
                                                       {"LastUpdate", "35065"},
                                                       {"MaxVerbindungen", "6"},
                                                       {"InAllenDatenbankenSuchen", "0"},
+                                                      {"SucheWaehrendEingabe", "0"},
                                                       {"ExterneInhalteLaden", "0"}};
 
 class OptionsTest : public ::testing::Test {
@@ -357,4 +362,35 @@ TEST_F(OptionsTest, DarkChoiceAndZoomPerDatabaseRoundTrip)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(back.Zoom(names[i]), 50 + i * 10) << names[i];
     EXPECT_EQ(back.Zoom("DEMO"), 50); // database names match without letter case
     EXPECT_EQ(back.Zoom("Andere"), 100);
+}
+
+TEST_F(OptionsTest, SearchHistoryKeepsTwentyQueriesNewestFirstAcrossARestart)
+{
+    TQDOptionen o = loaded();
+    TSearchHistory& history = o.Suchverlauf();
+    EXPECT_TRUE(history.Entries().empty());
+    for (int i = 1; i <= 22; ++i) history.Add("Anfrage " + std::to_string(i));
+    history.Add("Anfrage 15"); // folded: moves to the front
+    history.Add("");           // nothing
+    ASSERT_EQ(history.Entries().size(), TSearchHistory::kMaxEntries);
+    EXPECT_EQ(history.Entries()[0], "Anfrage 15");
+    EXPECT_EQ(history.Entries()[1], "Anfrage 22");
+    EXPECT_EQ(history.Entries().back(), "Anfrage 3");
+    EXPECT_EQ(std::count(history.Entries().begin(), history.Entries().end(), "Anfrage 15"), 1);
+
+    // Typing a word letter by letter leaves one entry; a search with the
+    // button after it stays beside it.
+    for (const char* typed : {"Ha", "Haf", "Hafen", "Hafe"}) history.AddTyped(typed);
+    history.Add("Hafenstadt");
+    history.AddTyped("Hafenstadt Kiel"); // the newest was not typed: a new entry
+    EXPECT_EQ(std::vector<std::string>(history.Entries().begin(), history.Entries().begin() + 4),
+              (std::vector<std::string>{"Hafenstadt Kiel", "Hafenstadt", "Hafe", "Anfrage 15"}));
+
+    ASSERT_TRUE(o.SaveSuchverlauf());
+    const std::vector<std::string> saved = history.Entries();
+    EXPECT_EQ(loaded().Suchverlauf().Entries(), saved);
+
+    history.Clear();
+    ASSERT_TRUE(o.SaveSuchverlauf());
+    EXPECT_TRUE(loaded().Suchverlauf().Entries().empty());
 }

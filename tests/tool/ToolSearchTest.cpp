@@ -67,6 +67,10 @@ TEST_F(ToolSearchTest, SearchPrintsResultsInResultOrder)
         {{"Hafen", "--whole-word", "--range", "article"}, "4\t0\tLübeck\n2\t0\tKiel\nTreffer: 2\n"},
         {{"Hafen", "--range", ""}, "Treffer: 0\n"},
         {{"Nordsee"}, "Treffer: 0\n"},
+        // Husum has no body in the file: no line under it.
+        {{"Hafen", "--context"},
+         "4\t0\tLübeck\n    Hafen Hafen HAFEN\n2\t0\tKiel\n    Ein Hafen an der Förde & mehr\n9\t0\tHusum\nTreffer: "
+         "3\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(search(c.args), c.expected) << c.args[0];
 }

@@ -220,10 +220,12 @@ QWidget* TOptionsForm::createDatabaseTab()
     cbDBs->setEditable(false);
     cbDBs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbDBs->setMinimumContentsLength(20);
+    cbSucheWaehrendEingabe = checkBox("cbSucheWaehrendEingabe", "Suche während der Eingabe");
     auto* databases = new QVBoxLayout;
     databases->addWidget(question);
     databases->addWidget(cbLastDB);
     databases->addWidget(cbDBs);
+    databases->addWidget(cbSucheWaehrendEingabe);
     return tabPage("tsDatenbanken", {groupBox("gbDatenbanken", "Datenbanken", databases)});
 }
 
@@ -293,6 +295,7 @@ void TOptionsForm::LoadControls()
         }
     }
     cbLastDB->setChecked(options.LoadLastDB());
+    cbSucheWaehrendEingabe->setChecked(options.SucheWaehrendEingabe());
     cbUseProxyClick();
     cbLastDBClick();
 }
@@ -325,6 +328,7 @@ void TOptionsForm::StoreControls()
     const int selected = cbDBs->currentIndex();
     options.SetStartDB(selected < 0 ? std::string() : cbDBs->itemData(selected).toByteArray().toStdString());
     options.SetLoadLastDB(cbLastDB->isChecked());
+    options.SetSucheWaehrendEingabe(cbSucheWaehrendEingabe->isChecked());
     options.SetUpdateFrequenz(sedFrequenz->value());
     if (!options.Save()) throw qd::QDOptionsException(qd::optionsNotSavedMessage());
 }

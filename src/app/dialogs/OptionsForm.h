@@ -57,6 +57,7 @@ private:
     QCheckBox* cbDarkMode = nullptr;
     QCheckBox* cbExterneInhalte = nullptr;
     QCheckBox* cbLastDB = nullptr;
+    QCheckBox* cbSucheWaehrendEingabe = nullptr;
     QComboBox* cbDBs = nullptr;
     QCheckBox* cbUseProxy = nullptr;
     QLineEdit* edProxyServer = nullptr;

@@ -225,6 +225,9 @@ private:
     QAction* acSymbolleiste = nullptr;
     QAction* acSendFeedback = nullptr;
     QAction* acShowTree = nullptr;
+    QAction* acFindInPage = nullptr;
+    QAction* acFindNext = nullptr;
+    QAction* acFindPrevious = nullptr;
     QAction* acWebUpdate = nullptr;
     QAction* acDBUpdate = nullptr;
     QAction* acFavoritesManager = nullptr;

@@ -69,6 +69,7 @@ void TMainForm::acOptionsExecute()
         TOptionsForm dialog(this);
         dialog.Execute(); // a failure to save ends the command here
     }
+    tsSearch->SettingsLoaded(); // its check boxes show what the dialog set
     // The changed settings take effect at once: new-article marking, the
     // favourites' grouping, the style of the shown article.
     HourglassGuard hourglass;

@@ -19,6 +19,7 @@
 #include "favorites/FavoritesMenu.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MenuLayout.h"
+#include "panes/ArticleTab.h"
 
 namespace {
 
@@ -121,6 +122,11 @@ void TMainForm::createActions()
          false},
         {&acShowTree, "acShowTree", "Anzeige", "Artikelübersicht anzeigen", "", -1, QKeySequence(Qt::CTRL | Qt::Key_T),
          true},
+        // "/" as in the browsers' quick find; text fields keep the key.
+        {&acFindInPage, "acFindInPage", "Anzeige", "Im Artikel suchen", "", -1, QKeySequence(Qt::Key_Slash), true},
+        {&acFindNext, "acFindNext", "Anzeige", "Nächster Treffer im Artikel", "", -1, QKeySequence(Qt::Key_F3), true},
+        {&acFindPrevious, "acFindPrevious", "Anzeige", "Vorheriger Treffer im Artikel", "", -1,
+         QKeySequence(Qt::SHIFT | Qt::Key_F3), true},
         {&acWebUpdate,
          "acWebUpdate",
          "Update",
@@ -155,6 +161,12 @@ void TMainForm::createActions()
     connect(acEditorial, &QAction::triggered, this, guarded(this, &TMainForm::acEditorialExecute));
     connect(acSymbolleiste, &QAction::triggered, this, guarded(this, &TMainForm::acSymbolleisteExecute));
     connect(acShowTree, &QAction::triggered, this, guarded(this, &TMainForm::acShowTreeExecute));
+    connect(acFindInPage, &QAction::triggered, this, [this] {
+        pcRight->setCurrentWidget(tsArticle);
+        tsArticle->OpenFindBar();
+    });
+    connect(acFindNext, &QAction::triggered, this, [this] { tsArticle->FindNext(); });
+    connect(acFindPrevious, &QAction::triggered, this, [this] { tsArticle->FindPrevious(); });
     connect(acSavePosition, &QAction::triggered, this, guarded(this, &TMainForm::acSavePositionExecute));
     connect(acResetPosition, &QAction::triggered, this, guarded(this, &TMainForm::acResetPositionExecute));
     connect(acExpand, &QAction::triggered, this, guarded(this, &TMainForm::acExpandExecute));
@@ -201,6 +213,10 @@ void TMainForm::createMenus()
     miAnzeige->addSeparator();
     miAnzeige->addAction(acExpand);
     miAnzeige->addAction(acCollapse);
+    miAnzeige->addSeparator();
+    miAnzeige->addAction(acFindInPage);
+    miAnzeige->addAction(acFindNext);
+    miAnzeige->addAction(acFindPrevious);
 
     miExtras = named(MainMenu1->addMenu(QStringLiteral("E&xtras")), "miExtras");
     miExtras->addAction(acOptions);

@@ -37,6 +37,7 @@ void GroupedResultTree::Show(qd::TDatabaseResultsList groups)
         header.SetHits(results);
         qd::TVirtualNode* node = tree_.AddChild(nullptr, std::move(header));
         databases_.push_back(group->DBName);
+        snippets_.push_back(&group->Snippets);
         for (int i = 0; i < results; ++i) {
             if (qd::TNodeObj* result = group->Results.Root(i)->Data()) tree_.AddBorrowedChild(node, result);
         }
@@ -61,6 +62,7 @@ void GroupedResultTree::clear()
     tree_.Clear();
     groups_.clear();
     databases_.clear();
+    snippets_.clear();
     count_ = 0;
 }
 
@@ -70,4 +72,18 @@ std::string GroupedResultTree::DatabaseOf(const qd::TVirtualNode* node) const
     while (node->Parent()) node = node->Parent();
     const auto index = static_cast<size_t>(node->Index());
     return index < databases_.size() ? databases_[index] : std::string();
+}
+
+const std::string* GroupedResultTree::SnippetOf(const qd::TVirtualNode* node) const
+{
+    if (!node || !node->Parent() || node->Parent()->Parent()) return nullptr;
+    const auto group = static_cast<size_t>(node->Parent()->Index());
+    if (group >= snippets_.size()) return nullptr;
+    const auto found = snippets_[group]->find(node->Data());
+    return found == snippets_[group]->end() ? nullptr : &found->second;
+}
+
+bool GroupedResultTree::HasSnippets() const
+{
+    return std::any_of(snippets_.begin(), snippets_.end(), [](const auto* table) { return !table->empty(); });
 }

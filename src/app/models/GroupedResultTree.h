@@ -23,6 +23,10 @@ public:
     // The database a node of this tree belongs to (its group's); empty for
     // a null node.
     std::string DatabaseOf(const qd::TVirtualNode* node) const;
+    // The hits in context of a result node, null when it has none.
+    const std::string* SnippetOf(const qd::TVirtualNode* node) const;
+    // Whether any result has hits in context.
+    bool HasSnippets() const;
     // Results listed, over all groups.
     int Count() const { return count_; }
 
@@ -31,6 +35,7 @@ private:
 
     qd::TDatabaseResultsList groups_;
     qd::TVirtualTree tree_;
-    std::vector<std::string> databases_; // per top-level node
+    std::vector<std::string> databases_;             // per top-level node
+    std::vector<const qd::TSnippetTable*> snippets_; // per top-level node
     int count_ = 0;
 };

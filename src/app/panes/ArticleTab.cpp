@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
+#include "panes/ArticleFindBar.h"
+
 #include "browser/ChatBrowser.h"
 #include "browser/DarkPages.h"
 #include "common/Named.h"
@@ -67,6 +69,8 @@ ArticleTab::ArticleTab(QWidget* parent) : QWidget(parent)
         emit linkFollowed();
         emit articleLinkClicked(qdLinkId(url));
     };
+    pnFindInPage = new ArticleFindBar(wbArticle->page(), this);
+    layout->addWidget(pnFindInPage);
     layout->addWidget(wbArticle);
     // The engine may take a new document for a new start of the zoom.
     connect(wbArticle, &TBrowserView::documentLoaded, this, [this] { wbArticle->setZoomFactor(zoom_ / 100.0); });
@@ -83,6 +87,12 @@ void ArticleTab::SetDark(bool dark)
     setDarkPages(wbArticle->page()->profile(), dark);
     restyleDarkPage(wbArticle->page(), dark);
 }
+
+void ArticleTab::OpenFindBar() { pnFindInPage->Open(); }
+
+void ArticleTab::FindNext() { pnFindInPage->FindNext(); }
+
+void ArticleTab::FindPrevious() { pnFindInPage->FindPrevious(); }
 
 void ArticleTab::ShowPage(qd::TQDArticlePart& reader, const qd::TSearchOptions& options, bool highlight)
 {

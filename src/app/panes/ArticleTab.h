@@ -8,6 +8,7 @@
 
 #include "core/search/Search.h"
 
+class ArticleFindBar;
 class TBrowserView;
 
 namespace qd {
@@ -31,6 +32,11 @@ public:
     int Zoom() const { return zoom_; }
     // The page shown now and every page after it dark, or light again.
     void SetDark(bool dark);
+    // The find bar over the page: opened, and its next and previous hit
+    // (which open it when it is closed).
+    void OpenFindBar();
+    void FindNext();
+    void FindPrevious();
 
 signals:
     // A qd:// link was clicked: what it shows is no longer the article chosen.
@@ -41,4 +47,5 @@ signals:
 private:
     TBrowserView* wbArticle;
     int zoom_ = 100;
+    ArticleFindBar* pnFindInPage;
 };

@@ -14,16 +14,19 @@ DatabaseSearch::DatabaseSearch(QObject* parent) : QObject(parent)
 DatabaseSearch::~DatabaseSearch() { job_.CancelAndWait(); }
 
 void DatabaseSearch::Start(const std::string& dbName, const qd::TSearchOptions& options, qd::TResultMode mode,
-                           qd::TVirtualTree& articleTree, const qd::TVirtualTree& shown)
+                           qd::TVirtualTree& articleTree, const qd::TVirtualTree& shown,
+                           const qd::TSnippetTable& shownSnippets)
 {
     if (Running()) return;
     reader_ = std::make_unique<qd::TQDArticlePart>(dbName);
     results_.Clear();
     for (int i = 0; i < shown.RootCount(); ++i) results_.AddBorrowedChild(nullptr, shown.Root(i)->Data());
+    snippets_ = shownSnippets;
     stopped_ = false;
     hourglass_ = std::make_unique<HourglassGuard>();
     job_.Start([this, options, mode, &articleTree](TJob::Context& context) {
         qd::TQDSearchDriver driver(options, reader_.get());
+        driver.SetSnippets(&snippets_);
         driver.SetProgress(
             [&context](size_t) {
                 if (holdForTests) holdForTests(context);
@@ -35,10 +38,12 @@ void DatabaseSearch::Start(const std::string& dbName, const qd::TSearchOptions& 
     });
 }
 
-void DatabaseSearch::TakeResults(qd::TVirtualTree& shown)
+void DatabaseSearch::TakeResults(qd::TVirtualTree& shown, qd::TSnippetTable& shownSnippets)
 {
     shown.SwapContents(results_);
     results_.Clear();
+    shownSnippets.swap(snippets_);
+    snippets_.clear();
 }
 
 void DatabaseSearch::runFinished()

@@ -33,17 +33,19 @@ public:
     bool Running() const { return job_.Running(); }
 
     // Starts a run over the articles of articleTree of the database dbName;
-    // shown is the list shown now, which Append and Narrow start from.
-    // Shows the hourglass until the run ends. Does nothing while a run goes on.
+    // shown is the list shown now with its hits in context, which Append
+    // and Narrow start from. Shows the hourglass until the run ends. Does
+    // nothing while a run goes on.
     void Start(const std::string& dbName, const qd::TSearchOptions& options, qd::TResultMode mode,
-               qd::TVirtualTree& articleTree, const qd::TVirtualTree& shown);
+               qd::TVirtualTree& articleTree, const qd::TVirtualTree& shown, const qd::TSnippetTable& shownSnippets);
     // Asks a running search to stop soon; it keeps what it has found.
     void Stop() { job_.Cancel(); }
     // Stops a run and blocks until it has returned.
     void CancelAndWait() { job_.CancelAndWait(); }
 
-    // After finished(): the list of the run into shown, in one swap.
-    void TakeResults(qd::TVirtualTree& shown);
+    // After finished(): the list of the run and its hits in context into
+    // shown and shownSnippets, in one swap.
+    void TakeResults(qd::TVirtualTree& shown, qd::TSnippetTable& shownSnippets);
     // After finished(): rethrows what the run threw, if anything.
     void RethrowError() const { job_.RethrowError(); }
 
@@ -65,6 +67,7 @@ private:
     // The run's reader and the list it builds aside, the job's while it runs.
     std::unique_ptr<qd::TQDArticlePart> reader_;
     qd::TVirtualTree results_;
+    qd::TSnippetTable snippets_;
     bool stopped_ = false;                      // written by the job
     std::unique_ptr<HourglassGuard> hourglass_; // while it runs
     TJob job_;                                  // last: destroyed first, so the run never outlives what it uses

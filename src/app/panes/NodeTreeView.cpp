@@ -15,6 +15,7 @@
 #include "core/settings/Options.h"
 #include "models/VirtualTreeModel.h"
 #include "panes/WrappedRowDelegate.h"
+#include "widgets/SnippetDelegate.h"
 
 using qd::TNodeObj;
 using qd::TVirtualNode;
@@ -43,7 +44,9 @@ bool IsNewArticle(const TNodeObj& obj)
 } // namespace
 
 NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour behaviour, QWidget* parent)
-    : QTreeView(parent), model_(new VirtualTreeModel(this)), behaviour_(behaviour)
+    : QTreeView(parent), model_(new VirtualTreeModel(this)),
+      snippetDelegate_(behaviour.hitColumn ? new WrappedRowDelegate(this) : new SnippetDelegate(this)),
+      behaviour_(behaviour)
 {
     setObjectName(QString::fromLatin1(name));
     model_->setObjectName(objectName() + QStringLiteral("Model"));
@@ -51,6 +54,7 @@ NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour b
     model_->setTree(&tree);
     model_->dataHook = [this](TVirtualNode* node, int column, int role) { return TreeData(node, column, role); };
     setModel(model_);
+    setItemDelegate(snippetDelegate_);
     setHeaderHidden(true);
     header()->setStretchLastSection(false);
     setUniformRowHeights(true);
@@ -64,7 +68,6 @@ NodeTreeView::NodeTreeView(qd::TVirtualTree& tree, const char* name, Behaviour b
         setIndentation(0);
         // The hit column is "hidden" by a width of one pixel.
         header()->setMinimumSectionSize(1);
-        setItemDelegate(new WrappedRowDelegate(this));
     }
     connect(this, &QTreeView::expanded, this, guarded(this, &NodeTreeView::TreeExpansionChanged));
     connect(this, &QTreeView::collapsed, this, guarded(this, &NodeTreeView::TreeExpansionChanged));
@@ -87,6 +90,13 @@ void NodeTreeView::SelectNode(TVirtualNode* node)
 }
 
 void NodeTreeView::SetHitsShown(bool shown) { hitsShown_ = shown; }
+
+void NodeTreeView::SetSnippetsShown(bool shown)
+{
+    if (snippetDelegate_->TwoLines() == shown) return;
+    snippetDelegate_->SetTwoLines(shown);
+    doItemsLayout(); // the uniform row height is taken anew
+}
 
 int NodeTreeView::HitColumnWidth() const
 {
@@ -156,6 +166,12 @@ QVariant NodeTreeView::TreeData(TVirtualNode* node, int column, int role) const
         // A group of results whose database could not be searched: its
         // description is the reason.
         return behaviour_.hitColumn && obj->Kind == qd::nkMainCategory && !obj->Description.empty();
+    case SnippetDelegate::SnippetRole:
+        if (column == 0 && snippetSource_) {
+            const std::string* snippet = snippetSource_(node);
+            if (snippet) return toQt(*snippet);
+        }
+        break;
     default: break;
     }
     return {};
@@ -201,11 +217,20 @@ bool NodeTreeView::viewportEvent(QEvent* event)
     return handled;
 }
 
-// A node text that does not fit is shown whole as a tooltip.
+// A node text that does not fit is shown whole as a tooltip; a result with
+// hits in context shows its title and them.
 bool NodeTreeView::ShowToolTip(const QHelpEvent& help)
 {
     const QModelIndex index = indexAt(help.pos());
     const QString text = index.data(Qt::DisplayRole).toString();
+    const QString snippet = index.siblingAtColumn(0).data(SnippetDelegate::SnippetRole).toString();
+    if (!snippet.isEmpty()) {
+        const QString caption = index.siblingAtColumn(0).data(Qt::DisplayRole).toString().toHtmlEscaped();
+        QToolTip::showText(help.globalPos(),
+                           QStringLiteral("<p><b>%1</b><br>%2</p>").arg(caption, snippetHtml(snippet)), viewport(),
+                           visualRect(index));
+        return true;
+    }
     const QFont font = index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : this->font();
     const QRect rect = visualRect(index);
     const int needed = QFontMetrics(font).horizontalAdvance(text) + 16 + 8;

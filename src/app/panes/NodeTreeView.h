@@ -6,9 +6,12 @@
 // fit whole as a tooltip, keeps its columns fitted to its width, and reports
 // the clicks and arrow keys that select a node.
 #include <QTreeView>
+#include <functional>
+#include <string>
 
 #include "core/db/tree/VirtualTree.h"
 
+class SnippetDelegate;
 class VirtualTreeModel;
 
 class NodeTreeView : public QTreeView {
@@ -38,6 +41,11 @@ public:
 
     // Whether the hit column shows the hits (the last search ordered by hits).
     void SetHitsShown(bool shown);
+    // The hits in context of a node (null: none), and whether rows show
+    // them on a second line; a row with one shows it as its tooltip.
+    using SnippetSource = std::function<const std::string*(const qd::TVirtualNode* node)>;
+    void SetSnippetSource(SnippetSource source) { snippetSource_ = std::move(source); }
+    void SetSnippetsShown(bool shown);
     // Column widths from the width of the view.
     void FitColumns();
     // Draws every visible node anew, e.g. after a batch changed many.
@@ -68,6 +76,8 @@ private:
     bool ShowToolTip(const QHelpEvent& help);
 
     VirtualTreeModel* model_;
+    SnippetDelegate* snippetDelegate_;
+    SnippetSource snippetSource_;
     Behaviour behaviour_;
     bool hitsShown_ = false;
     int nestedIndentation_ = 0; // the style's indentation, for nested trees

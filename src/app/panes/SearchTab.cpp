@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -37,6 +39,9 @@ void compactGroupLayout(QBoxLayout* layout)
 // Groups with more results than this are listed closed.
 constexpr int kOpenGroupLimit = 5000;
 
+// Search as one types: the pause after the last keystroke.
+constexpr int kTypingPauseMs = 200;
+
 } // namespace
 
 SearchTab::~SearchTab()
@@ -64,6 +69,7 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     behaviour.hitColumn = true;
     behaviour.popupMenu = true;
     vstSearchResults = new NodeTreeView(resultTree_, "vstSearchResults", behaviour, this);
+    vstSearchResults->SetSnippetSource([this](const TVirtualNode* node) { return SnippetOf(node); });
     layout->addWidget(vstSearchResults, 1);
     sbarSearch = named(new QLabel(this), "sbarSearch");
     sbarSearch->setFrameShape(QFrame::StyledPanel);
@@ -78,6 +84,11 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     connect(vstSearchResults, &QTreeView::doubleClicked, this, guarded(this, &SearchTab::vstSearchResultsDblClick));
     connect(cbSearchAllDatabases, &QCheckBox::toggled, this, guarded(this, &SearchTab::cbSearchAllDatabasesClick));
     connect(btnSearchStop, &QPushButton::clicked, this, guarded(this, &SearchTab::StopSearch));
+    connect(cbSucheWaehrendEingabe, &QCheckBox::toggled, this, guarded(this, &SearchTab::cbSucheWaehrendEingabeClick));
+    typingTimer_.setSingleShot(true);
+    typingTimer_.setInterval(kTypingPauseMs);
+    connect(&typingTimer_, &QTimer::timeout, this, guarded(this, &SearchTab::TypingPaused));
+    connect(sbtnSuchverlauf, &QToolButton::clicked, this, guarded(this, &SearchTab::ShowSuchverlauf));
     connect(allSearch_.get(), &AllDatabasesSearch::progress, this,
             guarded(this, &SearchTab::AllDatabasesSearchProgress));
     connect(allSearch_.get(), &AllDatabasesSearch::finished, this,
@@ -110,13 +121,23 @@ void SearchTab::createQueryPanel()
     btnSearchStop = named(new QPushButton(QStringLiteral("Abbrechen"), gbSearchQuery), "btnSearchStop");
     btnSearchStop->setToolTip(QStringLiteral("Suche abbrechen (Esc)"));
     btnSearchStop->setVisible(false);
+    // The last queries drop down from beside the field (or Alt+Down in it).
+    sbtnSuchverlauf = named(new QToolButton(gbSearchQuery), "sbtnSuchverlauf");
+    sbtnSuchverlauf->setArrowType(Qt::DownArrow);
+    sbtnSuchverlauf->setToolTip(QStringLiteral("Suchverlauf (Alt+Pfeil nach unten)"));
+    queryLayout->setSpacing(2);
     queryLayout->addWidget(edSearch, 1);
+    queryLayout->addWidget(sbtnSuchverlauf);
     queryLayout->addWidget(btnSearch);
     queryLayout->addWidget(btnSearchStop);
     queryBoxLayout->addLayout(queryLayout);
+    pmmSuchverlauf = named(new QMenu(edSearch), "pmmSuchverlauf");
     cbSearchAllDatabases =
         named(new QCheckBox(QStringLiteral("In allen Datenbanken suchen"), gbSearchQuery), "cbSearchAllDatabases");
+    cbSucheWaehrendEingabe =
+        named(new QCheckBox(QStringLiteral("Suche während der Eingabe"), gbSearchQuery), "cbSucheWaehrendEingabe");
     queryBoxLayout->addWidget(cbSearchAllDatabases);
+    queryBoxLayout->addWidget(cbSucheWaehrendEingabe);
     panelLayout->addWidget(gbSearchQuery);
 
     auto* rangeAndLogic = new QHBoxLayout;
@@ -183,6 +204,10 @@ bool SearchTab::eventFilter(QObject* watched, QEvent* event)
             btnSearch->click();
             return true;
         }
+        if (watched == edSearch && key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {
+            ShowSuchverlauf();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -205,7 +230,12 @@ bool SearchTab::Searching() const { return allSearch_->Running() || databaseSear
 
 void SearchTab::UpdateSearchButton() { btnSearch->setEnabled(CanSearch() && !Searching()); }
 
-void SearchTab::edSearchChange() { UpdateSearchButton(); }
+void SearchTab::edSearchChange()
+{
+    UpdateSearchButton();
+    if (cbSucheWaehrendEingabe->isChecked() && CanSearch()) typingTimer_.start();
+    else typingTimer_.stop();
+}
 
 void SearchTab::SuchbereichClick() { UpdateSearchButton(); }
 
@@ -226,12 +256,67 @@ void SearchTab::DatabaseOpened()
     // Narrowing must not be offered over results of the database closed
     // just now. Results grouped by database stay: they name their database.
     cbSearchDeleteResultsClick();
+    resultSnippets_.clear(); // they belonged to the list emptied
     singleStatus_.clear();
     if (!SearchAllDatabases()) sbarSearch->clear();
     UpdateSearchButton();
 }
 
-void SearchTab::SettingsLoaded() { cbSearchAllDatabases->setChecked(qd::Optionen().InAllenDatenbankenSuchen()); }
+void SearchTab::SettingsLoaded()
+{
+    cbSearchAllDatabases->setChecked(qd::Optionen().InAllenDatenbankenSuchen());
+    cbSucheWaehrendEingabe->setChecked(qd::Optionen().SucheWaehrendEingabe());
+}
+
+void SearchTab::cbSucheWaehrendEingabeClick()
+{
+    qd::Optionen().SetSucheWaehrendEingabe(cbSucheWaehrendEingabe->isChecked());
+    if (!cbSucheWaehrendEingabe->isChecked()) typingTimer_.stop();
+}
+
+// ---------------------------------------------------------------------------
+// The search history
+
+void SearchTab::ShowSuchverlauf()
+{
+    pmmSuchverlauf->clear();
+    const std::vector<std::string>& entries = qd::Optionen().Suchverlauf().Entries();
+    for (const std::string& entry : entries) {
+        const QString query = toQt(entry);
+        // A query's "&" is no accelerator.
+        QAction* action = pmmSuchverlauf->addAction(QString(query).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(action, &QAction::triggered, this, [this, query] { SuchverlaufChosen(query); });
+    }
+    if (entries.empty()) pmmSuchverlauf->addAction(QStringLiteral("(leer)"))->setEnabled(false);
+    pmmSuchverlauf->addSeparator();
+    QAction* clear = named(pmmSuchverlauf->addAction(QStringLiteral("Verlauf löschen")), "miVerlaufLoeschen");
+    clear->setEnabled(!entries.empty());
+    connect(clear, &QAction::triggered, this, guarded(this, &SearchTab::SuchverlaufLoeschen));
+    pmmSuchverlauf->popup(edSearch->mapToGlobal(QPoint(0, edSearch->height())));
+}
+
+void SearchTab::SuchverlaufChosen(const QString& query)
+{
+    edSearch->setText(query);
+    edSearch->setFocus();
+}
+
+void SearchTab::SuchverlaufLoeschen()
+{
+    qd::Optionen().Suchverlauf().Clear();
+    qd::Optionen().SaveSuchverlauf();
+}
+
+void SearchTab::RememberQuery(bool typed)
+{
+    const std::string query = fromQt(edSearch->text());
+    qd::TSearchHistory& history = qd::Optionen().Suchverlauf();
+    if (typed) history.AddTyped(query);
+    else history.Add(query);
+    // Kept at once: a history is for the next start too. A settings file
+    // that cannot be written keeps it in memory until the window closes.
+    qd::Optionen().SaveSuchverlauf();
+}
 
 std::string SearchTab::ResultDatabase(const TVirtualNode* node) const
 {
@@ -259,10 +344,12 @@ void SearchTab::ShowResultList()
             const QModelIndex group = model->index(row, 0);
             if (model->rowCount(group) <= kOpenGroupLimit) vstSearchResults->expand(group);
         }
+        vstSearchResults->SetSnippetsShown(groupedResults_.HasSnippets());
         sbarSearch->setText(groupedStatus_);
     } else {
         vstSearchResults->ShowTree(resultTree_, false);
         vstSearchResults->SetHitsShown(lastOrderByHits_);
+        vstSearchResults->SetSnippetsShown(!resultSnippets_.empty());
         sbarSearch->setText(singleStatus_);
     }
     SetSearchResultColumns();
@@ -270,6 +357,14 @@ void SearchTab::ShowResultList()
 }
 
 void SearchTab::SetSearchResultColumns() { vstSearchResults->FitColumns(); }
+
+const std::string* SearchTab::SnippetOf(const TVirtualNode* node) const
+{
+    if (SearchAllDatabases()) return groupedResults_.SnippetOf(node);
+    if (!node) return nullptr;
+    const auto found = resultSnippets_.find(node->Data());
+    return found == resultSnippets_.end() ? nullptr : &found->second;
+}
 
 // ---------------------------------------------------------------------------
 // The search
@@ -295,13 +390,17 @@ qd::TResultMode SearchTab::ChosenMode() const
     return qd::TResultMode::Append;
 }
 
-void SearchTab::btnSearchClick()
+void SearchTab::btnSearchClick() { StartSearch(false); }
+
+void SearchTab::StartSearch(bool typed)
 {
+    typingTimer_.stop();
+    if (Searching()) return;
+    RememberQuery(typed);
     if (SearchAllDatabases()) {
         StartAllDatabasesSearch();
         return;
     }
-    if (Searching()) return;
     emit searchStarting();
     const qd::TSearchOptions options = ChosenOptions();
     emit searchOptionsChosen(options);
@@ -311,14 +410,43 @@ void SearchTab::btnSearchClick()
     vstSearchResults->SetHitsShown(false);
     // The view keeps painting the list shown until the new one takes its
     // place in one reset at the end.
-    databaseSearch_->Start(state_.CurrentDB(), options, ChosenMode(), articleTree_, resultTree_);
+    databaseSearch_->Start(state_.CurrentDB(), options, ChosenMode(), articleTree_, resultTree_, resultSnippets_);
     SetSearching(true);
+}
+
+// The pause after the last keystroke: the query searched for. A search
+// still under way for an older query is stopped at once; the newer one
+// starts when it has, and the list shown stays until the newer one ends.
+void SearchTab::TypingPaused()
+{
+    if (!CanSearch()) return;
+    if (!Searching()) {
+        StartSearch(true);
+        return;
+    }
+    pendingTyped_ = true;
+    StopSearch();
+}
+
+// After a search stopped for a newer query: the newer one starts.
+bool SearchTab::StartPendingTyped()
+{
+    if (!pendingTyped_) return false;
+    pendingTyped_ = false;
+    SetSearching(false);
+    if (CanSearch()) StartSearch(true);
+    return true;
 }
 
 void SearchTab::DatabaseSearchFinished(bool stopped)
 {
-    databaseSearch_->TakeResults(resultTree_);
+    // The list of a search stopped for a newer one is dropped; hits in
+    // context belong to the list they were taken for.
+    if (stopped && StartPendingTyped()) return;
+    pendingTyped_ = false;
+    databaseSearch_->TakeResults(resultTree_, resultSnippets_);
     vstSearchResults->SetHitsShown(lastOrderByHits_);
+    vstSearchResults->SetSnippetsShown(!resultSnippets_.empty());
     SetSearching(false);
     const int count = resultTree_.RootCount();
     cbSearchResults->setEnabled(count > 0 && !cbSearchDeleteResults->isChecked());
@@ -350,15 +478,16 @@ void SearchTab::vstSearchResultsDblClick()
 
 void SearchTab::StartAllDatabasesSearch()
 {
-    if (Searching()) return;
     emit searchStarting();
-    const qd::TSearchOptions options = ChosenOptions();
+    qd::TSearchOptions options = ChosenOptions();
     emit searchOptionsChosen(options);
+    options.Snippets = true;
     groupedOrderByHits_ = options.OrderByHits;
     // A new search builds new groups, and the list shown stays until they
     // take its place; appending and narrowing work on the groups shown,
     // which leave the list meanwhile.
     const qd::TResultMode mode = ChosenMode();
+    allMode_ = mode;
     allSearch_->Start(options, mode,
                       mode == qd::TResultMode::Replace ? qd::DiscoverDatabases() : groupedResults_.Take());
     SetSearching(true);
@@ -372,12 +501,21 @@ void SearchTab::AllDatabasesSearchProgress(int percent)
 
 void SearchTab::AllDatabasesSearchFinished(bool stopped)
 {
-    groupedResults_.Show(allSearch_->TakeGroups());
+    // A new search stopped for a newer query leaves the list shown; an
+    // appending or narrowing one took the groups shown, which come back.
+    qd::TDatabaseResultsList groups = allSearch_->TakeGroups();
+    const bool superseded = stopped && pendingTyped_;
+    if (superseded && allMode_ == qd::TResultMode::Replace) {
+        StartPendingTyped();
+        return;
+    }
+    groupedResults_.Show(std::move(groups));
     const int count = groupedResults_.Count();
     groupedStatus_ = QStringLiteral("Treffer: %1").arg(count);
     if (stopped) groupedStatus_ += QStringLiteral(" (Suche abgebrochen)");
     SetSearching(false);
     if (SearchAllDatabases()) ShowResultList();
+    if (StartPendingTyped()) return;
     if (count == 0) edSearch->setFocus();
 }
 
@@ -408,7 +546,7 @@ void SearchTab::SearchFor(const QString& text, bool matchCase, bool wholeWord)
     cbSearchWholeWord->setChecked(wholeWord);
     // Runs whatever the button's state: the find dialog also searches with
     // every area unchecked (and then finds nothing).
-    if (!text.isEmpty()) btnSearchClick();
+    if (!text.isEmpty()) StartSearch(false);
 }
 
 // The meta-object code stays with its class (see browser/ChatBrowser.cpp).

@@ -6,6 +6,7 @@
 // for the open database and by AllDatabasesSearch over every database; this
 // tab maps the controls onto their options, starts and stops them, shows
 // their lists and keeps the controls' states.
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -22,8 +23,10 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 class ViewerState;
 
 class SearchTab : public QWidget {
@@ -79,6 +82,7 @@ private slots:
     void btnSearchClick();
     void vstSearchResultsDblClick();
     void cbSearchAllDatabasesClick();
+    void cbSucheWaehrendEingabeClick();
 
 private:
     void createQueryPanel();
@@ -89,15 +93,24 @@ private:
     qd::TResultMode ChosenMode() const;
     int ShownResultCount() const;
     void ShowResultList();
+    const std::string* SnippetOf(const qd::TVirtualNode* node) const;
     void StartAllDatabasesSearch();
     void AllDatabasesSearchProgress(int percent);
     void AllDatabasesSearchFinished(bool stopped);
     void SetSearching(bool searching);
     void DatabaseSearchFinished(bool stopped);
+    void StartSearch(bool typed);
+    void TypingPaused();
+    bool StartPendingTyped();
+    void ShowSuchverlauf();
+    void SuchverlaufChosen(const QString& query);
+    void SuchverlaufLoeschen();
+    void RememberQuery(bool typed);
 
     const ViewerState& state_;
     qd::TVirtualTree& articleTree_;
     qd::TVirtualTree& resultTree_;
+    qd::TSnippetTable resultSnippets_; // of resultTree_
     // With "In allen Datenbanken suchen": the results grouped by database,
     // and the search that fills them.
     GroupedResultTree groupedResults_;
@@ -108,6 +121,11 @@ private:
     QString groupedStatus_;
     // The search of the open database.
     std::unique_ptr<DatabaseSearch> databaseSearch_;
+    // Search as one types: the pause after the last keystroke, and a
+    // search waiting for the older one to stop.
+    QTimer typingTimer_;
+    bool pendingTyped_ = false;
+    qd::TResultMode allMode_ = qd::TResultMode::Replace;
 
     QWidget* pnSearch;
     QGroupBox* gbSearchQuery;
@@ -115,6 +133,9 @@ private:
     QPushButton* btnSearch;
     QPushButton* btnSearchStop;
     QCheckBox* cbSearchAllDatabases;
+    QCheckBox* cbSucheWaehrendEingabe;
+    QToolButton* sbtnSuchverlauf;
+    QMenu* pmmSuchverlauf;
     QGroupBox* gbSearchRange;
     QCheckBox* cbSearchCaption;
     QCheckBox* cbSearchBeschreibung;

@@ -22,12 +22,12 @@ QStyle* styleOf(const QStyleOptionViewItem& option)
 
 } // namespace
 
-WrappedRowDelegate::WrappedRowDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+WrappedRowDelegate::WrappedRowDelegate(QTreeView* view) : SnippetDelegate(view), view_(view) {}
 
 void WrappedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!wrapped(index)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        SnippetDelegate::paint(painter, option, index);
         return;
     }
     const QStyleOptionViewItem opt = wrappedOption(option, index);
@@ -36,7 +36,7 @@ void WrappedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize WrappedRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!wrapped(index)) return QStyledItemDelegate::sizeHint(option, index);
+    if (!wrapped(index)) return SnippetDelegate::sizeHint(option, index);
     QStyleOptionViewItem opt = wrappedOption(option, index);
     // The text wraps at the width the column leaves the row (top-level rows
     // only: their branch takes one indentation when the root is decorated).

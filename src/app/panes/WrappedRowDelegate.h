@@ -4,13 +4,13 @@
 // VirtualTreeModel::WrapRole word-wrapped over as many lines as their text
 // needs at the first column's width, so that a long text (the reason a
 // database could not be searched) reads whole in the row itself. Every other
-// row is drawn as usual. The view must not have uniform row heights while
+// row is drawn as the snippet delegate draws it. The view must not have uniform row heights while
 // such rows are shown.
-#include <QStyledItemDelegate>
+#include "widgets/SnippetDelegate.h"
 
 class QTreeView;
 
-class WrappedRowDelegate : public QStyledItemDelegate {
+class WrappedRowDelegate : public SnippetDelegate {
 public:
     explicit WrappedRowDelegate(QTreeView* view);
 

@@ -191,6 +191,8 @@ TScanOutcome TArticleScan::matchOne(const TNodeObj& article, Matcher& matcher) c
     }
     TScanOutcome outcome;
     outcome.Match = matcher.engine.SearchArticle(article.Caption, article.Description, body, outcome.Hits);
+    // The body is at hand, stripped: its hits in context cost a few finds.
+    if (outcome.Match && options_.Snippets && !body.empty()) outcome.Snippet = matcher.engine.Snippet(body);
     return outcome;
 }
 
@@ -215,7 +217,7 @@ TScanOutcome TArticleScan::Next()
         std::rethrow_exception(chunk.error);
     }
     ++next_;
-    return chunk.outcomes[at];
+    return std::move(chunk.outcomes[at]);
 }
 
 } // namespace qd

@@ -37,7 +37,8 @@ struct TScanBuffers {
 
 struct TScanOutcome {
     bool Match = false;
-    int Hits = 0; // meaningful with OrderByHits, as the engine's count
+    int Hits = 0;        // meaningful with OrderByHits, as the engine's count
+    std::string Snippet; // with the options' Snippets: a match's hits in its body
 };
 
 class TArticleScan {
@@ -67,7 +68,8 @@ public:
     size_t Size() const { return size_; }
     bool AtEnd() const { return next_ >= size_; }
 
-    // The outcome of the next article of the list (after Close). Rethrows
+    // The outcome of the next article of the list (after Close), handed
+    // out once. Rethrows
     // what matching that article raised (a damaged body: EReadError,
     // EQDArticleException), then at every later call: the articles after it
     // are never handed out.

@@ -125,6 +125,7 @@ bool TQDMultiSearch::readTree(TDatabaseResults& group, Job& job) const
 {
     // Results borrow from the tree: a tree read again starts without them.
     group.Results.Clear();
+    group.Snippets.clear();
     group.Articles.Clear();
     group.TreeIncomplete = false;
     TQDHeaderPart header(group.FileName, true);
@@ -176,6 +177,7 @@ void TQDMultiSearch::searchGroup(TDatabaseResults& group, TResultMode mode, Job&
         if (options_.Range.Contains(srArticle)) reader.emplace(group.DBName, group.FileName);
         TQDSearchDriver driver(options_, reader ? &*reader : nullptr);
         driver.SetThreads(scanThreads);
+        if (options_.Snippets) driver.SetSnippets(&group.Snippets);
         driver.SetProgress(
             [&](size_t examined) {
                 job.examined.store(examined, std::memory_order_relaxed);

@@ -35,6 +35,7 @@ struct TDatabaseResults {
     uint64_t Size = 0; // bytes of the file: the group's share of the progress
     TVirtualTree Articles;
     TVirtualTree Results;
+    TSnippetTable Snippets;      // of Results, when the options ask for them
     bool TreeRead = false;       // Articles holds the database's article tree
     bool TreeIncomplete = false; // an oversized category stopped the tree; its articles read so far were searched
     bool Searched = false;       // the last run went through the whole group

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/Exceptions.h"
+#include "core/search/Snippet.h"
 #include "core/text/Cp1252.h"
 
 namespace qd {
@@ -187,6 +188,15 @@ std::string TQDSearch::Highlight(std::string_view html)
     }
     result.append(html, at);
     return result;
+}
+
+std::string TQDSearch::Snippet(std::string_view body) const
+{
+    std::vector<const TermFinder*> terms;
+    if (options_.Logic == slNone) terms.push_back(&phrase_);
+    else
+        for (const TermFinder& finder : finders_) terms.push_back(&finder);
+    return MakeSnippet(body, terms, options_.WholeWord);
 }
 
 // The occurrences of one term that qualify, front to back; "rest" is the

@@ -60,6 +60,9 @@ struct TSearchOptions {
     bool WholeWord = false;
     bool OrderByHits = false;
     std::string SearchText; // as typed, not trimmed
+    // Not part of the query: a run also cuts each match's hits in context
+    // from its body (see Snippet.h).
+    bool Snippets = false;
 };
 
 // Characters that belong to a word for the whole-word test: digits, @, the
@@ -97,6 +100,10 @@ public:
     // inserted for other terms; an occurrence that overlaps text an earlier
     // term marked stays unmarked.
     std::string Highlight(std::string_view html);
+
+    // The hits in context of the terms in the plain text of a body (after
+    // SetOptions): the phrase, or every term of the query.
+    std::string Snippet(std::string_view body) const;
 
     // The terms of the last SearchArticle or Highlight.
     const std::vector<std::string>& Terms() const { return terms_; }

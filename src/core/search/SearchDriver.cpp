@@ -35,13 +35,30 @@ std::string_view TQDSearchDriver::bodyText(const TNodeObj& article)
     return body_;
 }
 
+void TQDSearchDriver::SetSnippets(TSnippetTable* table)
+{
+    snippets_ = table;
+    options_.Snippets = table != nullptr;
+    engine_.SetOptions(options_);
+}
+
 bool TQDSearchDriver::MatchArticle(TNodeObj& article)
 {
     const std::string_view body = bodyText(article);
-    int hits = 0;
-    const bool match = engine_.SearchArticle(article.Caption, article.Description, body, hits);
-    if (match) article.SetHits(hits);
-    return match;
+    TScanOutcome outcome;
+    outcome.Match = engine_.SearchArticle(article.Caption, article.Description, body, outcome.Hits);
+    if (!outcome.Match) return false;
+    article.SetHits(outcome.Hits);
+    if (snippets_ && !body.empty()) outcome.Snippet = engine_.Snippet(body);
+    keepSnippet(&article, outcome);
+    return true;
+}
+
+void TQDSearchDriver::keepSnippet(const TNodeObj* article, TScanOutcome& outcome)
+{
+    if (!snippets_) return;
+    if (outcome.Snippet.empty()) snippets_->erase(article);
+    else (*snippets_)[article] = std::move(outcome.Snippet);
 }
 
 bool TQDSearchDriver::examined()
@@ -76,9 +93,10 @@ void TQDSearchDriver::appendMatches(const TVirtualTree& articles, TVirtualTree& 
 void TQDSearchDriver::collect(const std::vector<TNodeObj*>& articles, TArticleScan& scan, TVirtualTree& results)
 {
     for (TNodeObj* article : articles) {
-        const TScanOutcome outcome = scan.Next();
+        TScanOutcome outcome = scan.Next();
         if (outcome.Match) {
             article->SetHits(outcome.Hits);
+            keepSnippet(article, outcome);
             results.AddBorrowedChild(nullptr, article);
         }
         if (!examined()) return;
@@ -94,8 +112,11 @@ void TQDSearchDriver::narrow(TVirtualTree& results)
     // After a cancel or a failure the entries not yet matched stay listed.
     results.RemoveChildrenIf(nullptr, [&](TVirtualNode* node) {
         if (cancelled_ || !node->Data()) return false;
-        const TScanOutcome outcome = scan.Next();
-        if (outcome.Match) node->Data()->SetHits(outcome.Hits);
+        TScanOutcome outcome = scan.Next();
+        if (outcome.Match) {
+            node->Data()->SetHits(outcome.Hits);
+            keepSnippet(node->Data(), outcome);
+        }
         examined();
         return !outcome.Match;
     });
@@ -109,7 +130,10 @@ TSearchRunResult TQDSearchDriver::Run(const TVirtualTree& articles, TVirtualTree
         TreeUpdateGuard update(results);
         switch (mode) {
         case TResultMode::Narrow: narrow(results); break;
-        case TResultMode::Replace: results.Clear(); [[fallthrough]];
+        case TResultMode::Replace:
+            results.Clear();
+            if (snippets_) snippets_->clear();
+            [[fallthrough]];
         case TResultMode::Append: appendMatches(articles, results); break;
         }
         if (options_.OrderByHits) OrderResultsByHits(results);
@@ -126,6 +150,7 @@ TSearchRunResult TQDSearchDriver::FillAndRun(TQDHeaderPart& header, TVirtualTree
     {
         TreeUpdateGuard update(results);
         results.Clear(); // before the tree its nodes borrow from is read anew
+        if (snippets_) snippets_->clear();
         TArticleScan scan(options_, bodies(), threads_);
         std::vector<TNodeObj*> list;
         header.SetArticleListener([&](TNodeObj* article) {

@@ -20,6 +20,7 @@
 #include "core/db/tree/VirtualTree.h"
 #include "core/search/ArticleScan.h"
 #include "core/search/Search.h"
+#include "core/search/Snippet.h"
 #include "core/search/StripHTMLTags.h"
 
 namespace qd {
@@ -56,6 +57,10 @@ public:
     // Threads that match articles (0, the default: one per processor). The
     // outcome is the same for every count.
     void SetThreads(unsigned threads) { threads_ = threads; }
+    // Each match's hits in context go to table (by its article object; a
+    // match without one leaves it); a Replace run empties it first. Before
+    // the run, and the table must outlive it. Null: no snippets.
+    void SetSnippets(TSnippetTable* table);
 
     // Matches one article; on a match its hit count goes to the object's Hits.
     bool MatchArticle(TNodeObj& article);
@@ -91,6 +96,7 @@ private:
     void appendMatches(const TVirtualTree& articles, TVirtualTree& results);
     void collect(const std::vector<TNodeObj*>& articles, TArticleScan& scan, TVirtualTree& results);
     void narrow(TVirtualTree& results);
+    void keepSnippet(const TNodeObj* article, TScanOutcome& outcome);
 
     TSearchOptions options_; // as given, SearchText not upper-cased
     TQDArticlePart* reader_;
@@ -99,6 +105,7 @@ private:
     std::string body_;                       // the plain text of the current body, reused
     std::unique_ptr<TArticleBodies> bodies_; // the reader's file, for the threads
     unsigned threads_ = 0;
+    TSnippetTable* snippets_ = nullptr;
     TSearchProgress progress_;
     size_t interval_ = 256;
     size_t examined_ = 0;

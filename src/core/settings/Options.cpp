@@ -17,6 +17,9 @@ constexpr const char* kAllgemein = "Allgemein";
 constexpr const char* kArtikel = "Artikel";
 constexpr const char* kUpdate = "Update";
 constexpr const char* kDatenbanken = "Datenbanken";
+constexpr const char* kSuchverlauf = "Suchverlauf";
+
+std::string historyKey(size_t i) { return "Eintrag" + std::to_string(i + 1); }
 constexpr const char* kPosition = "Position";
 constexpr const char* kZoom = "Zoom";
 constexpr int32_t kNoZoom = 100;
@@ -121,6 +124,11 @@ void TQDOptionen::Load()
     StartDB_ = ini.ReadString(kDatenbanken, "StartDB", "Demo");
     LoadLastDB_ = ini.ReadBool(kDatenbanken, "LoadLastDB", true);
     InAllenDatenbankenSuchen_ = ini.ReadBool(kDatenbanken, "InAllenDatenbankenSuchen", false);
+    SucheWaehrendEingabe_ = ini.ReadBool(kDatenbanken, "SucheWaehrendEingabe", false);
+    std::vector<std::string> history;
+    for (size_t i = 0; i < TSearchHistory::kMaxEntries; ++i)
+        history.push_back(ini.ReadString(kSuchverlauf, historyKey(i), ""));
+    Suchverlauf_.Assign(std::move(history));
 
     Left_ = ini.ReadInteger(kPosition, "Left", -1);
     Top_ = ini.ReadInteger(kPosition, "Top", -1);
@@ -170,6 +178,16 @@ bool TQDOptionen::Save()
         ini.WriteBool(kDatenbanken, "LoadLastDB", LoadLastDB_);
         ini.WriteBool(kDatenbanken, "InAllenDatenbankenSuchen", InAllenDatenbankenSuchen_);
         for (const auto& [name, percent] : Zoom_) ini.WriteInteger(kZoom, zoomKey(name), percent);
+        ini.WriteBool(kDatenbanken, "SucheWaehrendEingabe", SucheWaehrendEingabe_);
+    });
+}
+
+bool TQDOptionen::SaveSuchverlauf()
+{
+    return updateOptionsFile([this](IniFile& ini) {
+        const std::vector<std::string>& entries = Suchverlauf_.Entries();
+        for (size_t i = 0; i < TSearchHistory::kMaxEntries; ++i)
+            ini.WriteString(kSuchverlauf, historyKey(i), i < entries.size() ? entries[i] : std::string());
     });
 }
 

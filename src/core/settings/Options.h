@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/settings/SearchHistory.h"
 #include "core/text/DateTime.h"
 
 namespace qd {
@@ -26,6 +27,8 @@ public:
     bool Save();
     // Writes only "Position"; false like Save.
     bool SavePosition();
+    // Writes only "Suchverlauf"; false like Save.
+    bool SaveSuchverlauf();
 
     void SetFormats(const LocaleFormats& formats) { formats_ = formats; }
     const LocaleFormats& Formats() const { return formats_; }
@@ -46,6 +49,11 @@ public:
     // The search tab searches every installed database (key
     // "InAllenDatenbankenSuchen" in "Datenbanken"; off by default).
     bool InAllenDatenbankenSuchen() const { return InAllenDatenbankenSuchen_; }
+    // The search tab searches 200 ms after the last keystroke (key
+    // "SucheWaehrendEingabe" in "Datenbanken"; off by default).
+    bool SucheWaehrendEingabe() const { return SucheWaehrendEingabe_; }
+    // The last queries (section "Suchverlauf", keys "Eintrag1" to "Eintrag20").
+    TSearchHistory& Suchverlauf() { return Suchverlauf_; }
     // Article pages may load images and style sheets from other hosts (key
     // "ExterneInhalteLaden" in "Artikel"; off by default: such requests tell
     // the host who reads which article when).
@@ -86,6 +94,7 @@ public:
     void SetUseCSSInDBDir(bool value) { UseCSSInDBDir_ = value; }
     void SetHighlightNewArticles(bool value) { HighlightNewArticles_ = value; }
     void SetInAllenDatenbankenSuchen(bool value) { InAllenDatenbankenSuchen_ = value; }
+    void SetSucheWaehrendEingabe(bool value) { SucheWaehrendEingabe_ = value; }
     void SetExterneInhalteLaden(bool value) { ExterneInhalteLaden_ = value; }
     void SetDunkleDarstellung(std::optional<bool> value) { DunkleDarstellung_ = value; }
     void SetZoom(const std::string& dbName, int32_t percent);
@@ -120,6 +129,7 @@ private:
     bool UseCSSInDBDir_ = true;
     bool HighlightNewArticles_ = false;
     bool InAllenDatenbankenSuchen_ = false;
+    bool SucheWaehrendEingabe_ = false;
     bool ExterneInhalteLaden_ = false;
     std::optional<bool> DunkleDarstellung_;
     std::map<std::string, int32_t> Zoom_; // by the database's sort key
@@ -136,6 +146,7 @@ private:
     std::string ProxyServer_;
     std::string CSSFilename_;
     TDateTime LastUpdate_ = 0.0;
+    TSearchHistory Suchverlauf_;
 };
 
 // True when the settings file exists and nobody may write it (no write
