@@ -180,6 +180,9 @@ private slots:
         QTRY_VERIFY(backgroundLightness(f.browser(), "document.body") < 60);
         QVERIFY(backgroundLightness(f.browser(), kHit) > 150);
         QVERIFY(qApp->palette().color(QPalette::Window).lightness() < 80);
+        // The panes beside the styled tab bars follow too.
+        auto* tree = child<QWidget>(&form, "vstArticles");
+        QVERIFY(tree->palette().color(QPalette::Base).lightness() < 80);
         apptest::saveShot(form, "DarkArticle");
         form.showMaximized();
         apptest::saveShot(form, "DarkArticle-maximized");
@@ -196,6 +199,7 @@ private slots:
         f.trigger(child<QAction>(&again, "acDarkMode"));
         QTRY_VERIFY(backgroundLightness(f.browser(), "document.body") > 200);
         QVERIFY(qApp->palette().color(QPalette::Window).lightness() > 150);
+        QVERIFY(child<QWidget>(&again, "vstArticles")->palette().color(QPalette::Base).lightness() > 150);
         QVERIFY(qdtest::readFile(f.dir->path() + "Optionen.ini").find("DunkleDarstellung=0") != std::string::npos);
     }
 

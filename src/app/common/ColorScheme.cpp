@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 
@@ -50,6 +51,15 @@ QPalette darkPalette()
     return p;
 }
 
+// A widget with a style sheet of its own keeps the palette it was polished
+// with, and so do the widgets around it: setting its sheet again polishes
+// them with the new one.
+void repolishStyleSheets()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (!widget->styleSheet().isEmpty()) widget->setStyleSheet(widget->styleSheet());
+}
+
 } // namespace
 
 bool desktopPrefersDark() { return desktopLook().palette.color(QPalette::Window).lightness() < 128; }
@@ -61,9 +71,10 @@ void applyColorScheme(bool dark)
         if (QApplication::style()->name() != QLatin1String("fusion"))
             if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
         QApplication::setPalette(darkPalette());
-        return;
+    } else {
+        if (!desktop.style.isEmpty() && QApplication::style()->name() != desktop.style)
+            if (QStyle* own = QStyleFactory::create(desktop.style)) QApplication::setStyle(own);
+        QApplication::setPalette(desktop.palette);
     }
-    if (!desktop.style.isEmpty() && QApplication::style()->name() != desktop.style)
-        if (QStyle* own = QStyleFactory::create(desktop.style)) QApplication::setStyle(own);
-    QApplication::setPalette(desktop.palette);
+    repolishStyleSheets();
 }

@@ -126,7 +126,7 @@ void TMainForm::createPanes()
     pcLeft->setElideMode(Qt::ElideRight);
     pcLeft->setUsesScrollButtons(false);
     pcLeft->setIconSize(QSize(14, 14));
-    pcLeft->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px 4px 3px; }"));
+    pcLeft->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px 4px 3px; }"));
     Splitter3->addWidget(pcLeft);
     tsTree = new ArticleTreeTab(*articleTree_, pcLeft);
     tsSearch = new SearchTab(*this, *articleTree_, *searchResultTree_, pcLeft);
