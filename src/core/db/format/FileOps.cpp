@@ -33,10 +33,10 @@ bool copyBytes(int in, int out, const std::atomic<bool>* cancel)
 {
     // Sized by the file, up to 1 MB: a notes file of a few hundred bytes
     // need not zero (and fault in) a megabyte for every save.
-    constexpr off_t largest = off_t{1} << 20;
+    constexpr off_t kLargest = off_t{1} << 20;
     struct stat info {};
-    const off_t size = ::fstat(in, &info) == 0 ? info.st_size : largest;
-    std::string buffer(static_cast<size_t>(std::clamp<off_t>(size + 1, 4096, largest)), '\0');
+    const off_t size = ::fstat(in, &info) == 0 ? info.st_size : kLargest;
+    std::string buffer(static_cast<size_t>(std::clamp<off_t>(size + 1, 4096, kLargest)), '\0');
     for (;;) {
         if (cancelled(cancel)) throw EAbort();
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
