@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "core/search/Search.h"
+#include "core/search/Snippet.h"
 #include "core/search/StripBlocks.h"
 #include "core/search/StripHTMLTags.h"
 #include "core/search/TextScan.h"
@@ -73,4 +74,18 @@ QD_FUZZ_TARGET("search")
     check(hits >= 0, "negative hit count");
     check(matched || !options.OrderByHits || hits == 0 || options.Logic != qd::slOr || options.WholeWord,
           "hits counted for an article that does not match");
+
+    // Hits in context stay short whatever the body, and their marks pair
+    // up where the body itself holds none of the mark bytes.
+    const std::string snippet = search.Snippet(body);
+    const std::string plain = qd::SnippetPlainText(snippet);
+    check(plain.size() <= 2 * (qd::kSnippetWidth + options.SearchText.size()) + 8, "a snippet grew beyond its places");
+    if (body.find_first_of("\x02\x03") == std::string::npos) {
+        int open = 0;
+        for (const char c : snippet) {
+            if (c == qd::kSnippetMarkOpen) check(++open == 1, "a snippet mark opens twice");
+            if (c == qd::kSnippetMarkClose) check(--open == 0, "a snippet mark closes unopened");
+        }
+        check(open == 0, "a snippet mark stays open");
+    }
 }
