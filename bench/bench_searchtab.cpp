@@ -364,7 +364,7 @@ void BM_OpenDatabaseStop(benchmark::State& state) { measureStops(state, false); 
 
 struct TypedRun {
     double typedMs = 0;      // the last keystroke until the list of the whole query is shown
-    double lateMs = 0;       // the 5 ms timer's longest lateness from the first keystroke on
+    double lateMs = 0;       // the 5 ms timer's longest lateness while typing and until the list
     double lateBusyMs = 0;   // the window's thread's own work within it
     double lateQueuedMs = 0; // its wait for a processor within it
     int searches = 0;        // searches started while typing
