@@ -21,6 +21,18 @@
 // listed at the stop, and the time
 // of one run that is not stopped. BM_OpenDatabaseStop/S does the same for the
 // search of one of those databases, opened.
+//
+// BM_SearchWhileTyping/I types "Verbindung" into the query field of Bench1,
+// opened, with "Suche während der Eingabe" on: key events I ms apart (125:
+// eight a second, so the search starts only after the last one; 250: each
+// pause starts a search of the query so far, which the next query's search
+// stops if it still runs, and whose list shows until then). It reports the time
+// from the last keystroke until the list of the whole word is shown
+// (typed_ms; goal: within 300 ms on two cores), beside the same search
+// started by "Suchen" (button_ms) and the difference (wait_ms: the pause
+// after the last keystroke and what the older searches cost), and the
+// longest lateness of a 5 ms timer from the first keystroke to the list
+// (late_ms; goal: at most 50, split into late_busy_ms and late_queued_ms).
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
@@ -32,6 +44,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -39,6 +52,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchDatabase.h"
 #include "BenchWindow.h"
@@ -295,6 +309,22 @@ AllDatabasesRun runAllDatabases(TMainForm& form, int stopAfterMs)
     return run;
 }
 
+// The shown window on installAllDatabases' directory with the search tab in
+// front: over every database, or on the opened Bench1; results replace the
+// list, the query is typed in. False when the search button is not ready.
+bool showSearchTab(TMainForm& form, bool allDatabases, const QString& query)
+{
+    form.show();
+    apptest::waitForPage(control<TBrowserView>(&form, "wbArticle"), 30000);
+    if (!allDatabases) form.OpenDatabase("Bench1");
+    control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
+    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(allDatabases);
+    control<QCheckBox>(&form, "cbSearchDeleteResults")->setChecked(true);
+    control<QLineEdit>(&form, "edSearch")->setText(query);
+    QCoreApplication::processEvents();
+    return control<QPushButton>(&form, "btnSearch")->isEnabled();
+}
+
 // One full run, then runs stopped S ms after "Suchen": the stop latency,
 // the event loop's longest pause, what was listed at the stop. With
 // allDatabases "In allen Datenbanken suchen" over the four databases,
@@ -304,15 +334,7 @@ void measureStops(benchmark::State& state, bool allDatabases)
 {
     installAllDatabases();
     TMainForm form;
-    form.show();
-    apptest::waitForPage(control<TBrowserView>(&form, "wbArticle"), 30000);
-    if (!allDatabases) form.OpenDatabase("Bench1");
-    control<QTabWidget>(&form, "pcLeft")->setCurrentWidget(control<QWidget>(&form, "tsSearch"));
-    control<QCheckBox>(&form, "cbSearchAllDatabases")->setChecked(allDatabases);
-    control<QCheckBox>(&form, "cbSearchDeleteResults")->setChecked(true);
-    control<QLineEdit>(&form, "edSearch")->setText(QString::fromUtf8(kQueries[0].text));
-    QCoreApplication::processEvents();
-    if (!control<QPushButton>(&form, "btnSearch")->isEnabled()) {
+    if (!showSearchTab(form, allDatabases, QString::fromUtf8(kQueries[0].text))) {
         state.SkipWithError("Suchen ist nicht bereit");
         return;
     }
@@ -340,6 +362,105 @@ void measureStops(benchmark::State& state, bool allDatabases)
 void BM_AllDatabasesStop(benchmark::State& state) { measureStops(state, true); }
 void BM_OpenDatabaseStop(benchmark::State& state) { measureStops(state, false); }
 
+struct TypedRun {
+    double typedMs = 0;      // the last keystroke until the list of the whole query is shown
+    double lateMs = 0;       // the 5 ms timer's longest lateness while typing and until the list
+    double lateBusyMs = 0;   // the window's thread's own work within it
+    double lateQueuedMs = 0; // its wait for a processor within it
+    int searches = 0;        // searches started while typing
+};
+
+// Empties the query field, then types text into it a key event every
+// intervalMs ms, as the user's keystrokes arrive; waits until the search of
+// the whole text has listed its results and the view has shown them.
+TypedRun typeQuery(TMainForm& form, const QString& text, int intervalMs)
+{
+    auto* tab = control<SearchTab>(&form, "tsSearch");
+    auto* query = control<QLineEdit>(&form, "edSearch");
+    query->clear();
+    QCoreApplication::processEvents();
+    TypedRun run;
+    const std::string whole = qd::ansi(text.toStdString());
+    bool wholeStarted = false;
+    const QMetaObject::Connection started =
+        QObject::connect(tab, &SearchTab::searchOptionsChosen, [&](const qd::TSearchOptions& options) {
+            ++run.searches;
+            wholeStarted = options.SearchText == whole;
+        });
+    QElapsedTimer clock;
+    qint64 lastKeyAt = -1;
+    qsizetype typed = 0;
+    QTimer keys;
+    keys.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        QTest::keyClicks(query, text.mid(typed++, 1));
+        if (typed < text.size()) return;
+        lastKeyAt = clock.nsecsElapsed();
+        keys.stop();
+    });
+    const StallMeter meter(5);
+    clock.start();
+    keys.start(intervalMs);
+    // Sleeping until the next event, as the program's event loop does.
+    while (lastKeyAt < 0 || !wholeStarted || tab->Searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    run.typedMs = static_cast<double>(clock.nsecsElapsed() - lastKeyAt) / 1e6;
+    run.lateMs = meter.worstMs();
+    run.lateBusyMs = meter.worstBusyMs();
+    run.lateQueuedMs = meter.worstQueuedMs();
+    QObject::disconnect(started);
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Alternates the typed query with the same query searched by "Suchen".
+void BM_SearchWhileTyping(benchmark::State& state)
+{
+    const QString text = QStringLiteral("Verbindung");
+    installAllDatabases();
+    TMainForm form;
+    if (!showSearchTab(form, false, text)) {
+        state.SkipWithError("Suchen ist nicht bereit");
+        return;
+    }
+    control<QCheckBox>(&form, "cbSucheWaehrendEingabe")->setChecked(true);
+    auto* button = control<QPushButton>(&form, "btnSearch");
+    auto* results = control<QTreeView>(&form, "vstSearchResults");
+    std::vector<double> typedMs, buttonMs;
+    TypedRun worst;
+    int searches = 0;
+    for (auto _ : state) {
+        control<QLineEdit>(&form, "edSearch")->setText(text);
+        const double t0 = wallSeconds();
+        pressSearch(button, results);
+        buttonMs.push_back((wallSeconds() - t0) * 1e3);
+        const int byButton = form.SearchResultTree().RootCount();
+        const TypedRun run = typeQuery(form, text, static_cast<int>(state.range(0)));
+        if (form.SearchResultTree().RootCount() != byButton) {
+            state.SkipWithError("Treffer weichen ab");
+            return;
+        }
+        typedMs.push_back(run.typedMs);
+        if (run.lateMs >= worst.lateMs) worst = run;
+        searches += run.searches;
+    }
+    state.counters["typed_ms"] = median(typedMs);
+    state.counters["typed_ms_max"] = *std::max_element(typedMs.begin(), typedMs.end());
+    state.counters["button_ms"] = median(buttonMs);
+    state.counters["wait_ms"] = median(typedMs) - median(buttonMs);
+    state.counters["late_ms"] = worst.lateMs;
+    state.counters["late_busy_ms"] = worst.lateBusyMs;
+    state.counters["late_queued_ms"] = worst.lateQueuedMs;
+    state.counters["searches"] = static_cast<double>(searches) / static_cast<double>(state.iterations());
+    state.counters["hits"] = form.SearchResultTree().RootCount();
+}
+
 void queries(benchmark::internal::Benchmark* b)
 {
     for (int bodies : {0, 1024})
@@ -357,6 +478,7 @@ BENCHMARK(BM_AllDatabasesStop)
     ->Iterations(10)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWhileTyping)->Arg(125)->Arg(250)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
