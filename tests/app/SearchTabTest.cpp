@@ -778,6 +778,10 @@ private slots:
         QCOMPARE(form.SearchResultTree().RootCount(), 133);
         QCOMPARE(child<QLabel>(&form, "sbarSearch")->text(), QStringLiteral("Treffer: 133"));
         QCOMPARE(qd::Optionen().Suchverlauf().Entries(), std::vector<std::string>{"Ein Text mit Kante"});
+        // Typing writes its history once it rests, or when the window goes.
+        const std::string settings = f.dir->path() + "Optionen.ini";
+        f.form.reset();
+        QVERIFY(qdtest::readFile(settings).find("Ein Text mit Kante") != std::string::npos);
     }
 
     // While a search runs (held here after its first articles until Esc

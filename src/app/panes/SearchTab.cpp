@@ -41,11 +41,15 @@ constexpr int kOpenGroupLimit = 5000;
 
 // Search as one types: the pause after the last keystroke.
 constexpr int kTypingPauseMs = 200;
+// A typed query is written to the settings this long after the last one,
+// not with every search the typing starts.
+constexpr int kHistorySaveDelayMs = 3000;
 
 } // namespace
 
 SearchTab::~SearchTab()
 {
+    if (historySave_.isActive()) qd::Optionen().SaveSuchverlauf();
     databaseSearch_->CancelAndWait();
     // The view may outlive the grouped list it shows.
     vstSearchResults->DetachTree();
@@ -88,6 +92,9 @@ SearchTab::SearchTab(const ViewerState& state, qd::TVirtualTree& articleTree, qd
     typingTimer_.setSingleShot(true);
     typingTimer_.setInterval(kTypingPauseMs);
     connect(&typingTimer_, &QTimer::timeout, this, guarded(this, &SearchTab::TypingPaused));
+    historySave_.setSingleShot(true);
+    historySave_.setInterval(kHistorySaveDelayMs);
+    connect(&historySave_, &QTimer::timeout, this, [] { qd::Optionen().SaveSuchverlauf(); });
     connect(sbtnSuchverlauf, &QToolButton::clicked, this, guarded(this, &SearchTab::ShowSuchverlauf));
     connect(allSearch_.get(), &AllDatabasesSearch::progress, this,
             guarded(this, &SearchTab::AllDatabasesSearchProgress));
@@ -304,6 +311,7 @@ void SearchTab::SuchverlaufChosen(const QString& query)
 void SearchTab::SuchverlaufLoeschen()
 {
     qd::Optionen().Suchverlauf().Clear();
+    historySave_.stop();
     qd::Optionen().SaveSuchverlauf();
 }
 
@@ -313,8 +321,16 @@ void SearchTab::RememberQuery(bool typed)
     qd::TSearchHistory& history = qd::Optionen().Suchverlauf();
     if (typed) history.AddTyped(query);
     else history.Add(query);
-    // Kept at once: a history is for the next start too. A settings file
-    // that cannot be written keeps it in memory until the window closes.
+    // A history is for the next start too: a query searched for with the
+    // button is kept at once; typing, which searches at every pause, is
+    // kept once it rests (and when the tab goes), so the window's thread
+    // does not wait for the disk at every pause. A settings file that
+    // cannot be written keeps the history in memory.
+    if (typed) {
+        historySave_.start();
+        return;
+    }
+    historySave_.stop();
     qd::Optionen().SaveSuchverlauf();
 }
 

@@ -125,6 +125,7 @@ private:
     // search waiting for the older one to stop.
     QTimer typingTimer_;
     bool pendingTyped_ = false;
+    QTimer historySave_; // a typed query's history not yet written
     qd::TResultMode allMode_ = qd::TResultMode::Replace;
 
     QWidget* pnSearch;
