@@ -15,6 +15,7 @@
 #include "core/db/read/ArticlePart.h"
 #include "core/db/write/DatabaseWriter.h"
 #include "core/text/DateTime.h"
+#include "core/update/Routines.h"
 
 namespace fs = std::filesystem;
 
@@ -254,6 +255,34 @@ std::string compressed(std::string_view bytes, int level)
               static_cast<uLong>(bytes.size()), level);
     out.resize(length);
     return out;
+}
+
+const ChangedHeaderAnswer& changedHeaderAnswer()
+{
+    static const ChangedHeaderAnswer answer{compressed(changedDemoHeader(), 1), qd::MD5Hex(changedDemoHeader())};
+    return answer;
+}
+
+const std::map<int32_t, std::string>& installDemoForUpdate()
+{
+    changedHeaderAnswer(); // made in the workspace before it is emptied
+    Workspace& ws = Workspace::get();
+    ws.reset();
+    writeFile(ws.databaseFile("Demo", "Articles.db"), demoDatabase());
+    static const std::map<int32_t, std::string> installed = articleContents("Demo");
+    return installed;
+}
+
+void checkAfterUpdate(const std::map<int32_t, std::string>& installed, const std::set<int32_t>& fetched,
+                      size_t inputSize)
+{
+    guarded([&] {
+        qd::TQDArticlePart reader("Demo");
+        for (int32_t id : {3, 7, 9, 12, 15}) guarded([&] { reader.Load(id); });
+    });
+    checkNothingUnfetchedChanged(installed, "Demo", fetched);
+    check(Workspace::get().bytesOnDisk() <= 70 * static_cast<int64_t>(inputSize) + (1 << 16),
+          "the update wrote more than its answers");
 }
 
 } // namespace qdfuzz

@@ -111,6 +111,21 @@ const std::string& demoHeader();
 // The demo header in which articles 9 and 3 changed (a later date) and
 // article 3 has a block behind the others, so an update fetches both.
 const std::string& changedDemoHeader();
+// The changed demo header as a server answers "getheader" (compressed) and
+// its digest, for the update targets.
+struct ChangedHeaderAnswer {
+    std::string body;
+    std::string digest;
+};
+const ChangedHeaderAnswer& changedHeaderAnswer();
+// Empties the workspace and installs the demo database as "Demo"; what each
+// of its articles held, as articleContents reads it.
+const std::map<int32_t, std::string>& installDemoForUpdate();
+// After an update of "Demo" with answers of inputSize bytes: every article
+// loads or is reported missing, one that nobody fetched holds what it held,
+// and the update wrote no more than its answers can justify.
+void checkAfterUpdate(const std::map<int32_t, std::string>& installed, const std::set<int32_t>& fetched,
+                      size_t inputSize);
 // bytes in zlib's format, as a server compresses its answers.
 std::string compressed(std::string_view bytes, int level = 9);
 

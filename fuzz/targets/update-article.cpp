@@ -4,25 +4,18 @@
 // then single articles fetched into the installed file. The answers come
 // from the input, one per request in turn, each ended by the byte 01.
 #include "FuzzSupport.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/update/QDUpdate.h"
-#include "core/update/Routines.h"
 
 QD_FUZZ_TARGET("update-article")
 {
     using namespace qdfuzz;
-    Workspace& ws = Workspace::get();
-    static const std::string header = changedDemoHeader();
-    static const std::string body = compressed(header, 1);
-    static const std::string digest = qd::MD5Hex(header);
-    ws.reset();
-    writeFile(ws.databaseFile("Demo", "Articles.db"), demoDatabase());
-    static const std::map<int32_t, std::string> installed = articleContents("Demo");
+    const ChangedHeaderAnswer& header = changedHeaderAnswer();
+    const std::map<int32_t, std::string>& installed = installDemoForUpdate();
 
     InputReader input(data, size);
     std::set<int32_t> fetched;
     auto http = std::make_unique<ScriptedHttpClient>([&](const std::string& query) -> std::string {
-        if (query == "kat=update&getheader=1") return body;
+        if (query == "kat=update&getheader=1") return header.body;
         constexpr std::string_view kArticle = "kat=update&getartikelinfos=";
         if (query.rfind(kArticle, 0) == 0) {
             fetched.insert(std::stoi(query.substr(kArticle.size())));
@@ -34,7 +27,7 @@ QD_FUZZ_TARGET("update-article")
     guarded([&] {
         qd::TQDUpdate update("Demo", std::move(http));
         update.UpdateURL = "http://127.0.0.1:1/update.php";
-        if (update.DownloadHeader(digest)) update.ApplyUpdate(true);
+        if (update.DownloadHeader(header.digest)) update.ApplyUpdate(true);
         update.UpdateArticle(3);
         update.BeginArticleUpdate();
         update.UpdateArticle(9);
@@ -44,10 +37,5 @@ QD_FUZZ_TARGET("update-article")
     // Whatever the answers, the installed database stays readable: every
     // article loads or is reported missing, and one that nobody fetched
     // holds what it held.
-    guarded([&] {
-        qd::TQDArticlePart reader("Demo");
-        for (int32_t id : {3, 7, 9, 12, 15}) guarded([&] { reader.Load(id); });
-    });
-    checkNothingUnfetchedChanged(installed, "Demo", fetched);
-    check(ws.bytesOnDisk() <= 70 * static_cast<int64_t>(size) + (1 << 16), "the update wrote more than its answers");
+    checkAfterUpdate(installed, fetched, size);
 }

@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/db/read/ArticlePart.h"
 #include "core/update/QDUpdate.h"
-#include "core/update/Routines.h"
 
 QD_FUZZ_TARGET("update-connections")
 {
     using namespace qdfuzz;
-    Workspace& ws = Workspace::get();
-    static const std::string header = changedDemoHeader();
-    static const std::string body = compressed(header, 1);
-    static const std::string digest = qd::MD5Hex(header);
-    ws.reset();
-    writeFile(ws.databaseFile("Demo", "Articles.db"), demoDatabase());
-    static const std::map<int32_t, std::string> installed = articleContents("Demo");
+    const ChangedHeaderAnswer& header = changedHeaderAnswer();
+    const std::map<int32_t, std::string>& installed = installDemoForUpdate();
 
     InputReader input(data, size);
     std::vector<std::string> answers;
@@ -33,7 +26,7 @@ QD_FUZZ_TARGET("update-connections")
     settings.Connections = 2;
     auto http = std::make_unique<ScriptedHttpClient>(
         [&](const std::string& query) -> std::string {
-            if (query == "kat=update&getheader=1") return body;
+            if (query == "kat=update&getheader=1") return header.body;
             constexpr std::string_view kArticle = "kat=update&getartikelinfos=";
             if (query.rfind(kArticle, 0) == 0) {
                 const int32_t id = std::stoi(query.substr(kArticle.size()));
@@ -51,12 +44,7 @@ QD_FUZZ_TARGET("update-connections")
     guarded([&] {
         qd::TQDUpdate update("Demo", std::move(http));
         update.UpdateURL = "http://127.0.0.1:1/update.php";
-        if (update.DownloadHeader(digest)) update.ApplyUpdate(true);
+        if (update.DownloadHeader(header.digest)) update.ApplyUpdate(true);
     });
-    guarded([&] {
-        qd::TQDArticlePart reader("Demo");
-        for (int32_t id : {3, 7, 9, 12, 15}) guarded([&] { reader.Load(id); });
-    });
-    checkNothingUnfetchedChanged(installed, "Demo", fetched);
-    check(ws.bytesOnDisk() <= 70 * static_cast<int64_t>(size) + (1 << 16), "the update wrote more than its answers");
+    checkAfterUpdate(installed, fetched, size);
 }
