@@ -137,13 +137,21 @@ double secondsToReadInParallel(const std::string& file, const std::vector<int>& 
     return seconds;
 }
 
+// The cores a search row uses: every allowed one, or the first alone when
+// the row's second argument is 1; the row's label names them.
+std::vector<int> rowCores(benchmark::State& state, const std::string& word)
+{
+    std::vector<int> cpus = allowedCpus();
+    if (state.range(1) == 1 && cpus.size() > 1) cpus.erase(cpus.begin() + 1, cpus.end());
+    state.SetLabel(word + (state.range(1) == 1 ? ", 1 core" : ", " + std::to_string(cpus.size()) + " cores"));
+    return cpus;
+}
+
 void BM_Search(benchmark::State& state)
 {
     const SearchCorpus& c = SearchCorpus::instance();
     const std::string word = kWords[state.range(0)];
-    std::vector<int> cpus = allowedCpus();
-    if (state.range(1) == 1 && cpus.size() > 1) cpus.erase(cpus.begin() + 1, cpus.end());
-    state.SetLabel(word + (state.range(1) == 1 ? ", 1 core" : ", " + std::to_string(cpus.size()) + " cores"));
+    const std::vector<int> cpus = rowCores(state, word);
     // One core: every program started by taskset on the first allowed one.
     const std::vector<std::string> pin = state.range(1) == 1 && !cpus.empty()
                                              ? std::vector<std::string>{"taskset", "-c", std::to_string(cpus[0])}
@@ -205,9 +213,7 @@ void BM_Context(benchmark::State& state)
 {
     const SearchCorpus& c = SearchCorpus::instance();
     const std::string word = kWords[state.range(0)];
-    std::vector<int> cpus = allowedCpus();
-    if (state.range(1) == 1 && cpus.size() > 1) cpus.erase(cpus.begin() + 1, cpus.end());
-    state.SetLabel(word + (state.range(1) == 1 ? ", 1 core" : ", " + std::to_string(cpus.size()) + " cores"));
+    const std::vector<int> cpus = rowCores(state, word);
     std::vector<std::string> plain = {kTool, "search", c.db, word, "--logic", "none", "--ignore-case"};
     if (state.range(1) == 1 && !cpus.empty()) plain.insert(plain.begin(), {"taskset", "-c", std::to_string(cpus[0])});
     std::vector<std::string> context = plain;
