@@ -41,43 +41,22 @@ bool waitForPage(TBrowserView* view, int timeoutMs)
     return guard && guard->loadFinishedState() && guard->lastLoadOk();
 }
 
-QString text(TBrowserView* view, int timeoutMs)
-{
-    // The wait processes events, in which the view may go.
-    QPointer<TBrowserView> guard(view);
-    waitForPage(view, timeoutMs);
-    if (!guard || !guard->loadFinishedState()) return {};
-    struct Result {
-        QString text;
-        bool done = false;
-        QPointer<QEventLoop> loop;
-    };
-    auto result = std::make_shared<Result>();
-    QEventLoop loop;
-    result->loop = &loop;
-    guard->page()->toPlainText([result](const QString& text) {
-        result->text = text;
-        result->done = true;
-        if (result->loop) result->loop->quit();
-    });
-    if (!result->done) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return result->text;
-}
+namespace {
 
-QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs)
+// Hands start a callback and waits, at most timeoutMs, until the engine
+// calls it; what it passed, or a default value after the timeout.
+template <class T, class Start>
+T awaitCallback(Start start, int timeoutMs)
 {
     struct Result {
-        QVariant value;
+        T value{};
         bool done = false;
         QPointer<QEventLoop> loop;
     };
     auto result = std::make_shared<Result>();
     QEventLoop loop;
     result->loop = &loop;
-    view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [result](const QVariant& value) {
+    start([result](const T& value) {
         result->value = value;
         result->done = true;
         if (result->loop) result->loop->quit();
@@ -87,6 +66,23 @@ QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs)
         loop.exec();
     }
     return result->value;
+}
+
+} // namespace
+
+QString text(TBrowserView* view, int timeoutMs)
+{
+    // The wait processes events, in which the view may go.
+    QPointer<TBrowserView> guard(view);
+    waitForPage(view, timeoutMs);
+    if (!guard || !guard->loadFinishedState()) return {};
+    return awaitCallback<QString>([&](auto done) { guard->page()->toPlainText(done); }, timeoutMs);
+}
+
+QVariant runScript(TBrowserView* view, const QString& script, int timeoutMs)
+{
+    return awaitCallback<QVariant>(
+        [&](auto done) { view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, done); }, timeoutMs);
 }
 
 QPoint elementCentre(TBrowserView* view, const QString& elementId)
